@@ -1,0 +1,73 @@
+#pragma once
+// The question protocol, the colours and the screen-writing helpers that every
+// part of the program uses for its dialogue.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "support/types.h"
+
+constexpr int NORMAL_COLOUR = 14;
+constexpr int BACKGROUND_COLOUR = 0;
+constexpr int HELP_COLOUR = 11;
+constexpr int LIST_COLOUR = 7;
+
+constexpr int ANSWER_WIDTH = 79;
+
+// Process-wide dialogue state: the start time (for the abort's closing line)
+// and the recall text shared by the integer and variable questions.
+struct DialogueState {
+    Real start_time = 0;
+    std::string shared_recall_text;
+};
+DialogueState& dialogue();
+
+// ---- screen text -------------------------------------------------------------
+
+void write_text(std::string_view cp437);            // no line end
+void write_line(std::string_view cp437 = {});       // text and a line end
+void set_normal_colours();                          // NORMAL_COLOUR on BACKGROUND_COLOUR
+// A help text: HELP_COLOUR, the lines, then NORMAL_COLOUR again.
+void write_help(std::initializer_list<std::string_view> lines);
+
+// ---- the line editor ---------------------------------------------------------
+
+struct EditorAnswer {
+    std::string text;
+    bool abort_requested = false;
+};
+
+// Full form: prompt, recall text (Cursor-Up), default text, width.
+EditorAnswer EDREABLN(std::string_view prompt, std::string_view recall_text,
+                      std::string_view default_text, int width);
+// Form without a default text.
+EditorAnswer EDREABLN(std::string_view prompt, std::string_view recall_text, int width);
+
+// EDREABLN (full form, width ANSWER_WIDTH) asked until it is not aborted:
+// every abort request goes to confirm_abort, and the same call is made again
+// when the user cancels.
+std::string read_answer(std::string_view prompt, std::string_view recall_text,
+                        std::string_view default_text = {});
+
+// ---- the questions -------------------------------------------------------------
+
+// Returns true when help was requested ("?"); the answer is then unchanged.
+bool ask_yes_no(std::string_view question, char default_letter, bool& answer);
+// "?" shows "The item is self-explanatory." and asks again.
+bool ask_yes_no_self_explanatory(std::string_view question, char default_letter);
+// Returns true when help was requested; otherwise value holds an accepted integer.
+bool ask_integer(std::string_view question, int lower, int upper,
+                 std::string_view default_text, std::int16_t& value);
+
+// The report writer's page pause: resets the counter; on the screen waits for Enter.
+void page_pause(int& line_counter, bool to_file);
+
+// Ctrl-C: TAB ends the program with the closing time line; any other key returns.
+void confirm_abort(Real start_time);
+
+void attention_signal();
+void flush_type_ahead();
+void complain_yes_no(char default_letter);
+void show_self_explanatory();

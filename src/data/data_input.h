@@ -1,0 +1,52 @@
+#pragma once
+// Reading a data set: the logical-row reader, the names row, the observations,
+// the number syntax, and the lookup and listing of variables.
+
+#include <string>
+#include <string_view>
+
+#include "data/storage.h"
+#include "platform/text_input.h"
+
+constexpr int MAX_LINE_LENGTH = 126;
+constexpr int MAX_ROW_LENGTH = 1023;
+constexpr int ROW_BUFFER_SIZE = 1024;
+
+constexpr int ANSWER_NO = -1;
+constexpr int ANSWER_END = -2;
+
+// Where rows come from: the open input file (when `file` is set) or the keyboard.
+struct RowSource {
+    TextInput* file = nullptr;      // null: the keyboard
+    std::string file_name;          // shown in "ERROR IN FILE " and "PREMATURE END OF FILE "
+    bool echo = false;
+    std::string* recall_lines = nullptr;  // [1..RECALL_LINES], the keyboard recall lines
+};
+
+struct DataRow {
+    std::string text;  // the joined row, at most MAX_ROW_LENGTH characters
+    bool end_of_data = false;
+    bool failed = false;
+};
+
+std::string trim_right(std::string_view text);
+std::string upper_case_text(std::string_view text);
+
+DataRow read_data_row(RowSource& source, bool observation_mode, int observation_number,
+                      std::string& header_comment);
+
+// Names: fills names[1..count]; returns failed (only for a file).
+bool read_name_row(RowSource& source, std::string& header_comment, std::string* names,
+                   int& count, std::string* row_items);
+bool check_row_characters(std::string_view row, bool observation_mode);
+bool split_items(std::string_view row, std::string* items, int& count);
+
+// Observations: fills the matrix; returns failed.
+bool read_observations(RowSource& source, DataMatrix& data, WorkStorage& work);
+bool parse_real(std::string_view text, Real& value);
+bool check_complete_observations(const DataMatrix& data);
+
+// Lookup and listing.
+// Returns a variable number, ANSWER_NO or ANSWER_END; help is set for "?".
+int find_variable(std::string_view prompt, const DataMatrix& data, bool& help);
+void list_variable_names(const DataMatrix& data);

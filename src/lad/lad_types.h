@@ -1,0 +1,68 @@
+#pragma once
+// The records of one regression: the model, the LP task and its snapshot, and
+// every result. Their arrays live in the work storage reserved at start-up
+// (data/storage.h binds the pointers); all are indexed from 1.
+
+#include <cstdint>
+#include <string>
+
+#include "support/types.h"
+
+struct ModelSpec {
+    int dependent_index = 0;
+    int explaining_count = 0;          // k
+    int* used_variables = nullptr;     // [1..MAX_VARIABLES]: explaining 1..k, dependent at k+1, then -1
+    std::uint8_t* incomplete = nullptr;  // [1..OBSERVATION_SLOTS]
+    int complete_count = 0;            // n
+    std::string* explaining_names = nullptr;  // [1..MAX_VARIABLES], the typed names
+};
+
+// Entries of a tableau row: index 0 is unused and stays 0; columns 1..202
+// follow; the stride leaves room for aligned, vectorised row updates.
+constexpr int LP_ROW_STRIDE = 208;
+
+struct LpTableau {
+    int row_count = 0;
+    int column_count = 0;
+    int level_count = 0;
+    std::string* column_names = nullptr;  // [1..MAX_LP_COLUMNS]
+    std::string* row_names = nullptr;     // [1..MAX_LP_ROWS]
+    std::string* level_names = nullptr;   // [1..1]
+    Real** rows = nullptr;                // [1..MAX_LP_ROWS] row references, each row [0..LP_ROW_STRIDE-1]
+    Real* rhs = nullptr;                  // [1..MAX_LP_ROWS]
+    Real* objective = nullptr;            // [0..LP_ROW_STRIDE-1], level 1
+    Real* criteria = nullptr;             // [0..LP_ROW_STRIDE-1], level 1
+    int* basis = nullptr;                 // [1..MAX_LP_ROWS]
+};
+
+struct LpSnapshot {
+    Real** rows = nullptr;  // [1..MAX_LP_ROWS], each [0..LP_ROW_STRIDE-1]
+    Real* rhs = nullptr;    // [1..MAX_LP_ROWS]
+    int* basis = nullptr;   // [1..MAX_LP_ROWS]
+};
+
+struct LadResult {
+    Real lp_inaccuracy = 0;
+    Real intercept = 0;
+    Real* coefficients = nullptr;  // [1..MAX_VARIABLES]
+    Real* means = nullptr;         // [1..MAX_VARIABLES] (k+1 = dependent)
+    Real* medians = nullptr;       // [1..MAX_VARIABLES]
+    Real* predicted = nullptr;     // [1..OBSERVATION_SLOTS]
+    Real* residuals = nullptr;     // [1..OBSERVATION_SLOTS]
+    Real sum_abs_residuals = 0;
+    Real mean_abs_relative = 0;
+    bool relative_available = false;
+    Real determination = 0;
+    bool determination_available = false;
+
+    Real residual_scale = 0;
+    Real intercept_std_error = 0;
+    Real intercept_t = 0;
+    Real intercept_prob = 0;
+    Real* std_errors = nullptr;     // [1..MAX_VARIABLES]
+    Real* t_values = nullptr;       // [1..MAX_VARIABLES]
+    Real* probabilities = nullptr;  // [1..MAX_VARIABLES]
+    bool std_errors_available = false;
+
+    int pivot_count = 0;  // pivots made by the solver (for the benchmark)
+};

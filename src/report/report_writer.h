@@ -1,0 +1,84 @@
+#pragma once
+// The output sink of every report and its line-level operations.
+//
+// Guarded operations test the stream's I/O result after their writes and end
+// the program through report_io_failure ("I/O error: Device not ready or is
+// full"). The *_checked writes are the unguarded ones: a failure raises the
+// run-time I/O error (101) instead.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+#include "support/types.h"
+
+constexpr int REPORT_FILE_BUFFER_SIZE = 2048;
+constexpr int REPORT_PAGE_LINES = 17;
+constexpr int HEADER_BLANK_LINES = 4;
+constexpr int SCREEN_ROW_ITEMS = 6;
+constexpr int MAX_LEFT_MARGIN = 20;
+constexpr int DEFAULT_COLUMNS_PER_ROW = 6;
+constexpr int MAX_COLUMNS_PER_ROW = 15;
+
+enum class ReportKind { Screen, File, Printer };
+
+// The report stream: the console window, a file, or a pipe to the print spooler.
+struct ReportStream {
+    ReportKind kind = ReportKind::Screen;
+    bool open = false;
+    int fd = -1;              // file or pipe
+    pid_t spooler = -1;       // the print spooler's process
+    char buffer[REPORT_FILE_BUFFER_SIZE];
+    std::size_t used = 0;
+    int io_error = 0;         // errno of the first failed write since the last test; 0 = none
+    long long bytes_written = 0;
+};
+
+struct ReportOutput {
+    std::string destination_name;  // "con" for the screen
+    bool to_file = false;          // a disk file or a device
+    ReportStream stream;
+    int left_margin = 0;
+    bool formfeed = false;
+    int columns_per_row = DEFAULT_COLUMNS_PER_ROW;
+    std::string date_time_text;
+    std::string input_file_name;   // shown upper-cased in the page header
+};
+
+// ---- the stream ----------------------------------------------------------------
+
+// Creates (truncates) the destination: the screen, a file, NUL, a device, or a
+// pipe to the spooler for a printer name. False when it cannot be created.
+bool open_report_stream(ReportOutput& out);
+// Flushes and closes; false when that failed (the data may be lost).
+bool close_report_stream(ReportOutput& out);
+// Writes out the buffer; false on failure.
+bool flush_report_stream(ReportOutput& out);
+
+// Unguarded writes: a failure raises run-time error 101.
+void report_write_checked(ReportOutput& out, std::string_view cp437);
+void report_line_end_checked(ReportOutput& out);
+
+// Raw writes that only record a failure in stream.io_error (for guarded operations).
+void report_put(ReportOutput& out, std::string_view cp437);
+void report_put_line_end(ReportOutput& out);
+// Tests and clears the recorded failure; calls report_io_failure when there was one.
+void check_report_io(ReportOutput& out);
+
+// ---- the line-level operations ---------------------------------------------------
+
+[[noreturn]] void report_io_failure();
+void write_margin(ReportOutput& out);
+void write_page_header(ReportOutput& out, std::string_view header_comment,
+                       std::string_view date_time_text);
+void write_counted_line(ReportOutput& out, std::string_view text, int& line_counter);
+void write_report_text(ReportOutput& out, std::string_view text);
+void write_row_item(ReportOutput& out, int index, std::string_view item, int& line_counter);
+void write_screen_row_item(int index, std::string_view item, int& line_counter);
+void end_row(ReportOutput& out, int item_count, bool to_report, int& line_counter);
+void end_screen_row(int item_count, int& line_counter);
+void write_labelled_real(ReportOutput& out, std::string_view label, Real value,
+                         int label_width, int width, int decimals);
+void write_labelled_integer(ReportOutput& out, std::string_view label, long value,
+                            int label_width, int width);
