@@ -1,5 +1,6 @@
 #include "support/exit_actions.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -32,5 +33,6 @@ void end_program(int status)
             action();
         }
     }
+    std::fflush(nullptr);
     std::_Exit(g_exit_status);
 }

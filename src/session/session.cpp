@@ -1,0 +1,397 @@
+#include "session/session.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "console/dialogue.h"
+#include "data/data_input.h"
+#include "data/storage.h"
+#include "diagrams/diagrams.h"
+#include "files/files.h"
+#include "lad/lad.h"
+#include "platform/console.h"
+#include "platform/text_input.h"
+#include "report/number_format.h"
+#include "report/report_writer.h"
+#include "report/reports.h"
+#include "session/start_screens.h"
+#include "support/clock_text.h"
+#include "support/exit_actions.h"
+#include "support/runtime_error.h"
+
+namespace {
+
+constexpr int RESULT_WIDTH = 13;
+constexpr int RESULT_DECIMALS = 4;
+constexpr int LISTING_WIDTH = 12;
+constexpr int LISTING_DECIMALS = 3;
+constexpr int DISPLAY_NONE = 0;
+constexpr int DISPLAY_FIRST_AND_OPTIMAL = 2;
+
+struct SessionState {
+    Real start_time = 0;
+    InputChoice input;
+    OutputChoice output;
+    bool names_in_file = true;
+    bool echo_input = false;
+    bool use_cga_graphics = true;
+
+    DataMatrix data;
+    WorkStorage work;
+    ReportOutput report;
+    TextInput input_file;
+};
+
+SessionState g_session;
+
+// ---- help texts of the session's own questions -----------------------------------
+
+void show_names_in_file_help()
+{
+    write_help({
+        "The default format of the data in a file is",
+        "   X1 X2 X3           !variable names",
+        "   3.56 6.32 -1.73    !observations",
+        "   5.12 -4.21 9.18",
+        "   14.2 5.11 0.31",
+        "   END                !optional",
+        "The variable names (and the END) can be omitted, but then the variable names",
+        "must be given from the keyboard. If you answer Y(es) to this question, then",
+        "the variable names must already be in the data file. Notice that the number",
+        "of the variable names and the number of values in each observation must agree.",
+        "Also notice that giving the variable names from the keyboad when the file",
+        "already includes the variable names will result in an error.",
+    });
+}
+
+void show_echo_help()
+{
+    write_help({"Echoes the contents of the input file on the screen."});
+}
+
+void show_print_observations_help()
+{
+    write_help({
+        "Writes the variable names and the observations to the output device (screen or",
+        "file). Notice that if the output device is a file, the observations will not be",
+        "echoed on the screen.",
+    });
+}
+
+using HelpText = void (*)();
+
+// A yes/no question whose "?" shows the given help and asks again.
+bool ask_with_help(const char* question, bool current, HelpText help)
+{
+    bool answer = current;
+    while (ask_yes_no(question, current ? 'Y' : 'N', answer)) help();
+    return answer;
+}
+
+char letter_of(bool value) { return value ? 'Y' : 'N'; }
+
+// ---- the ends of the program ---------------------------------------------------------
+
+[[noreturn]] void exit_program()
+{
+    release_storage(g_session.data, g_session.work);
+    write_closing_time_line(g_session.start_time);
+    end_program(EXIT_STATUS_OK);
+}
+
+// Scripted keys ran out: the program ends as a confirmed abort does, with its own status.
+void end_of_input()
+{
+    if (con_column() > 1) con_line_end();
+    write_closing_time_line(g_session.start_time);
+    end_program(EXIT_STATUS_INPUT_ENDED);
+}
+
+void fatal_signal(int signal_number, int fpe_code, unsigned long address)
+{
+    raise_runtime_error_at(runtime_error_number_for_signal(signal_number, fpe_code), address);
+}
+
+// ---- the pass --------------------------------------------------------------------------
+
+enum class PassEnd { Again, Exit };
+
+void close_input_file(SessionState& s)
+{
+    int error = 0;
+    if (s.input_file.fd >= 0 && !text_input_close(s.input_file, error)) {
+        raise_runtime_error(runtime_error_number_for_errno(error, false));
+    }
+}
+
+RowSource row_source(SessionState& s, bool from_file)
+{
+    RowSource source;
+    source.file = from_file ? &s.input_file : nullptr;
+    source.file_name = s.input.input_file_name;
+    source.echo = from_file && s.echo_input;
+    source.recall_lines = s.work.recall_lines;
+    return source;
+}
+
+// Reads names and observations; false when the data set was refused.
+bool read_data_set(SessionState& s)
+{
+    bool from_file = s.input.input_from_file;
+    DataMatrix& data = s.data;
+    data.variable_count = 0;
+    data.observation_count = 0;
+    data.header_comment.clear();
+
+    if (from_file) {
+        int error = 0;
+        if (!text_input_open(s.input_file, system_path(s.input.input_file_name), error)) {
+            raise_runtime_error(runtime_error_number_for_errno(error, false));
+        }
+        s.names_in_file = ask_with_help("VARIABLE NAMES ALREADY IN INPUT FILE", s.names_in_file,
+                                        show_names_in_file_help);
+        if (!s.names_in_file) {
+            write_line("You have chosen to give the variable names from the keyboard");
+            RowSource keyboard = row_source(s, false);
+            read_name_row(keyboard, data.header_comment, data.names, data.variable_count,
+                          s.work.row_items);
+        }
+        s.echo_input = ask_with_help("ECHO INPUT ON SCREEN", s.echo_input, show_echo_help);
+    }
+    if (!from_file || s.names_in_file) {
+        RowSource source = row_source(s, from_file);
+        bool failed = read_name_row(source, data.header_comment, data.names, data.variable_count,
+                                    s.work.row_items);
+        if (failed) {
+            if (from_file) close_input_file(s);
+            return false;
+        }
+    }
+    if (!require_two_variables(data.variable_count)) {
+        if (from_file) close_input_file(s);
+        return false;
+    }
+    if (from_file) write_text("Wait");
+    else write_line("After the last observation write END");
+
+    RowSource source = row_source(s, from_file);
+    bool failed = read_observations(source, data, s.work);
+    if (from_file) {
+        close_input_file(s);
+        con_line_end();
+    }
+    return !failed;
+}
+
+bool ask_display_lp_task()
+{
+    bool display = false;
+    while (ask_yes_no("DISPLAY LP-TASK (Warning: May produce extensive output)", 'N', display)) {
+        show_lp_help();
+    }
+    return display;
+}
+
+// One regression; false when the loop must end (END, a refused task, an unbounded solution).
+bool regression_turn(SessionState& s)
+{
+    DataMatrix& data = s.data;
+    WorkStorage& work = s.work;
+    ModelSpec& model = work.model;
+    LadResult& result = work.result;
+    ReportOutput& report = s.report;
+
+    con_set_text_colour(LIST_COLOUR);
+    list_variable_names(data);
+    con_set_text_colour(NORMAL_COLOUR);
+    write_line("Multiple regression analysis; To exit type END");
+
+    int dependent = 0;
+    for (;;) {
+        bool help = false;
+        dependent = find_variable("NAME DEPENDENT VARIABLE? ", data, help);
+        if (help) {
+            show_dependent_help();
+            continue;
+        }
+        if (dependent == ANSWER_NO) {
+            attention_signal();
+            write_line("VARIABLE N NOT FOUND");
+            continue;
+        }
+        if (dependent == ANSWER_END) return false;
+        break;
+    }
+
+    model.dependent_index = dependent;
+    ask_explaining_variables(data, work, model);
+    model.used_variables[model.explaining_count + 1] = dependent;
+    mark_incomplete_observations(data, model);
+    count_complete_observations(data, model);
+    if (!check_degrees_of_freedom(model.explaining_count, model.complete_count)) return true;
+
+    int status = build_lp_task(data, model, work.tableau);
+    if (status > LP_STATUS_OK) {
+        if (s.input.input_from_file) write_line("ERROR IN FILE " + s.input.input_file_name);
+        switch (status) {
+        case LP_STATUS_TOO_FEW: write_line("NOT ENOUGH OBSERVATIONS FOR THE ANALYSIS"); break;
+        case LP_STATUS_TOO_MANY: write_line("TOO MANY OBSERVATIONS FOR THE LP-TASK"); break;
+        default: write_line("TASK TOO LARGE FOR THE LAD-ALGORITHM"); break;
+        }
+        return false;
+    }
+    take_lp_snapshot(work.tableau, work.snapshot);
+
+    int display_mode = ask_display_lp_task() ? DISPLAY_FIRST_AND_OPTIMAL : DISPLAY_NONE;
+    status = solve_lp(work.tableau, work.snapshot, display_mode, report, result);
+    if (display_mode == DISPLAY_FIRST_AND_OPTIMAL) report_written_notice(report, "LP-TASK");
+    if (status == LP_STATUS_UNBOUNDED) {
+        write_line("UNBOUNDED LP SOLUTION, NO LAD-REGRESSION ESTIMATES");
+        if (report.to_file) {
+            report_write_checked(report, "UNBOUNDED LP SOLUTION, ");
+            report_write_checked(report, "NO LAD-REGRESSION ESTIMATES");
+            report_line_end_checked(report);
+        }
+        return false;
+    }
+    write_line("LP SOLUTION FOUND");
+    if (!flush_report_stream(report)) {
+        raise_runtime_error(runtime_error_number_for_errno(report.stream.io_error, true));
+    }
+
+    check_lp_accuracy(work.tableau, work.snapshot, work, result);
+    extract_estimates(work.tableau, model, result);
+    compute_means(data, model, result);
+    compute_medians(data, model, work, result);
+    compute_fit(data, model, result);
+    compute_standard_errors(data, model, work, result);
+    compute_probabilities(model, result);
+
+    write_results_report(report, data, model, result, RESULT_WIDTH, RESULT_DECIMALS);
+    report_written_notice(report, "LAD REGRESSION ESTIMATES");
+
+    bool residuals = false;
+    while (ask_yes_no("PRINT THE RESIDUALS", 'N', residuals)) show_residuals_help();
+    if (residuals) {
+        write_residual_listing(report, data, model, result, RESULT_WIDTH, RESULT_DECIMALS);
+        report_written_notice(report, "RESIDUALS");
+    }
+
+    // The diagrams read the observed values of the dependent variable from the sort work column.
+    auto copy_dependent_column = [&] {
+        const Real* column = data_column(data, dependent);
+        for (int o = 1; o <= OBSERVATION_SLOTS; ++o) work.sort_work[o] = column[o];
+    };
+    for (;;) {
+        bool draw = false;
+        while (ask_yes_no("DRAW LOW-RESOLUTION SCATTER DIAGRAMS", 'N', draw)) show_low_resolution_help();
+        if (!draw) break;
+        copy_dependent_column();
+        character_diagram_dialogue(report, data, model, result, work);
+    }
+    for (;;) {
+        bool draw = false;
+        while (ask_yes_no("DRAW HIGH-RESOLUTION SCATTER DIAGRAMS ON THE SCREEN", 'N', draw)) {
+            show_high_resolution_help();
+        }
+        if (!draw) break;
+        copy_dependent_column();
+        graphics_diagram_dialogue(data, model, result, work, s.use_cga_graphics);
+    }
+    return true;
+}
+
+void close_report(SessionState& s)
+{
+    ReportOutput& report = s.report;
+    if (report.to_file) {
+        write_margin(report);
+        report_write_checked(report, "READY");
+        report_line_end_checked(report);
+    }
+    if (!close_report_stream(report)) {
+        attention_signal();
+        write_line("FAILED TO CLOSE " + report.destination_name + " PROPERLY");
+        write_line("DISK FULL(?), FILE MAY BE TRUNCATED");
+        end_program(EXIT_STATUS_FAILURE);
+    }
+    if (report.to_file) final_file_report(report.destination_name);
+}
+
+PassEnd run_pass(SessionState& s)
+{
+    while (!choose_input(s.input)) {
+        if (!ask_yes_no_self_explanatory("AGAIN (from beginning)", 'Y')) return PassEnd::Exit;
+    }
+    if (!read_data_set(s)) return PassEnd::Again;
+
+    while (!choose_output(s.input.input_from_file, s.input, s.output, s.report)) {
+        if (!ask_yes_no_self_explanatory("AGAIN (from output choice)", 'Y')) return PassEnd::Exit;
+    }
+    s.report.input_file_name = s.input.input_file_name;
+    if (!open_report_stream(s.report)) {
+        write_line("ACCESS TO " + s.report.destination_name + " DENIED BY MS-DOS");
+        attention_signal();
+        return PassEnd::Again;
+    }
+    s.report.date_time_text = date_text() + " " + time_text();
+
+    if (check_complete_observations(s.data)) {
+        bool print = false;
+        while (ask_yes_no("PRINT OBSERVATIONS", 'N', print)) show_print_observations_help();
+        if (print) {
+            list_observations(s.report, s.data, LISTING_WIDTH, LISTING_DECIMALS);
+            report_written_notice(s.report, "OBSERVATIONS");
+        }
+        while (regression_turn(s)) {
+        }
+    }
+    close_report(s);
+    return PassEnd::Again;
+}
+
+}  // namespace
+
+void run_session(int argc, char** argv)
+{
+    SessionState& s = g_session;
+    s.start_time = seconds_since_midnight();
+    dialogue().start_time = s.start_time;
+
+    CommandLine line = parse_command_line(argc, argv);
+    if (line.help_requested) {
+        show_info_screen();
+        std::fputs("\n", stdout);
+        show_usage();
+        std::fputs("\n", stdout);
+        std::fflush(stdout);
+        end_program(EXIT_STATUS_OK);
+    }
+    s.report.columns_per_row = line.columns_per_row;
+    s.input.recall_name = line.input_file_name;
+    s.input.one_time_default = line.input_file_name;
+    s.output.recall_name = line.output_file_name;
+    s.output.one_time_default = line.output_file_name;
+
+    // Ctrl-C arrives as a key (raw mode): the line editor's abort request takes its place.
+    console_start();
+    con_set_end_of_input_action(end_of_input);
+    con_set_fatal_signal_action(fatal_signal);
+
+    draw_title_banner();
+    con_set_window(4, 24);
+    dialogue().shared_recall_text.clear();
+    allocate_storage(s.data, s.work);
+
+    s.input.input_from_file = true;
+    s.echo_input = false;
+    s.names_in_file = true;
+    s.use_cga_graphics = true;
+    show_info_box();
+
+    for (;;) {
+        if (run_pass(s) == PassEnd::Exit) exit_program();
+        if (!ask_yes_no_self_explanatory("AGAIN (from the beginning of the program)", 'N')) exit_program();
+        con_clear_window();
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The command line, the help screen, the command-line error screen, the
+// title banner and the information box.
+
+#include <string>
+#include <string_view>
+
+constexpr const char* PROGRAM_NAME = "KOVRAMEL";
+constexpr const char* PRODUCT_TITLE = "Vernaluxis: LAD-Regression";
+constexpr const char* VERSION_TEXT = "1.6";
+constexpr const char* RELEASE_DATE = "10-Oct-95";
+
+struct CommandLine {
+    bool help_requested = false;
+    int columns_per_row = 6;
+    std::string input_file_name;
+    std::string output_file_name;
+};
+
+// Reads every parameter in order; ends the program on a bad /c value.
+CommandLine parse_command_line(int argc, char** argv);
+
+// The pure part: the parsed line, or an error. error_kind: 0 none, 1 "Invalid switch "
+// (error_text holds the parameter), 2 /c out of range.
+struct CommandLineParse {
+    CommandLine line;
+    int error_kind = 0;
+    std::string error_text;
+};
+CommandLineParse parse_parameters(int count, const char* const* parameters);
+
+[[noreturn]] void command_line_error(std::string_view message);
+
+// The help screen goes to standard output, without any control codes.
+void show_info_screen();
+void show_usage();
+
+void draw_title_banner();
+void show_info_box();

@@ -1,0 +1,85 @@
+// The command line and the help screen, through the real program.
+
+#include <gtest/gtest.h>
+
+#include "run_binary.h"
+
+namespace {
+
+bool has_control_codes(const std::string& text)
+{
+    for (unsigned char c : text) {
+        if (c < 32 && c != '\n') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(CommandLineProgram, HelpScreenIsPlainText)
+{
+    for (const char* param : {"/h", "/help", "/H", "?"}) {
+        RunResult r = run_kovramel({.args = {param}});
+        EXPECT_EQ(r.status, 0) << param;
+        EXPECT_FALSE(has_control_codes(r.out)) << param;
+        auto lines = output_lines(r.out);
+        ASSERT_GE(lines.size(), 25u) << param;
+        EXPECT_EQ(lines[0], "");
+        EXPECT_EQ(lines[1], "");
+        EXPECT_EQ(lines[2], "");
+        EXPECT_EQ(lines[3].rfind("Vernaluxis: LAD-Regression", 0), 0u);
+        EXPECT_NE(lines[3].find(", (Ver. 1.6)"), std::string::npos);
+        // The release date stands right-aligned in a field of 11 after the affiliation text.
+        EXPECT_EQ(lines[4].substr(lines[4].size() - 11), "  10-Oct-95");
+        EXPECT_NE(r.out.find("Performs a least absolute deviation multiple regression analysis, that is\n"
+                             "estimates the coefficients of  Y = a + b(1)X(1) + ... + b(M)X(M)\n\n"
+                             "The data is given e.g. as follows:\n"
+                             "   X1 X2 X3\n   3.56 6.32 -1.73\n   5.12 -4.21 9.18\n   14.2 5.11 0.31\n   END\n"
+                             "The maximum number of variables is 20. The maximum number of observations\n"
+                             "is 80 (for each variable).\n\n"
+                             "Includes a built-in help system, which can be invoked by ? at each interactive\n"
+                             "question.\n"
+                             "Usage: KOVRAMEL [/h(elp)] [/iInputFile] [/oOutputFile] [/cColumnsPerRow]\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.back(), '\n');
+    }
+}
+
+TEST(CommandLineProgram, RefusedColumnValues)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"/c8x"}, "Invalid switch /c8x\n"},
+        {{"/C0"}, "\n/c switch value out of range [1..15]\n"},
+        {{"/c16"}, "\n/c switch value out of range [1..15]\n"},
+        {{"/h", "/c99"}, "\n/c switch value out of range [1..15]\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = run_kovramel({.args = c.args});
+        EXPECT_EQ(r.status, 3) << c.args.back();
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(bell_count(r.out), 1) << c.args.back();
+        EXPECT_EQ(r.out.find("Vernaluxis"), std::string::npos) << "no banner: " << r.out;
+        EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    }
+    RunResult range = run_kovramel({.args = {"/c0"}});
+    auto lines = output_lines(range.out);
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1], "KOVRAMEL by the kovramel maintainers, (Ver. 1.6) 10-Oct-95");
+}
+
+TEST(CommandLineProgram, QuestionMarkLaterIsIgnored)
+{
+    // "?" as a later parameter does not ask for help: the program starts, and the
+    // keys run out at once.
+    RunResult r = run_kovramel({.args = {"/c4", "?"}});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("INPUT FROM FILE (n,Y)? "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" DATE: "), std::string::npos);
+    EXPECT_NE(r.out.find("   ELAPSED: "), std::string::npos);
+}
