@@ -71,3 +71,16 @@ void attention_signal();
 void flush_type_ahead();
 void complain_yes_no(char default_letter);
 void show_self_explanatory();
+
+// ---- pure helpers ----------------------------------------------------------------
+
+// The prompt of a yes/no question: the question and the suffix that shows the
+// default letter (already upper case) in upper case.
+std::string yes_no_prompt(std::string_view question, char default_letter);
+
+// An integer answer as a 16-bit signed value: leading blanks, an optional sign,
+// then decimal digits up to the end. On failure false, with the 1-based
+// position of the offending character, which always lies inside the answer:
+// a missing digit at the end is reported at the last character, and a number
+// beyond the 16-bit range at the digit that takes it out of range.
+bool convert_integer_answer(std::string_view answer, std::int16_t& value, int& error_position);

@@ -31,6 +31,9 @@ struct DataRow {
 
 std::string trim_right(std::string_view text);
 std::string upper_case_text(std::string_view text);
+// Text from a file as it may be shown on the screen: control characters
+// (codes below 32 and 127) are written in caret form (^I, ^[, ^?).
+std::string displayable_text(std::string_view text);
 
 DataRow read_data_row(RowSource& source, bool observation_mode, int observation_number,
                       std::string& header_comment);
@@ -40,9 +43,19 @@ bool read_name_row(RowSource& source, std::string& header_comment, std::string* 
                    int& count, std::string* row_items);
 bool check_row_characters(std::string_view row, bool observation_mode);
 bool split_items(std::string_view row, std::string* items, int& count);
+// The same, writing "ERROR IN FILE " and the file name before a message when
+// the row came from the input file of `source`.
+bool check_row_characters(std::string_view row, bool observation_mode, const RowSource* source);
+bool split_items(std::string_view row, std::string* items, int& count, const RowSource* source);
+// The checks of items[1..count] as names; each writes its own message.
+bool check_name_lengths(const std::string* items, int count, std::string* names);
+bool check_duplicate_names(const std::string* names, int count);
+bool check_reserved_names(const std::string* names, int count);
 
 // Observations: fills the matrix; returns failed.
 bool read_observations(RowSource& source, DataMatrix& data, WorkStorage& work);
+bool convert_observation(const std::string* items, int item_count, int variable_count,
+                         Real* row_values, bool* row_missing);
 bool parse_real(std::string_view text, Real& value);
 bool check_complete_observations(const DataMatrix& data);
 

@@ -22,6 +22,9 @@ struct DataMatrix {
 
 constexpr int DATA_COLUMN_STRIDE = OBSERVATION_SLOTS + 1;
 
+constexpr int DIAGRAM_GRID_ROWS = 17;
+constexpr int DIAGRAM_GRID_COLUMNS = 55;
+
 inline Real& data_value(DataMatrix& d, int variable, int observation)
 {
     return d.values[variable * DATA_COLUMN_STRIDE + observation];
@@ -74,7 +77,9 @@ void release_storage(DataMatrix& data, WorkStorage& work);
 // The two steps of allocate_storage without the screen and the program end,
 // for tests: the size the build needs, and a reservation that reports failure.
 std::size_t required_storage_bytes();
-bool reserve_storage(DataMatrix& data, WorkStorage& work);  // false: out of memory
+bool reserve_storage(DataMatrix& data, WorkStorage& work);  // false: out of memory, nothing kept
+// Test hook: the request-th block of each following reservation fails (0: none).
+void set_storage_failure_at(int request);
 
 // One LP tableau's row table and rows.
 bool allocate_lp_rows(Real**& rows);

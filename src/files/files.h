@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/file_choice.h"
 #include "report/report_writer.h"
@@ -28,3 +29,50 @@ bool choose_output(bool input_from_file, const InputChoice& input, OutputChoice&
                    ReportOutput& out);
 void report_written_notice(const ReportOutput& out, std::string_view title);
 void final_file_report(std::string_view destination_name);
+
+// ---- the parts behind the operations above ----------------------------------------
+
+// The message check_file_name writes for a refused name; empty when the name is accepted.
+std::string file_name_problem(std::string_view name);
+// Whether the name (as typed) is a device the file system reaches: NUL, AUX, COM1-COM4.
+bool is_device_with_file(std::string_view name);
+// Whether something other than a directory is there already, also a file the
+// user may not read: the output question asks before such a name is used.
+bool output_target_exists(std::string_view name);
+// Whether the output name reaches the input file: equal expanded names, or the
+// same file by another path or a link.
+bool is_input_file(std::string_view output_name, std::string_view input_file_name);
+
+// A directory mask split into the directory (always ending with "/") and the
+// name part (name and extension, upper case; "*.*" when both are empty).
+struct MaskParts {
+    std::string directory;
+    std::string name_part;
+};
+MaskParts split_mask(std::string_view mask);
+// DOS-style match of a name part ("*.DAT", "DATA?.*") against an entry's name:
+// name and extension (before and after the last dot) are matched separately,
+// "*" for any run of characters, "?" for one character or none at the end,
+// letters in either case.
+bool dos_mask_matches(std::string_view name_part, std::string_view entry_name);
+
+// One entry of a directory listing, as shown: the name and its d/h/r letters.
+struct ListedEntry {
+    std::string text;
+    bool directory = false;
+};
+// The entries of a directory that match the name part, in listing order.
+std::vector<ListedEntry> matching_entries(std::string_view directory, std::string_view name_part);
+// The line after a listing: counts and, when known, the space of the file system.
+std::string directory_count_line(int files, int directories, bool space_known,
+                                 unsigned long long free_bytes, unsigned long long total_bytes,
+                                 std::string_view mount_point);
+
+// The default text offered at a file-name question: the editor needs prompt
+// and default within the answer width, so a longer default is not offered
+// (Cursor-Up still recalls the name).
+std::string_view fitting_default_text(std::string_view prompt, std::string_view default_text);
+
+// The directory listing loop: masks are asked until "0"; the recall text of the
+// mask question is kept in `mask_recall`.
+void list_directory(std::string& mask_recall);

@@ -2,6 +2,7 @@
 // The LAD regression engine: model, LP task, simplex, estimates, standard errors.
 
 #include <string>
+#include <string_view>
 
 #include "data/storage.h"
 #include "lad/lad_types.h"
@@ -13,6 +14,16 @@ constexpr int LP_STATUS_TOO_MANY = 2;
 constexpr int LP_STATUS_TOO_LARGE = 3;
 constexpr int LP_STATUS_UNBOUNDED = 8;
 
+// Display modes of solve_lp.
+constexpr int LP_DISPLAY_NONE = 0;
+constexpr int LP_DISPLAY_FIRST_AND_OPTIMAL = 2;
+
+// Entries of the tableau below EPS_SMALL in magnitude are reset to 0 after a
+// pivot; residuals below EPS_TINY count as zero for the standard errors, and
+// EPS_TINY is also the smallest pivot, spread and standard error accepted.
+constexpr Real EPS_SMALL = 5e-6;
+constexpr Real EPS_TINY = 5e-9;
+
 // Model specification.
 bool require_two_variables(int variable_count);
 void ask_explaining_variables(const DataMatrix& data, WorkStorage& work, ModelSpec& model);
@@ -20,6 +31,7 @@ void mark_incomplete_observations(const DataMatrix& data, ModelSpec& model);
 void count_complete_observations(const DataMatrix& data, ModelSpec& model);
 bool check_degrees_of_freedom(int k, int n);
 void show_dependent_help();
+bool name_in_list(std::string_view name, int count, const std::string* list);
 
 // LP task and simplex.
 int build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& tableau);
@@ -28,6 +40,38 @@ void take_lp_snapshot(const LpTableau& tableau, LpSnapshot& snapshot);
 int solve_lp(LpTableau& tableau, const LpSnapshot& snapshot, int display_mode,
              ReportOutput& out, LadResult& result);
 void show_lp_help();
+
+// The progress line "COMPUTED LINEAR PROGRAMMING TABLEAU " + T on the screen,
+// written by solve_lp after every pivot (and for the starting tableau when
+// nothing is displayed). With lp_progress_quiet set (default false) nothing
+// is written: the benchmark sets it, together with lp_finish_quiet, so that
+// the screen is not part of what it times.
+extern bool lp_progress_quiet;
+void write_lp_progress_line(int tableau_number);
+
+// The steps of the solver.
+void clear_lp_tableau(LpTableau& tableau);
+bool test_optimality(const LpTableau& tableau);
+// The entering column at `level`; when the level has no positive criterion,
+// level is increased and level_finished set. Ends the program when level is
+// beyond the tableau's levels.
+int ruzu_avainsarake(const LpTableau& tableau, int& level, bool& level_finished);
+// The leaving row of the key column by the minimum-ratio rule; 0 when no entry
+// of the column is positive (unbounded).
+int ratio_test(const LpTableau& tableau, int key_column);
+// The Gauss-Jordan step on (row, column) exactly as stated, without cleaning;
+// increases the tableau number.
+void pivot(LpTableau& tableau, int row, int column, int& tableau_number);
+// Resets every entry of the rows, right-hand sides and criteria below EPS_SMALL.
+void clean_tableau(LpTableau& tableau);
+// pivot followed by clean_tableau, with the cleaning done as each entry gets
+// its final value; the same result bit for bit. With all_rows false it skips
+// the rows whose key-column entry is 0, which the step leaves unchanged; that
+// is exact only when those rows are already clean, so the first pivot on a
+// new tableau passes all_rows = true.
+void pivot_and_clean(LpTableau& tableau, int row, int column, int& tableau_number,
+                     bool all_rows);
+void display_tableau(const LpTableau& tableau, int tableau_number, ReportOutput& out);
 
 // Results, in this order after an optimal solve.
 void check_lp_accuracy(const LpTableau& tableau, const LpSnapshot& snapshot, WorkStorage& work,
@@ -41,4 +85,15 @@ void compute_standard_errors(const DataMatrix& data, const ModelSpec& model, Wor
                              LadResult& result);
 void compute_probabilities(const ModelSpec& model, LadResult& result);
 
+void sort_ascending(int lo, int hi, Real* values);
+Real median_of_sorted(int count, const Real* values);
+constexpr int CROSS_PRODUCT_STRIDE = MAX_VARIABLES + 1;  // the 21 x 21 matrix, indices 0..20
+// Replaces the upper triangle of the symmetric matrix of order last + 1 by
+// its inverse (and mirrors it); false when a pivot is below EPS_TINY.
+bool invert_cross_products(int last, Real* matrix);
+
+// The t distribution; every undefined value is UNDEFINED_REAL.
 Real prob_t(Real t, int df);
+Real incomplete_beta(Real a, Real b, Real x);
+Real beta_continued_fraction(Real a, Real b, Real x);
+Real log_gamma(Real x);

@@ -21,6 +21,14 @@ struct ModelSpec {
 // follow; the stride leaves room for aligned, vectorised row updates.
 constexpr int LP_ROW_STRIDE = 208;
 
+// The solver's loops run over whole groups of LP_ROW_LANES entries from entry 0
+// up to lp_row_width(column_count); the entries beyond column_count stay 0.
+constexpr int LP_ROW_LANES = 8;
+constexpr int lp_row_width(int column_count)
+{
+    return (column_count + 1 + LP_ROW_LANES - 1) / LP_ROW_LANES * LP_ROW_LANES;
+}
+
 struct LpTableau {
     int row_count = 0;
     int column_count = 0;
@@ -33,12 +41,24 @@ struct LpTableau {
     Real* objective = nullptr;            // [0..LP_ROW_STRIDE-1], level 1
     Real* criteria = nullptr;             // [0..LP_ROW_STRIDE-1], level 1
     int* basis = nullptr;                 // [1..MAX_LP_ROWS]
+    // The data set's "!!" comment for the page header of the tableau display
+    // (set by build_lp_task; null: none).
+    const std::string* page_comment = nullptr;
+    // Outside rows 1..filled_rows and entries 0..filled_width-1 every row entry
+    // is 0, so that a clear or a copy need not touch the rest. Whoever writes
+    // rows keeps within these bounds (or widens them). Unknown at first.
+    int filled_rows = MAX_LP_ROWS;
+    int filled_width = LP_ROW_STRIDE;
 };
 
 struct LpSnapshot {
     Real** rows = nullptr;  // [1..MAX_LP_ROWS], each [0..LP_ROW_STRIDE-1]
     Real* rhs = nullptr;    // [1..MAX_LP_ROWS]
     int* basis = nullptr;   // [1..MAX_LP_ROWS]
+    int row_count = 0;      // the counts of the copied tableau
+    int column_count = 0;
+    int filled_rows = MAX_LP_ROWS;  // as in LpTableau
+    int filled_width = LP_ROW_STRIDE;
 };
 
 struct LadResult {

@@ -108,3 +108,15 @@ void con_set_fatal_signal_action(FatalSignalAction action);
 
 // The terminal's size in rows and columns (80 x 25 when unknown or in plain output).
 void con_terminal_size(int& rows, int& columns);
+
+// ---- pictures (the graphics presenters) -------------------------------------
+
+// Terminal mode only: bytes written to the terminal as they are (a picture in
+// the terminal's own graphics codes). The shadow screen is not changed.
+void con_write_raw(std::string_view bytes);
+// Terminal mode only: the whole screen drawn again from the shadow screen.
+void con_redraw();
+// The parameters of the terminal's answer to the device-attributes question
+// at start (for example "?64;1;2;4;6c" without ESC [ and c; "4" means sixel
+// graphics), or empty when it did not answer.
+std::string_view con_device_attributes();

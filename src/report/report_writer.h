@@ -33,6 +33,7 @@ struct ReportStream {
     std::size_t used = 0;
     int io_error = 0;         // errno of the first failed write since the last test; 0 = none
     long long bytes_written = 0;
+    bool only_margin_on_line = false;  // the current line holds just the margin so far
 };
 
 struct ReportOutput {
@@ -67,6 +68,11 @@ void report_put_line_end(ReportOutput& out);
 void check_report_io(ReportOutput& out);
 
 // ---- the line-level operations ---------------------------------------------------
+//
+// The margin is written once per line: write_margin writes nothing when the
+// current line holds only its margin. A full row of items ends with the margin
+// of the next row already written, so the row or line that follows it is
+// indented once, not twice.
 
 [[noreturn]] void report_io_failure();
 void write_margin(ReportOutput& out);

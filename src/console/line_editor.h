@@ -1,0 +1,58 @@
+#pragma once
+// The one-line answer editor EDREABLN as a record and a feed function.
+//
+// feed() applies one key to the record and notes what the screen needs (a
+// signal, a redraw, a new cursor shape) without drawing anything, so the
+// editing rules can be exercised without a terminal. The blocking EDREABLN
+// (dialogue.h) is a short loop: read a key, feed it, draw what was noted.
+
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+
+// In insert mode the cursor runs from this scan line to the saved end line.
+constexpr int INSERT_CURSOR_START = 3;
+// The bit of a cursor's start line that hides it.
+constexpr int CURSOR_HIDDEN_BIT = 0x20;
+
+enum class EditStatus { More, Done, Aborted };
+
+// What the last key needs on the screen.
+enum class LineRedraw {
+    None,        // only the cursor moves (it is placed before every key read)
+    FromStart,   // the text from the start column (typing never shortens it)
+    WholeLine,   // blanks over the width, then prompt and text from column 1
+};
+
+struct LineEditor {
+    std::string prompt;
+    int start_column = 1;     // length of the prompt + 1
+    int width = 0;            // the largest column the line may use
+    std::string text;         // the answer being edited
+    int cursor_column = 1;    // start_column .. start_column + text length
+    std::string recall_text;  // offered by Cursor-Up; Esc may replace it
+    std::string last_edit;    // the text after the last typing, Backspace or Del
+    bool insert_mode = true;
+
+    // Effects of the last key fed.
+    bool signal = false;
+    LineRedraw redraw = LineRedraw::None;
+    bool shape_changed = false;
+};
+
+// The range check of entry: false when the prompt and the default text leave
+// no room on a line of the width.
+bool line_editor_fits(std::string_view prompt, std::string_view default_text, int width);
+
+// The record as the editor enters: text = default, cursor on its first character.
+LineEditor start_line_editor(std::string_view prompt, std::string_view recall_text,
+                             std::string_view default_text, int width);
+
+// One key. Done after Enter (text holds the answer); Aborted after Ctrl-C
+// (the answer is empty).
+EditStatus feed(LineEditor& editor, Key key);
+
+// The shape for the current mode: the insert shape (a tall block) or the saved
+// one, always visible.
+CursorShape editor_cursor_shape(const LineEditor& editor, CursorShape saved);

@@ -1,0 +1,215 @@
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "data/data_test_support.h"
+#include "data/storage.h"
+#include "platform/memory.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ADDRESS_SANITIZER = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool ADDRESS_SANITIZER = true;
+#else
+constexpr bool ADDRESS_SANITIZER = false;
+#endif
+#else
+constexpr bool ADDRESS_SANITIZER = false;
+#endif
+
+bool aligned_to_64(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 64 == 0; }
+
+bool zero_row(const Real* row)
+{
+    for (int i = 0; i < LP_ROW_STRIDE; ++i) {
+        if (row[i] != 0) return false;
+    }
+    return true;
+}
+
+// Every pointer the reservation binds, for the checks that all are set or all are empty.
+std::vector<const void*> bound_pointers(const DataMatrix& d, const WorkStorage& w)
+{
+    const ModelSpec& m = w.model;
+    const LpTableau& t = w.tableau;
+    const LpSnapshot& s = w.snapshot;
+    const LadResult& r = w.result;
+    return {d.names, d.values, d.missing, w.row_values, w.row_missing, w.row_items, w.recall_lines,
+            w.sort_work, w.diagram_x, w.diagram_y, w.cross_products, w.diagram_grid, w.accuracy_work,
+            m.used_variables, m.incomplete, m.explaining_names, t.column_names, t.row_names,
+            t.level_names, t.rows, t.rhs, t.objective, t.criteria, t.basis, s.rows, s.rhs, s.basis,
+            r.coefficients, r.means, r.medians, r.predicted, r.residuals, r.std_errors, r.t_values,
+            r.probabilities};
+}
+
+TEST(Storage, ReservationBindsEveryStore)
+{
+    DataMatrix data;
+    WorkStorage work;
+    ASSERT_TRUE(reserve_storage(data, work));
+    for (const void* p : bound_pointers(data, work)) EXPECT_NE(p, nullptr);
+    EXPECT_EQ(work.required_bytes, required_storage_bytes());
+
+    // The rows of both tableaux are separate blocks, aligned and cleared.
+    std::set<const Real*> rows;
+    for (Real** table : {work.tableau.rows, work.snapshot.rows}) {
+        EXPECT_EQ(table[0], nullptr);
+        for (int i = 1; i <= MAX_LP_ROWS; ++i) {
+            ASSERT_NE(table[i], nullptr);
+            EXPECT_TRUE(aligned_to_64(table[i]));
+            EXPECT_TRUE(zero_row(table[i]));
+            rows.insert(table[i]);
+        }
+    }
+    EXPECT_EQ(rows.size(), static_cast<std::size_t>(2 * MAX_LP_ROWS));
+    EXPECT_TRUE(aligned_to_64(work.tableau.objective) && zero_row(work.tableau.objective));
+    EXPECT_TRUE(aligned_to_64(work.tableau.criteria) && zero_row(work.tableau.criteria));
+
+    // Texts that may reach the full length have their buffers already.
+    for (int i = 1; i <= MAX_VARIABLES; ++i) {
+        EXPECT_GE(data.names[i].capacity(), MAX_TEXT_LENGTH);
+        EXPECT_GE(work.row_items[i].capacity(), MAX_TEXT_LENGTH);
+        EXPECT_GE(work.model.explaining_names[i].capacity(), MAX_TEXT_LENGTH);
+    }
+    EXPECT_GE(data.header_comment.capacity(), MAX_TEXT_LENGTH);
+    for (int k = 1; k <= RECALL_LINES; ++k) {
+        EXPECT_TRUE(work.recall_lines[k].empty());
+        EXPECT_GE(work.recall_lines[k].capacity(), MAX_TEXT_LENGTH);
+    }
+
+    // The last entry of every range can be written (the sanitizer build sees an overrun).
+    data_value(data, MAX_VARIABLES, OBSERVATION_SLOTS) = 1.5;
+    data_missing(data, MAX_VARIABLES, OBSERVATION_SLOTS) = true;
+    EXPECT_EQ(data_column(data, MAX_VARIABLES)[OBSERVATION_SLOTS], 1.5);
+    work.cross_products[MAX_VARIABLES * (MAX_VARIABLES + 1) + MAX_VARIABLES] = 1;
+    work.diagram_grid[DIAGRAM_GRID_ROWS * DIAGRAM_GRID_COLUMNS - 1] = '*';
+    work.sort_work[OBSERVATION_SLOTS] = work.diagram_x[OBSERVATION_SLOTS] = work.diagram_y[OBSERVATION_SLOTS] = 2;
+    work.result.predicted[OBSERVATION_SLOTS] = work.result.residuals[OBSERVATION_SLOTS] = 3;
+    work.model.incomplete[OBSERVATION_SLOTS] = 1;
+    work.model.used_variables[MAX_VARIABLES] = -1;
+    work.row_values[MAX_VARIABLES] = work.result.probabilities[MAX_VARIABLES] = 4;
+    work.row_missing[MAX_VARIABLES] = true;
+    work.tableau.column_names[MAX_LP_COLUMNS] = "D202";
+    work.tableau.row_names[MAX_LP_ROWS] = "R80";
+    work.tableau.level_names[1] = "LEVEL1";
+    work.tableau.rhs[MAX_LP_ROWS] = work.snapshot.rhs[MAX_LP_ROWS] = work.accuracy_work[MAX_LP_ROWS] = 5;
+    work.tableau.basis[MAX_LP_ROWS] = work.snapshot.basis[MAX_LP_ROWS] = 6;
+    work.tableau.rows[MAX_LP_ROWS][LP_ROW_STRIDE - 1] = 7;
+
+    release_storage(data, work);
+    for (const void* p : bound_pointers(data, work)) EXPECT_EQ(p, nullptr);
+}
+
+TEST(Storage, EveryFailedRequestLeavesNothingReserved)
+{
+    int failures = 0;
+    bool reserved = false;
+    for (int n = 1; n < 10000 && !reserved; ++n) {
+        DataMatrix data;
+        WorkStorage work;
+        set_storage_failure_at(n);
+        reserved = reserve_storage(data, work);
+        if (!reserved) {
+            ++failures;
+            for (const void* p : bound_pointers(data, work)) ASSERT_EQ(p, nullptr) << "request " << n;
+        } else {
+            release_storage(data, work);
+        }
+    }
+    set_storage_failure_at(0);
+    EXPECT_TRUE(reserved);
+    // Both tableaux (two row tables and 160 rows) come before everything else.
+    EXPECT_GT(failures, 2 * (MAX_LP_ROWS + 1));
+}
+
+TEST(Storage, RequiredCoversTheTableauxAndTheData)
+{
+    std::size_t tableaux = 2 * static_cast<std::size_t>(MAX_LP_ROWS) * LP_ROW_STRIDE * sizeof(Real);
+    std::size_t matrix = static_cast<std::size_t>(MAX_VARIABLES) * OBSERVATION_SLOTS * (sizeof(Real) + sizeof(bool));
+    EXPECT_GT(required_storage_bytes(), tableaux + matrix);
+}
+
+// allocate_storage in a child whose address space is limited to what it uses
+// now plus `headroom` bytes (0: no limit).
+ChildRun allocate_with_headroom(std::size_t headroom)
+{
+    return run_in_child("", [headroom]() {
+        if (headroom > 0) {
+            // The address space in use now, read before the limit is set.
+            char status[8192];
+            std::size_t length = 0;
+            if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+                length = std::fread(status, 1, sizeof status, f);
+                std::fclose(f);
+            }
+            std::size_t used = 0;
+            if (!parse_kilobyte_field(std::string_view(status, length), "VmSize", used)) return std::string("no VmSize");
+            struct rlimit lim {};
+            ::getrlimit(RLIMIT_AS, &lim);
+            lim.rlim_cur = used + headroom;
+            if (::setrlimit(RLIMIT_AS, &lim) != 0) return std::string("no limit");
+        }
+        DataMatrix data;
+        WorkStorage work;
+        allocate_storage(data, work);
+        write_line("RESERVED");
+        return std::string("ok");
+    });
+}
+
+TEST(Storage, MemoryReportLine)
+{
+    ChildRun run = allocate_with_headroom(0);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string head = "HEAP AVAILABLE: ";
+    ASSERT_EQ(run.out.rfind(head, 0), 0u) << run.out;
+    std::size_t comma = run.out.find(", REQUIRED: ");
+    ASSERT_NE(comma, std::string::npos);
+    std::string available = run.out.substr(head.size(), comma - head.size());
+    std::string required = run.out.substr(comma + 12, run.out.find('\n') - comma - 12);
+    EXPECT_EQ(required, std::to_string(required_storage_bytes()));
+    EXPECT_EQ(available.find_first_not_of("0123456789"), std::string::npos) << available;
+    EXPECT_GT(std::stoull(available), required_storage_bytes());
+    EXPECT_NE(run.out.find("\nRESERVED\n"), std::string::npos);
+}
+
+TEST(Storage, ShortMemoryGivesTheMessagesNeverACrash)
+{
+    if (ADDRESS_SANITIZER) GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
+    const std::size_t required = required_storage_bytes();
+    bool out_of_memory = false;
+    bool huge_pointers = false;
+    bool reserved = false;
+    for (std::size_t headroom = 4096; headroom < 2 * required + (1u << 20); headroom += 4096) {
+        ChildRun run = allocate_with_headroom(headroom);
+        SCOPED_TRACE("headroom " + std::to_string(headroom) + ": " + run.out);
+        ASSERT_LT(run.status, 128) << "killed by a signal";
+        ASSERT_EQ(run.out.rfind("HEAP AVAILABLE: ", 0), 0u);
+        std::size_t line_end = run.out.find('\n');
+        std::string rest = run.out.substr(line_end + 1);
+        if (rest == "<BEL>OUT OF MEMORY\n") {
+            out_of_memory = true;
+            EXPECT_EQ(run.status, EXIT_STATUS_FAILURE);
+        } else if (rest == "<BEL>OUT OF MEMORY FOR HUGE POINTERS\n") {
+            huge_pointers = true;
+            EXPECT_EQ(run.status, EXIT_STATUS_FAILURE);
+        } else {
+            ASSERT_EQ(rest, "RESERVED\n");
+            EXPECT_EQ(run.status, 0);
+            reserved = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(out_of_memory);
+    EXPECT_TRUE(huge_pointers);
+    EXPECT_TRUE(reserved);
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// The regression results read from the optimal tableau: the accuracy of its
+// basic solution, the estimates, means, medians, fitted values, residuals and
+// the measures of fit.
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "lad/lad.h"
+
+void check_lp_accuracy(const LpTableau& t, const LpSnapshot& s, WorkStorage& work,
+                       LadResult& result)
+{
+    // The starting basic columns were unit columns, so their final columns
+    // hold the inverse of the final basis: w is the basic solution recomputed
+    // from the starting right-hand side.
+    const int m = t.row_count;
+    Real* w = work.accuracy_work;
+    for (int i = 1; i <= m; ++i) {
+        w[i] = 0;
+        const Real* a = t.rows[i];
+        for (int j = 1; j <= m; ++j) w[i] = a[s.basis[j]] * s.rhs[j] + w[i];
+    }
+    Real sum = 0;
+    for (int i = 1; i <= m; ++i) {
+        Real d = w[i] - t.rhs[i];
+        sum = sum + d * d;
+    }
+    result.lp_inaccuracy = sum > 0 ? std::sqrt(sum) : 0;
+}
+
+namespace {
+
+// The coefficient number of a column named prefix + number; 0 for any other name.
+int coefficient_number(const std::string& name, const char* prefix)
+{
+    if (name.size() < 3 || name.compare(0, 2, prefix) != 0) return 0;
+    int number = 0;
+    for (std::size_t i = 2; i < name.size(); ++i) {
+        char c = name[i];
+        if (c < '0' || c > '9') return 0;
+        number = number * 10 + (c - '0');
+        if (number > MAX_LP_ROWS) return 0;
+    }
+    return number;
+}
+
+}  // namespace
+
+void extract_estimates(const LpTableau& t, const ModelSpec& model, LadResult& result)
+{
+    Real ap = 0;
+    Real an = 0;
+    Real bp[MAX_LP_ROWS + 1] = {};
+    Real bn[MAX_LP_ROWS + 1] = {};
+    for (int i = 1; i <= t.row_count; ++i) {
+        const std::string& name = t.column_names[t.basis[i]];
+        if (name == "AP") {
+            ap = t.rhs[i];
+        } else if (name == "AN") {
+            an = t.rhs[i];
+        } else if (int j = coefficient_number(name, "BP"); j > 0) {
+            bp[j] = t.rhs[i];
+        } else if (int l = coefficient_number(name, "BN"); l > 0) {
+            bn[l] = t.rhs[i];
+        }
+    }
+    result.intercept = ap - an;
+    for (int j = 1; j <= model.explaining_count; ++j) result.coefficients[j] = bp[j] - bn[j];
+}
+
+void compute_means(const DataMatrix& data, const ModelSpec& model, LadResult& result)
+{
+    const int used_count = model.explaining_count + 1;
+    for (int v = 1; v <= used_count; ++v) {
+        const Real* x = data_column(data, model.used_variables[v]);
+        Real sum = 0;
+        Real count = 0;
+        for (int i = 1; i <= data.observation_count; ++i) {
+            if (model.incomplete[i] != 0) continue;
+            sum = x[i] + sum;
+            count = count + 1;
+        }
+        result.means[v] = sum / count;
+    }
+}
+
+void sort_ascending(int lo, int hi, Real* a)
+{
+    // Partition exchange: the pivot, first at lo, is exchanged with every
+    // element on the wrong side of it, the scan turning round each time.
+    if (hi <= lo) return;
+    int i = lo;
+    int j = hi;
+    int step = -1;
+    bool flag = true;
+    while (j != i) {
+        bool greater = a[i] > a[j];
+        if (greater == flag) {
+            Real value = a[i];
+            a[i] = a[j];
+            a[j] = value;
+            int index = i;
+            i = j;
+            j = index;
+            step = -step;
+            flag = !flag;
+        }
+        j += step;
+    }
+    sort_ascending(lo, i - 1, a);
+    sort_ascending(i + 1, hi, a);
+}
+
+Real median_of_sorted(int count, const Real* a)
+{
+    int h = count / 2;
+    if (count % 2 != 0) return a[h + 1];
+    return (a[h + 1] + a[h]) / 2;
+}
+
+namespace {
+
+void clear_sort_work(WorkStorage& work)
+{
+    for (int i = 1; i <= OBSERVATION_SLOTS; ++i) work.sort_work[i] = 0;
+}
+
+}  // namespace
+
+void compute_medians(const DataMatrix& data, const ModelSpec& model, WorkStorage& work,
+                     LadResult& result)
+{
+    const int used_count = model.explaining_count + 1;
+    Real* values = work.sort_work;
+    for (int v = 1; v <= used_count; ++v) {
+        clear_sort_work(work);
+        const Real* x = data_column(data, model.used_variables[v]);
+        int c = 0;
+        for (int i = 1; i <= data.observation_count; ++i) {
+            if (model.incomplete[i] == 0) values[++c] = x[i];
+        }
+        sort_ascending(1, c, values);
+        result.medians[v] = median_of_sorted(c, values);
+    }
+    clear_sort_work(work);
+}
+
+void compute_fit(const DataMatrix& data, const ModelSpec& model, LadResult& result)
+{
+    const int k = model.explaining_count;
+    const Real* y = data_column(data, model.used_variables[k + 1]);
+    const Real median_y = result.medians[k + 1];
+    Real dispersion = 0;
+    Real relative_sum = 0;
+    Real relative_count = 0;
+    result.sum_abs_residuals = 0;
+    result.relative_available = true;
+
+    for (int i = 1; i <= data.observation_count; ++i) {
+        if (model.incomplete[i] != 0) {
+            result.predicted[i] = UNDEFINED_REAL;
+            result.residuals[i] = UNDEFINED_REAL;
+            continue;
+        }
+        Real fitted = result.intercept;
+        for (int j = 1; j <= k; ++j) {
+            fitted = data_value(data, model.used_variables[j], i) * result.coefficients[j] + fitted;
+        }
+        result.predicted[i] = fitted;
+        Real residual = y[i] - fitted;
+        result.residuals[i] = residual;
+        result.sum_abs_residuals = std::fabs(residual) + result.sum_abs_residuals;
+        // A dependent value of (nearly) zero leaves the relative residuals undefined.
+        if (std::fabs(y[i]) < EPS_SMALL) {
+            result.relative_available = false;
+        } else {
+            relative_sum = std::fabs(residual / y[i]) + relative_sum;
+            relative_count = relative_count + 1;
+        }
+        dispersion = dispersion + std::fabs(y[i] - median_y);
+    }
+
+    if (relative_count == 0) result.relative_available = false;
+    result.mean_abs_relative =
+        result.relative_available ? relative_sum / relative_count : relative_sum;
+    if (std::fabs(dispersion) < EPS_SMALL) {
+        result.determination_available = false;
+    } else {
+        result.determination_available = true;
+        result.determination = 1 - result.sum_abs_residuals / dispersion;
+    }
+}

@@ -1,0 +1,724 @@
+#include "lad/lp_finish.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "console/dialogue.h"
+#include "lad/lad.h"
+
+bool lp_finish_enabled = true;
+bool lp_finish_quiet = false;
+
+namespace {
+
+// The fresh solves run in extended precision, so that their own rounding is
+// far below the tolerances they are judged by.
+using Wide = long double;
+
+// Every tolerance is a share of the magnitude of the terms that make up the
+// quantity tested, so that the tests do not depend on the units of the data.
+//
+// A criterion above this share of its terms improves the objective.
+constexpr Real OPTIMAL_TOLERANCE = 1e-10;
+// A basic value below minus this share of its variable's scale is infeasible.
+constexpr Real FEASIBLE_TOLERANCE = 1e-10;
+// A tableau value that differs from the fresh one by more than this share of
+// its terms is inaccurate: well beyond the rounding of a sound elimination.
+constexpr Real AGREEMENT_TOLERANCE = 1e-12;
+// A pivot element, scaled by the sizes of the two variables it links, below
+// this is too small to pivot on.
+constexpr Real PIVOT_TOLERANCE = 1e-9;
+// An elimination pivot below this share of its column's size makes the
+// basis matrix singular.
+constexpr Real SINGULAR_TOLERANCE = 1e-14;
+// A fresh value within this share of its scale is zero.
+constexpr Real ZERO_TOLERANCE = 1e-13;
+// Ratios within this relative distance of the smallest count as equal.
+constexpr Real RATIO_TIE_TOLERANCE = 1e-12;
+
+// Pivots of the finish between two fresh tableaux.
+constexpr int REFRESH_INTERVAL = 50;
+// Degenerate pivots in a row after which the finish switches to Bland's rule.
+constexpr int DEGENERATE_RUN_LIMIT = 10;
+// Fresh checks that may send the finish on again before it accepts the basis.
+constexpr int MAX_FRESH_ROUNDS = 20;
+
+// What the starting data say about one column.
+struct ColumnInfo {
+    int nonzeros = 0;
+    int single_row = 0;       // the row of its only nonzero entry
+    Real single_value = 0;
+    Real size = 0;            // largest |entry|
+    Real value_scale = 1;     // the size of a value of this variable: max|b| / size
+};
+
+// The basis matrix B (the basis columns of the starting tableau), stored as
+// its singleton columns (one nonzero entry: the deviation columns of the LAD
+// task) and the dense block that remains: the columns with more entries
+// restricted to the rows the singletons leave free.
+struct BasisFactor {
+    int m = 0;
+    int basis[MAX_LP_ROWS + 1] = {};
+    // Per tableau row k: the data row of its singleton column, or 0.
+    int singleton_row[MAX_LP_ROWS + 1] = {};
+    Real singleton_value[MAX_LP_ROWS + 1] = {};
+    int dense_count = 0;
+    int dense_tableau_row[MAX_LP_ROWS + 1] = {};  // [q]: tableau row of dense column q
+    int dense_data_row[MAX_LP_ROWS + 1] = {};     // [q]: free data row q (after the interchanges)
+    Wide lu[MAX_LP_ROWS + 1][MAX_LP_ROWS + 1] = {};
+};
+
+struct FinishWork {
+    int m = 0;
+    int n = 0;
+    Real b_size = 1;
+    ColumnInfo column[MAX_LP_COLUMNS + 1];
+    bool is_basic[MAX_LP_COLUMNS + 1] = {};
+    BasisFactor factor;
+    Wide x[MAX_LP_ROWS + 1] = {};        // basic values by tableau row
+    Wide y[MAX_LP_ROWS + 1] = {};        // duals by data row
+    Wide d[MAX_LP_COLUMNS + 1] = {};     // criteria
+    Real d_terms[MAX_LP_COLUMNS + 1] = {};
+    Wide vector[MAX_LP_ROWS + 1] = {};
+    Wide solved[MAX_LP_ROWS + 1] = {};
+};
+
+FinishWork work;
+LpFinishReport report;
+
+Real entry(const LpSnapshot& s, int i, int j) { return s.rows[i][j]; }
+
+// ---- the starting data -----------------------------------------------------------
+
+void survey_columns(const LpSnapshot& s)
+{
+    work.b_size = 0;
+    for (int i = 1; i <= work.m; ++i) work.b_size = std::fmax(work.b_size, std::fabs(s.rhs[i]));
+    if (work.b_size == 0) work.b_size = 1;
+    for (int j = 1; j <= work.n; ++j) work.column[j] = ColumnInfo{};
+    for (int i = 1; i <= work.m; ++i) {
+        const Real* row = s.rows[i];
+        for (int j = 1; j <= work.n; ++j) {
+            Real a = row[j];
+            if (a == 0) continue;
+            ColumnInfo& c = work.column[j];
+            ++c.nonzeros;
+            c.single_row = i;
+            c.single_value = a;
+            c.size = std::fmax(c.size, std::fabs(a));
+        }
+    }
+    for (int j = 1; j <= work.n; ++j) {
+        ColumnInfo& c = work.column[j];
+        c.value_scale = c.size > 0 ? work.b_size / c.size : work.b_size;
+    }
+}
+
+// ---- the factorisation -------------------------------------------------------------
+
+// Factorises the basis matrix of `basis`; false when it is singular.
+bool factorise(const LpSnapshot& s, const int* basis)
+{
+    ++report.refactorisations;
+    BasisFactor& f = work.factor;
+    const int m = work.m;
+    f.m = m;
+    bool row_taken[MAX_LP_ROWS + 1] = {};
+    f.dense_count = 0;
+    for (int k = 1; k <= m; ++k) {
+        f.basis[k] = basis[k];
+        const ColumnInfo& c = work.column[basis[k]];
+        if (c.nonzeros == 0) return false;
+        if (c.nonzeros == 1) {
+            if (row_taken[c.single_row]) return false;
+            row_taken[c.single_row] = true;
+            f.singleton_row[k] = c.single_row;
+            f.singleton_value[k] = c.single_value;
+        } else {
+            f.singleton_row[k] = 0;
+            f.dense_tableau_row[++f.dense_count] = k;
+        }
+    }
+    const int p = f.dense_count;
+    int free_rows = 0;
+    for (int i = 1; i <= m; ++i) {
+        if (!row_taken[i]) f.dense_data_row[++free_rows] = i;
+    }
+    if (free_rows != p) return false;
+    for (int r = 1; r <= p; ++r) {
+        for (int q = 1; q <= p; ++q) {
+            f.lu[r][q] = entry(s, f.dense_data_row[r], basis[f.dense_tableau_row[q]]);
+        }
+    }
+    // Elimination with partial pivoting; the row interchanges are applied to
+    // dense_data_row so that row r of lu is always data row dense_data_row[r].
+    Real column_size[MAX_LP_ROWS + 1];
+    for (int q = 1; q <= p; ++q) {
+        Real size = 0;
+        for (int r = 1; r <= p; ++r) size = std::fmax(size, (Real)std::fabs(f.lu[r][q]));
+        if (size == 0) return false;
+        column_size[q] = size;
+    }
+    for (int q = 1; q <= p; ++q) {
+        int best = q;
+        for (int r = q + 1; r <= p; ++r) {
+            if (std::fabs(f.lu[r][q]) > std::fabs(f.lu[best][q])) best = r;
+        }
+        if (!(std::fabs(f.lu[best][q]) > SINGULAR_TOLERANCE * column_size[q])) return false;
+        if (best != q) {
+            for (int c = 1; c <= p; ++c) std::swap(f.lu[best][c], f.lu[q][c]);
+            std::swap(f.dense_data_row[best], f.dense_data_row[q]);
+        }
+        const Wide pivot = f.lu[q][q];
+        for (int r = q + 1; r <= p; ++r) {
+            const Wide factor = f.lu[r][q] / pivot;
+            f.lu[r][q] = factor;
+            if (factor == 0) continue;
+            for (int c = q + 1; c <= p; ++c) f.lu[r][c] -= factor * f.lu[q][c];
+        }
+    }
+    return true;
+}
+
+// z := B^-1 a, with a given by data row (a[1..m]) and z by tableau row.
+void solve_basis(const LpSnapshot& s, const Wide* a, Wide* z)
+{
+    const BasisFactor& f = work.factor;
+    const int p = f.dense_count;
+    Wide v[MAX_LP_ROWS + 1];
+    for (int r = 1; r <= p; ++r) {
+        Wide sum = a[f.dense_data_row[r]];
+        for (int c = 1; c < r; ++c) sum -= f.lu[r][c] * v[c];
+        v[r] = sum;
+    }
+    for (int r = p; r >= 1; --r) {
+        Wide sum = v[r];
+        for (int c = r + 1; c <= p; ++c) sum -= f.lu[r][c] * v[c];
+        v[r] = sum / f.lu[r][r];
+    }
+    bool dense_part = false;
+    for (int q = 1; q <= p; ++q) {
+        z[f.dense_tableau_row[q]] = v[q];
+        if (v[q] != 0) dense_part = true;
+    }
+    for (int k = 1; k <= f.m; ++k) {
+        const int i = f.singleton_row[k];
+        if (i == 0) continue;
+        Wide sum = a[i];
+        for (int q = 1; q <= p && dense_part; ++q) {
+            sum -= (Wide)entry(s, i, f.basis[f.dense_tableau_row[q]]) * v[q];
+        }
+        z[k] = sum / f.singleton_value[k];
+    }
+}
+
+// y := B^-T c_B, y by data row.
+void solve_duals(const LpSnapshot& s, const Real* objective, Wide* y)
+{
+    const BasisFactor& f = work.factor;
+    const int p = f.dense_count;
+    for (int k = 1; k <= f.m; ++k) {
+        const int i = f.singleton_row[k];
+        if (i != 0) y[i] = (Wide)objective[f.basis[k]] / f.singleton_value[k];
+    }
+    // Right-hand side of the dense block: c of the dense columns less what the
+    // singleton rows already account for; then U^T and L^T in turn.
+    Wide v[MAX_LP_ROWS + 1];
+    for (int q = 1; q <= p; ++q) {
+        const int j = f.basis[f.dense_tableau_row[q]];
+        Wide sum = objective[j];
+        for (int k = 1; k <= f.m; ++k) {
+            const int i = f.singleton_row[k];
+            if (i != 0) sum -= (Wide)entry(s, i, j) * y[i];
+        }
+        v[q] = sum;
+    }
+    for (int q = 1; q <= p; ++q) {
+        Wide sum = v[q];
+        for (int r = 1; r < q; ++r) sum -= f.lu[r][q] * v[r];
+        v[q] = sum / f.lu[q][q];
+    }
+    for (int q = p; q >= 1; --q) {
+        Wide sum = v[q];
+        for (int r = q + 1; r <= p; ++r) sum -= f.lu[r][q] * v[r];
+        v[q] = sum;
+    }
+    for (int r = 1; r <= p; ++r) y[f.dense_data_row[r]] = v[r];
+}
+
+// The fresh basic solution, duals and criteria of the factorised basis.
+void compute_fresh_values(const LpSnapshot& s, const Real* objective)
+{
+    Wide b[MAX_LP_ROWS + 1];
+    for (int i = 1; i <= work.m; ++i) b[i] = s.rhs[i];
+    solve_basis(s, b, work.x);
+    solve_duals(s, objective, work.y);
+    for (int j = 1; j <= work.n; ++j) {
+        work.d[j] = objective[j];
+        work.d_terms[j] = std::fabs(objective[j]);
+    }
+    for (int i = 1; i <= work.m; ++i) {
+        const Wide yi = work.y[i];
+        if (yi == 0) continue;
+        const Real* row = s.rows[i];
+        for (int j = 1; j <= work.n; ++j) {
+            if (row[j] == 0) continue;
+            const Wide term = yi * row[j];
+            work.d[j] -= term;
+            work.d_terms[j] += (Real)std::fabs(term);
+        }
+    }
+    for (int j = 1; j <= work.n; ++j) work.is_basic[j] = false;
+    for (int k = 1; k <= work.m; ++k) {
+        work.is_basic[work.factor.basis[k]] = true;
+        work.d[work.factor.basis[k]] = 0;
+    }
+}
+
+Real value_scale_of_row(int k) { return work.column[work.factor.basis[k]].value_scale; }
+
+bool fresh_feasible()
+{
+    for (int k = 1; k <= work.m; ++k) {
+        if (work.x[k] < -FEASIBLE_TOLERANCE * value_scale_of_row(k)) return false;
+    }
+    return true;
+}
+
+bool improving(int j, Real criterion)
+{
+    return !work.is_basic[j] && criterion > OPTIMAL_TOLERANCE * work.d_terms[j];
+}
+
+bool fresh_optimal()
+{
+    for (int j = 1; j <= work.n; ++j) {
+        if (improving(j, (Real)work.d[j])) return false;
+    }
+    return true;
+}
+
+// ---- the tableau against the fresh values ---------------------------------------------
+
+// The tableau's basic values must satisfy the starting equations B x = b to
+// rounding, its criteria must be the fresh ones, and the inverse held in its
+// starting basis columns must reproduce its basic values (the accuracy check).
+bool tableau_agrees(const LpTableau& t, const LpSnapshot& s)
+{
+    const int m = work.m;
+    Wide residual[MAX_LP_ROWS + 1];
+    Wide terms[MAX_LP_ROWS + 1];
+    for (int i = 1; i <= m; ++i) {
+        residual[i] = s.rhs[i];
+        terms[i] = std::fabs(s.rhs[i]);
+    }
+    for (int k = 1; k <= m; ++k) {
+        const int j = t.basis[k];
+        const Wide value = t.rhs[k];
+        if (value == 0) continue;
+        const ColumnInfo& c = work.column[j];
+        if (c.nonzeros == 1) {
+            const Wide term = c.single_value * value;
+            residual[c.single_row] -= term;
+            terms[c.single_row] += std::fabs(term);
+            continue;
+        }
+        for (int i = 1; i <= m; ++i) {
+            const Real a = s.rows[i][j];
+            if (a == 0) continue;
+            const Wide term = a * value;
+            residual[i] -= term;
+            terms[i] += std::fabs(term);
+        }
+    }
+    for (int i = 1; i <= m; ++i) {
+        if (std::fabs(residual[i]) > AGREEMENT_TOLERANCE * terms[i]) return false;
+    }
+
+    for (int j = 1; j <= work.n; ++j) {
+        const Wide difference = (Wide)t.criteria[j] - work.d[j];
+        if (std::fabs(difference) > AGREEMENT_TOLERANCE * work.d_terms[j]) return false;
+    }
+
+    // The starting basis columns hold B^-1 only when they were unit columns.
+    for (int r = 1; r <= m; ++r) {
+        const ColumnInfo& c = work.column[s.basis[r]];
+        if (c.nonzeros != 1 || c.single_row != r || c.single_value != 1) return true;
+    }
+    for (int i = 1; i <= m; ++i) {
+        Wide w = 0;
+        Wide w_terms = std::fabs(t.rhs[i]);
+        for (int r = 1; r <= m; ++r) {
+            const Wide term = (Wide)t.rows[i][s.basis[r]] * s.rhs[r];
+            w += term;
+            w_terms += std::fabs(term);
+        }
+        if (std::fabs(w - t.rhs[i]) > AGREEMENT_TOLERANCE * w_terms) return false;
+    }
+    return true;
+}
+
+// ---- the fresh tableau -----------------------------------------------------------------
+
+Real zero_if_tiny(Wide value, Real scale)
+{
+    return std::fabs(value) <= ZERO_TOLERANCE * scale ? 0.0 : (Real)value;
+}
+
+// Writes B^-1 A, B^-1 b and c - c_B B^-1 A of the factorised basis (whose
+// fresh values are computed) over the tableau.
+void write_fresh_tableau(LpTableau& t, const LpSnapshot& s)
+{
+    const int m = work.m;
+    for (int k = 1; k <= m; ++k) t.basis[k] = work.factor.basis[k];
+    for (int j = 1; j <= work.n; ++j) {
+        const Real column_size = work.column[j].size;
+        if (work.is_basic[j]) {
+            for (int k = 1; k <= m; ++k) t.rows[k][j] = 0;
+            continue;
+        }
+        for (int i = 1; i <= m; ++i) work.vector[i] = s.rows[i][j];
+        solve_basis(s, work.vector, work.solved);
+        for (int k = 1; k <= m; ++k) {
+            const Real scale = column_size / work.column[t.basis[k]].size;
+            t.rows[k][j] = zero_if_tiny(work.solved[k], scale);
+        }
+    }
+    for (int k = 1; k <= m; ++k) {
+        t.rows[k][t.basis[k]] = 1;
+        t.rhs[k] = zero_if_tiny(work.x[k], value_scale_of_row(k));
+    }
+    for (int j = 1; j <= work.n; ++j) {
+        t.criteria[j] = work.is_basic[j] ? 0.0 : zero_if_tiny(work.d[j], work.d_terms[j]);
+    }
+}
+
+// Factorises `basis`, computes its fresh values and writes its tableau.
+bool refresh(LpTableau& t, const LpSnapshot& s, const int* basis)
+{
+    if (!factorise(s, basis)) return false;
+    compute_fresh_values(s, t.objective);
+    write_fresh_tableau(t, s);
+    return true;
+}
+
+// ---- the finish --------------------------------------------------------------------
+
+void write_progress_line(int& tableau_number)
+{
+    ++tableau_number;
+    ++report.extra_pivots;
+    if (!lp_finish_quiet) write_lp_progress_line(tableau_number);
+}
+
+// A column equal to minus column j in the starting data (the other half of a
+// split variable or deviation pair), not in the basis; 0 when there is none.
+int twin_column(const LpSnapshot& s, int j)
+{
+    const ColumnInfo& cj = work.column[j];
+    for (int other = 1; other <= work.n; ++other) {
+        if (other == j || work.is_basic[other]) continue;
+        const ColumnInfo& co = work.column[other];
+        if (co.nonzeros != cj.nonzeros || co.size != cj.size) continue;
+        bool negated = true;
+        for (int i = 1; i <= work.m && negated; ++i) negated = s.rows[i][other] == -s.rows[i][j];
+        if (negated) return other;
+    }
+    return 0;
+}
+
+// Makes an infeasible basis feasible by exchanging every basic variable of
+// negative value for its twin, whose value is the same with the sign changed.
+// Each exchange is a pivot. False when some variable has no twin.
+bool swap_in_twins(const LpSnapshot& s, int* basis, int& tableau_number)
+{
+    int twins[MAX_LP_ROWS + 1];
+    for (int k = 1; k <= work.m; ++k) {
+        twins[k] = 0;
+        if (work.x[k] >= -FEASIBLE_TOLERANCE * value_scale_of_row(k)) continue;
+        twins[k] = twin_column(s, basis[k]);
+        if (twins[k] == 0) return false;
+    }
+    for (int k = 1; k <= work.m; ++k) {
+        if (twins[k] == 0) continue;
+        basis[k] = twins[k];
+        write_progress_line(tableau_number);
+    }
+    return true;
+}
+
+Real scaled_entry(const LpTableau& t, int k, int j)
+{
+    return t.rows[k][j] * work.column[t.basis[k]].size / work.column[j].size;
+}
+
+// One Gauss-Jordan step on row r and column c (no cleaning).
+void finish_pivot(LpTableau& t, int r, int c)
+{
+    const int m = work.m;
+    const int n = work.n;
+    Real* pivot_row = t.rows[r];
+    const Real pivot = pivot_row[c];
+    for (int j = 1; j <= n; ++j) {
+        if (j != c) pivot_row[j] /= pivot;
+    }
+    t.rhs[r] /= pivot;
+    pivot_row[c] = 1;
+    for (int i = 1; i <= m; ++i) {
+        if (i == r) continue;
+        Real* row = t.rows[i];
+        const Real f = row[c];
+        if (f == 0) continue;
+        for (int j = 1; j <= n; ++j) row[j] -= f * pivot_row[j];
+        row[c] = 0;
+        t.rhs[i] -= f * t.rhs[r];
+    }
+    const Real f = t.criteria[c];
+    for (int j = 1; j <= n; ++j) t.criteria[j] -= f * pivot_row[j];
+    t.criteria[c] = 0;
+    work.is_basic[t.basis[r]] = false;
+    work.is_basic[c] = true;
+    t.basis[r] = c;
+    for (int k = 1; k <= m; ++k) {
+        const Real scale = work.column[t.basis[k]].value_scale;
+        if (t.rhs[k] < 0 && t.rhs[k] >= -FEASIBLE_TOLERANCE * scale) t.rhs[k] = 0;
+        if (std::fabs(t.rhs[k]) <= ZERO_TOLERANCE * scale) t.rhs[k] = 0;
+    }
+}
+
+int choose_entering(const LpTableau& t, bool bland)
+{
+    int best = 0;
+    for (int j = 1; j <= work.n; ++j) {
+        if (!improving(j, t.criteria[j])) continue;
+        if (bland) return j;
+        if (best == 0 || t.criteria[j] > t.criteria[best]) best = j;
+    }
+    return best;
+}
+
+// The leaving row for column c; 0 when no row limits it. `ratio` gets the step.
+int choose_leaving(const LpTableau& t, int c, bool bland, Real& ratio)
+{
+    Real smallest = 0;
+    bool found = false;
+    for (int k = 1; k <= work.m; ++k) {
+        if (!(scaled_entry(t, k, c) > PIVOT_TOLERANCE)) continue;
+        const Real q = std::fmax(t.rhs[k], 0.0) / t.rows[k][c];
+        if (!found || q < smallest) smallest = q;
+        found = true;
+    }
+    if (!found) return 0;
+    const Real limit = smallest + RATIO_TIE_TOLERANCE * smallest;
+    int chosen = 0;
+    for (int k = 1; k <= work.m; ++k) {
+        if (!(scaled_entry(t, k, c) > PIVOT_TOLERANCE)) continue;
+        const Real q = std::fmax(t.rhs[k], 0.0) / t.rows[k][c];
+        if (q > limit) continue;
+        if (chosen == 0) {
+            chosen = k;
+        } else if (bland ? t.basis[k] < t.basis[chosen]
+                         : scaled_entry(t, k, c) > scaled_entry(t, chosen, c)) {
+            chosen = k;
+        }
+    }
+    ratio = smallest;
+    return chosen;
+}
+
+enum class FinishEnd { Optimal, Unbounded, Lost, Exhausted };
+
+// Pivots on from the fresh tableau of the current basis until a fresh check
+// confirms the basis optimal.
+FinishEnd run_finish(LpTableau& t, const LpSnapshot& s, int& tableau_number)
+{
+    const long pivot_limit = (long)LP_GUARD_PIVOTS_PER_SIZE * (work.m + work.n);
+    long pivots = 0;
+    int since_refresh = 0;
+    int degenerate_run = 0;
+    int fresh_rounds = 0;
+    bool bland = false;
+    for (;;) {
+        const int entering = choose_entering(t, bland);
+        if (entering == 0) {
+            if (!refresh(t, s, t.basis)) return FinishEnd::Lost;
+            since_refresh = 0;
+            if (fresh_feasible() && fresh_optimal()) return FinishEnd::Optimal;
+            if (!fresh_feasible()) return FinishEnd::Lost;
+            if (++fresh_rounds > MAX_FRESH_ROUNDS) return FinishEnd::Exhausted;
+            continue;
+        }
+        Real ratio = 0;
+        const int leaving = choose_leaving(t, entering, bland, ratio);
+        if (leaving == 0) {
+            if (since_refresh == 0) return FinishEnd::Unbounded;
+            if (!refresh(t, s, t.basis)) return FinishEnd::Lost;
+            since_refresh = 0;
+            continue;
+        }
+        if (++pivots > pivot_limit) return FinishEnd::Exhausted;
+        finish_pivot(t, leaving, entering);
+        write_progress_line(tableau_number);
+        if (ratio > 0) {
+            degenerate_run = 0;
+            bland = false;
+        } else if (++degenerate_run >= DEGENERATE_RUN_LIMIT) {
+            bland = true;
+        }
+        if (++since_refresh >= REFRESH_INTERVAL) {
+            if (!refresh(t, s, t.basis)) return FinishEnd::Lost;
+            since_refresh = 0;
+            if (!fresh_feasible()) return FinishEnd::Lost;
+        }
+    }
+}
+
+}  // namespace
+
+// ---- the loop guard -------------------------------------------------------------------
+
+namespace {
+
+std::uint64_t mix(std::uint64_t v)
+{
+    v += 0x9e3779b97f4a7c15ULL;
+    v = (v ^ (v >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    v = (v ^ (v >> 27)) * 0x94d049bb133111ebULL;
+    return v ^ (v >> 31);
+}
+
+LpBasisSet basis_set(const LpTableau& t)
+{
+    LpBasisSet set;
+    for (int k = 1; k <= t.row_count; ++k) {
+        const int j = t.basis[k];
+        if (j < 0 || j > MAX_LP_COLUMNS) continue;
+        set.words[j / 64] |= std::uint64_t{1} << (j % 64);
+        set.hash += mix((std::uint64_t)j);
+    }
+    return set;
+}
+
+bool same_set(const LpBasisSet& a, const LpBasisSet& b)
+{
+    if (a.hash != b.hash) return false;
+    for (int w = 0; w < LP_BASIS_SET_WORDS; ++w) {
+        if (a.words[w] != b.words[w]) return false;
+    }
+    return true;
+}
+
+void remember(LpLoopGuard& guard, const LpBasisSet& set)
+{
+    guard.window[guard.window_next] = set;
+    guard.window_next = (guard.window_next + 1) % LP_GUARD_WINDOW;
+    if (guard.window_filled < LP_GUARD_WINDOW) ++guard.window_filled;
+}
+
+}  // namespace
+
+void lp_guard_start(LpLoopGuard& guard, const LpTableau& t)
+{
+    guard.pivot_count = 0;
+    guard.pivot_limit = (long)LP_GUARD_PIVOTS_PER_SIZE * (t.row_count + t.column_count);
+    guard.window_next = 0;
+    guard.window_filled = 0;
+    remember(guard, basis_set(t));
+}
+
+bool lp_guard_should_stop(LpLoopGuard& guard, const LpTableau& t)
+{
+    if (++guard.pivot_count > guard.pivot_limit) return true;
+    const LpBasisSet set = basis_set(t);
+    for (int w = 0; w < guard.window_filled; ++w) {
+        if (same_set(guard.window[w], set)) return true;
+    }
+    remember(guard, set);
+    return false;
+}
+
+// ---- the check and the finish -------------------------------------------------------------
+
+int verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
+                         int specified_status)
+{
+    report = LpFinishReport{};
+    if (!lp_finish_enabled) return specified_status;
+    if (t.level_count != 1 || t.row_count < 1 || t.row_count > MAX_LP_ROWS ||
+        t.column_count < 1 || t.column_count > MAX_LP_COLUMNS) {
+        report.outcome = LpFinishOutcome::GaveUp;
+        return specified_status;
+    }
+    work.m = t.row_count;
+    work.n = t.column_count;
+    survey_columns(s);
+
+    int basis[MAX_LP_ROWS + 1];
+    for (int k = 1; k <= work.m; ++k) basis[k] = t.basis[k];
+    bool usable = factorise(s, basis);
+    if (usable) {
+        compute_fresh_values(s, t.objective);
+        if (fresh_feasible() && fresh_optimal()) {
+            if (specified_status == LP_STATUS_OK && tableau_agrees(t, s)) {
+                report.outcome = LpFinishOutcome::Confirmed;
+                return LP_STATUS_OK;
+            }
+            write_fresh_tableau(t, s);
+            report.outcome = LpFinishOutcome::Refreshed;
+            return LP_STATUS_OK;
+        }
+        if (!fresh_feasible()) {
+            usable = swap_in_twins(s, basis, tableau_number) && factorise(s, basis);
+            if (usable) {
+                compute_fresh_values(s, t.objective);
+                usable = fresh_feasible();
+            }
+        }
+    }
+    LpFinishOutcome outcome = LpFinishOutcome::Finished;
+    if (!usable) {
+        outcome = LpFinishOutcome::Restarted;
+        for (int k = 1; k <= work.m; ++k) basis[k] = s.basis[k];
+        if (!factorise(s, basis)) {
+            report.outcome = LpFinishOutcome::GaveUp;
+            return specified_status;
+        }
+        compute_fresh_values(s, t.objective);
+        if (!fresh_feasible()) {
+            report.outcome = LpFinishOutcome::GaveUp;
+            return specified_status;
+        }
+    }
+    write_fresh_tableau(t, s);
+    FinishEnd end = run_finish(t, s, tableau_number);
+    if (end == FinishEnd::Lost) {
+        // The pivots drifted to a basis the fresh check cannot accept: go on
+        // once more from the start.
+        outcome = LpFinishOutcome::Restarted;
+        for (int k = 1; k <= work.m; ++k) basis[k] = s.basis[k];
+        if (!refresh(t, s, basis) || !fresh_feasible()) {
+            report.outcome = LpFinishOutcome::GaveUp;
+            return specified_status;
+        }
+        end = run_finish(t, s, tableau_number);
+    }
+    switch (end) {
+    case FinishEnd::Unbounded:
+        report.outcome = LpFinishOutcome::Unbounded;
+        return LP_STATUS_UNBOUNDED;
+    case FinishEnd::Lost:
+        report.outcome = LpFinishOutcome::GaveUp;
+        return LP_STATUS_OK;
+    case FinishEnd::Exhausted:
+        refresh(t, s, t.basis);
+        break;
+    case FinishEnd::Optimal:
+        break;
+    }
+    report.outcome = outcome;
+    return LP_STATUS_OK;
+}
+
+const LpFinishReport& last_lp_finish_report() { return report; }

@@ -1,0 +1,163 @@
+// The LAD regression as a goal-programming task: one constraint row per
+// complete observation, the intercept and each coefficient split into a
+// positive and a negative part, and a pair of deviation columns per row whose
+// sum is minimised. The starting basis is made of deviation columns.
+//
+// The tableau never holds a negative zero: a zero data value is stored as +0
+// also where it is negated. Every later operation then keeps zeros positive,
+// which lets the solver skip rows that a pivot provably leaves unchanged.
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string>
+
+#include "lad/lad.h"
+
+namespace {
+
+constexpr Real DEVIATION_OBJECTIVE = -1;
+
+// name := prefix + number (shortest decimal form), without a temporary string.
+void set_numbered_name(std::string& name, const char* prefix, int number)
+{
+    char digits[16];
+    auto converted = std::to_chars(digits, digits + sizeof digits, number);
+    name.assign(prefix);
+    name.append(digits, static_cast<std::size_t>(converted.ptr - digits));
+}
+
+void zero_entries(Real* row, int from, int to)
+{
+    if (to > from) std::memset(row + from, 0, static_cast<std::size_t>(to - from) * sizeof(Real));
+}
+
+// x and -x with a zero always +0.
+Real positive_zero(Real x) { return x + 0.0; }
+Real negated(Real x) { return 0.0 - x; }
+
+}  // namespace
+
+void clear_lp_tableau(LpTableau& t)
+{
+    for (int i = 1; i <= t.filled_rows; ++i) zero_entries(t.rows[i], 0, t.filled_width);
+    t.filled_rows = 0;
+    t.filled_width = 0;
+    for (int i = 1; i <= MAX_LP_ROWS; ++i) {
+        t.rhs[i] = 0;
+        t.basis[i] = 0;
+        t.row_names[i].clear();
+    }
+    zero_entries(t.objective, 0, LP_ROW_STRIDE);
+    zero_entries(t.criteria, 0, LP_ROW_STRIDE);
+    for (int j = 1; j <= MAX_LP_COLUMNS; ++j) t.column_names[j].clear();
+    t.level_names[1].clear();
+    t.row_count = 0;
+    t.column_count = 0;
+    t.level_count = 0;
+    t.page_comment = nullptr;
+}
+
+int build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
+{
+    clear_lp_tableau(t);
+    const int N = data.observation_count;
+    const int k = model.explaining_count;
+    const int n = model.complete_count;
+    const int columns = 2 * k + 2 + 2 * n;
+    if (n < 3) return LP_STATUS_TOO_FEW;
+    if (n > MAX_LP_ROWS) return LP_STATUS_TOO_MANY;
+    if (columns > MAX_LP_COLUMNS) return LP_STATUS_TOO_LARGE;
+
+    const int e = 2 * k + 2;
+    const int* used = model.used_variables;
+    const std::uint8_t* incomplete = model.incomplete;
+
+    t.column_names[1].assign("AP");
+    t.column_names[2].assign("AN");
+    for (int j = 1; j <= k; ++j) {
+        set_numbered_name(t.column_names[2 * j + 1], "BP", j);
+        set_numbered_name(t.column_names[2 * j + 2], "BN", j);
+    }
+    int r = 0;
+    for (int i = 1; i <= N; ++i) {
+        if (incomplete[i] != 0) continue;
+        ++r;
+        set_numbered_name(t.column_names[e + r], "P", i);
+        set_numbered_name(t.column_names[e + n + r], "N", i);
+    }
+
+    Real* c = t.objective;
+    for (int j = 1; j <= e; ++j) c[j] = 0;
+    for (int j = e + 1; j <= e + 2 * n; ++j) c[j] = DEVIATION_OBJECTIVE;
+
+    r = 0;
+    for (int i = 1; i <= N; ++i) {
+        if (incomplete[i] != 0) continue;
+        ++r;
+        Real* a = t.rows[r];
+        a[1] = 1;
+        a[2] = -1;
+        for (int j = 1; j <= k; ++j) a[2 * j + 1] = positive_zero(data_value(data, used[j], i));
+        for (int j = 1; j <= k; ++j) a[2 * j + 2] = negated(data_value(data, used[j], i));
+        a[e + r] = 1;
+        a[e + n + r] = -1;
+        t.rhs[r] = positive_zero(data_value(data, used[k + 1], i));
+        t.basis[r] = e + r;
+        set_numbered_name(t.row_names[r], "E", r);
+    }
+    t.row_count = n;
+    t.column_count = columns;
+    t.level_count = 1;
+    t.level_names[1].assign("C1");
+    t.filled_rows = n;
+    t.filled_width = lp_row_width(columns);
+    t.page_comment = &data.header_comment;
+
+    // Rows with a negative right-hand side are negated so that the starting
+    // basis (their negative deviation column) is feasible.
+    r = 0;
+    for (int i = 1; i <= N; ++i) {
+        if (incomplete[i] != 0) continue;
+        ++r;
+        if (!(t.rhs[r] < 0)) continue;
+        Real* a = t.rows[r];
+        a[1] = -1;
+        a[2] = 1;
+        for (int j = 1; j <= k; ++j) a[2 * j + 1] = negated(data_value(data, used[j], i));
+        for (int j = 1; j <= k; ++j) a[2 * j + 2] = positive_zero(data_value(data, used[j], i));
+        a[e + r] = -1;
+        a[e + n + r] = 1;
+        t.rhs[r] = negated(data_value(data, used[k + 1], i));
+        t.basis[r] = e + n + r;
+    }
+
+    Real* criteria = t.criteria;
+    for (int j = 1; j <= columns; ++j) {
+        Real value = c[j];
+        for (int i = 1; i <= n; ++i) value = value - t.rows[i][j] * c[t.basis[i]];
+        criteria[j] = value;
+    }
+    return LP_STATUS_OK;
+}
+
+void take_lp_snapshot(const LpTableau& t, LpSnapshot& s)
+{
+    // Entries outside the tableau's filled bounds are 0, so copying the filled
+    // part and clearing what the snapshot held beyond it gives a full copy.
+    const int rows = t.filled_rows;
+    const int width = t.filled_width;
+    for (int i = 1; i <= rows; ++i) {
+        std::memcpy(s.rows[i], t.rows[i], static_cast<std::size_t>(width) * sizeof(Real));
+        if (i <= s.filled_rows) zero_entries(s.rows[i], width, s.filled_width);
+    }
+    for (int i = rows + 1; i <= s.filled_rows; ++i) zero_entries(s.rows[i], 0, s.filled_width);
+    s.filled_rows = rows;
+    s.filled_width = width;
+    for (int i = 1; i <= MAX_LP_ROWS; ++i) {
+        s.rhs[i] = t.rhs[i];
+        s.basis[i] = t.basis[i];
+    }
+    s.row_count = t.row_count;
+    s.column_count = t.column_count;
+}

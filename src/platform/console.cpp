@@ -1,0 +1,1029 @@
+// The console on Linux: the DOS text screen and keyboard on a terminal, or
+// plain output and scripted input when stdout or stdin is not a terminal.
+//
+// Escape sequences written to the terminal (terminal mode only; plain output
+// never gets any):
+//   ESC [ row ; col H       CUP: cursor to a row and a column, 1-based
+//   ESC [ top ; bottom r    DECSTBM: the scroll region, which is the window
+//                           (also sent once at start for rows 1-25, and after
+//                           every resize, since terminals reset it); it homes
+//                           the cursor
+//   ESC [ r                 DECSTBM: the whole screen scrolls again (at the end)
+//   ESC [ 0 ; fg ; bg m     SGR: always the whole attribute, never 39/49:
+//   ESC [ 0 ; fg ; bg ; 5 m fg 30-37 or 90-97, bg 40-47, 5 for blink
+//   ESC [ 0 ; 1 ; 5 ; 7 m   SGR without colour (NO_COLOR): 1 (bold) for a bright
+//                           foreground, 5 blink, 7 (reverse) for a non-black background
+//   ESC [ 0 m               SGR: attributes back to the terminal's own (redraws, the end)
+//   ESC [ 2 J               ED: erases the whole display (clearing the screen)
+//   ESC [ K / ESC [ J       EL / ED: erase what lies right of column 80 and below
+//                           row 25 after a resize
+//   ESC [ ? 7 l / h         DECAWM: autowrap off while running (so that writing
+//                           column 80 never scrolls), on again at the end
+//   ESC [ ? 25 l / h        DECTCEM: cursor hidden / visible
+//   ESC [ n SP q            DECSCUSR: cursor shape; 1 (blinking block) for a tall
+//                           DOS cursor, 3 (blinking underline) for a low one, the
+//                           user's own shape for the shape found at start
+//   ESC [ ? n c             the Linux console's cursor shape (8 block, 0 its default)
+//   ESC [ ? 2004 l          bracketed paste off (a shell may have left it on)
+//   ESC P $ q SP q ESC \    DECRQSS: asks for the user's cursor shape (at start)
+//   ESC [ c                 DA1: every terminal answers it, so its answer ends
+//                           the wait for the DECRQSS answer (at start)
+//   CR LF                   on the bottom row of the window: scrolls the window
+//   BEL                     the bell
+//
+// The screen is mirrored in a shadow copy of the 80 x 25 cells (character and
+// attribute, like the DOS video memory), from which it is redrawn after a stop
+// (SIGTSTP / SIGCONT) or a resize. Output is collected and written with one
+// write-all loop before every key read.
+
+#include "platform/console.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include "platform/cp437.h"
+#include "platform/keys.h"
+
+namespace {
+
+constexpr int SCREEN_ROWS = 25;
+constexpr int SCREEN_COLUMNS = 80;
+constexpr int MIN_TERMINAL_ROWS = 24;
+constexpr int TAB_WIDTH = 8;
+
+constexpr int ESC_TIMEOUT_MS = 50;         // a lone Esc: nothing more within this time
+constexpr int REPLY_TIMEOUT_MS = 200;      // the terminal's answers at start
+constexpr int SMALL_NOTE_WAIT_MS = 3000;   // how long the small-terminal note stays at most
+constexpr std::size_t FLUSH_THRESHOLD = 1 << 16;
+constexpr std::size_t READ_CHUNK = 4096;
+
+// The exit status when scripted input ends and no end-of-input action was set
+// (the same as the program's own status for it).
+constexpr int STATUS_INPUT_ENDED = 2;
+
+constexpr int DEFAULT_ATTRIBUTE = 0x07;    // light grey on black, as DOS starts
+constexpr int BLINK_BIT = 0x80;
+constexpr int CURSOR_HIDDEN_BIT = 0x20;
+constexpr CursorShape START_SHAPE{6, 7};   // the DOS colour-screen cursor: stands for the user's own
+
+constexpr int DECSCUSR_DEFAULT = 0;
+constexpr int DECSCUSR_BLINKING_BLOCK = 1;
+constexpr int DECSCUSR_BLINKING_UNDERLINE = 3;
+
+// DOS palette order to ANSI colour order.
+constexpr int ANSI_OF_DOS[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The glyphs of the control codes 0-31, as the DOS screen shows them.
+constexpr char32_t CONTROL_GLYPHS[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+constexpr char32_t DEL_GLYPH = 0x2302;
+
+struct Cell {
+    unsigned char ch = ' ';
+    unsigned char attr = DEFAULT_ATTRIBUTE;
+};
+
+struct Console {
+    bool started = false;
+    bool terminal_output = false;
+    bool terminal_input = false;
+    bool colour = false;
+    bool linux_console = false;
+
+    termios saved{};
+    bool have_saved = false;
+
+    std::string out;          // bytes waiting to be written
+    bool output_failed = false;
+
+    // The shadow screen, 1-based.
+    Cell cells[SCREEN_ROWS + 1][SCREEN_COLUMNS + 1];
+    int row = 1, col = 1;     // the cursor
+    int attr = DEFAULT_ATTRIBUTE;
+    int top = 1, bottom = SCREEN_ROWS;
+    int rows = SCREEN_ROWS, cols = SCREEN_COLUMNS;  // the terminal's size
+
+    // What the terminal itself shows: 0 when not known.
+    int term_row = 0, term_col = 0;
+    int emitted_attr = -1;
+    int emitted_shape = DECSCUSR_DEFAULT;
+    bool emitted_hidden = false;
+
+    int plain_column = 1;
+
+    CursorShape shape = START_SHAPE;
+    int user_shape = DECSCUSR_DEFAULT;
+
+    std::string in;           // bytes read, not yet taken as keys
+    KeyDecoder decoder;
+    bool input_ended = false;
+    bool awaiting_attributes = false;  // the answers at start did not come in time
+    bool awaiting_shape_answer = false;
+    std::string device_attributes;
+
+    ConsoleAction end_of_input_action = nullptr;
+    FatalSignalAction fatal_action = nullptr;
+};
+
+Console g;
+
+// ---- state that the signal handlers read -------------------------------------
+
+char g_restore[96];
+std::size_t g_restore_length = 0;
+volatile sig_atomic_t g_terminal_output = 0;
+volatile sig_atomic_t g_raw_wanted = 0;     // raw mode belongs on the terminal now
+volatile sig_atomic_t g_restore_row = 1;    // where the cursor goes at the end
+volatile sig_atomic_t g_restore_past_line = 0;  // ... and whether to the row after it
+volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_continued = 0;
+termios g_raw{};
+
+char g_alternate_stack[1 << 16];
+
+// ---- writing -----------------------------------------------------------------
+
+// Async-signal-safe: loops on short writes and EINTR.
+bool write_all(int fd, const char* p, std::size_t n)
+{
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w > 0) {
+            p += w;
+            n -= static_cast<std::size_t>(w);
+        } else if (w < 0 && errno == EINTR) {
+            continue;
+        } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd pfd{fd, POLLOUT, 0};
+            poll(&pfd, 1, -1);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void write_pending()
+{
+    if (!g.output_failed && !g.out.empty()) {
+        // A failed write is a result, not a death: what follows is dropped.
+        if (!write_all(STDOUT_FILENO, g.out.data(), g.out.size())) g.output_failed = true;
+    }
+    g.out.clear();
+}
+
+void put(std::string_view s)
+{
+    g.out.append(s);
+    if (g.out.size() >= FLUSH_THRESHOLD) write_pending();
+}
+
+void put_number(int n) { g.out += std::to_string(n); }
+
+void append_utf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// The character a code-page-437 byte shows as, control codes included.
+char32_t glyph_of(unsigned char c)
+{
+    if (c < 32) return CONTROL_GLYPHS[c];
+    if (c == 0x7F) return DEL_GLYPH;
+    return cp437_to_unicode(c);
+}
+
+// Formats a small number into buf without the library (for signal handlers).
+std::size_t format_number(char* buf, int n)
+{
+    char digits[12];
+    std::size_t len = 0;
+    if (n <= 0) n = 1;
+    while (n > 0 && len < sizeof digits) {
+        digits[len++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
+    for (std::size_t i = 0; i < len; ++i) buf[i] = digits[len - 1 - i];
+    return len;
+}
+
+// ---- the terminal's sequences ------------------------------------------------
+
+std::string sgr(int attr)
+{
+    int fg = attr & 0x0F;
+    int bg = (attr >> 4) & 0x07;
+    bool blink = (attr & BLINK_BIT) != 0;
+    std::string s = "\x1b[0";
+    if (g.colour) {
+        s += ";" + std::to_string(((fg & 8) ? 90 : 30) + ANSI_OF_DOS[fg & 7]);
+        s += ";" + std::to_string(40 + ANSI_OF_DOS[bg]);
+        if (blink) s += ";5";
+    } else {
+        if (fg & 8) s += ";1";
+        if (blink) s += ";5";
+        if (bg != 0) s += ";7";
+    }
+    s += "m";
+    return s;
+}
+
+std::string cursor_shape_sequence(int decscusr)
+{
+    if (g.linux_console) {
+        return decscusr == DECSCUSR_BLINKING_BLOCK ? "\x1b[?8c" : "\x1b[?0c";
+    }
+    return "\x1b[" + std::to_string(decscusr) + " q";
+}
+
+void emit_cursor_move(int r, int c)
+{
+    if (r > g.rows) r = g.rows;
+    if (c > g.cols) c = g.cols;
+    put("\x1b[");
+    put_number(r);
+    put(";");
+    put_number(c);
+    put("H");
+    g.term_row = r;
+    g.term_col = c;
+}
+
+void emit_region()
+{
+    put("\x1b[");
+    put_number(g.top);
+    put(";");
+    put_number(g.bottom);
+    put("r");
+    g.term_row = 1;  // DECSTBM homes the cursor
+    g.term_col = 1;
+}
+
+// Sends one cell of the shadow to the terminal, if the terminal has it.
+void emit_cell(int r, int c)
+{
+    if (r > g.rows || c > g.cols) return;
+    if (g.term_row != r || g.term_col != c) emit_cursor_move(r, c);
+    const Cell& cell = g.cells[r][c];
+    if (cell.attr != g.emitted_attr) {
+        put(sgr(cell.attr));
+        g.emitted_attr = cell.attr;
+    }
+    append_utf8(g.out, glyph_of(cell.ch));
+    if (c >= g.cols) {
+        g.term_row = 0;  // the cursor stays on the last column: not worth guessing
+        g.term_col = 0;
+    } else {
+        g.term_col = c + 1;
+    }
+}
+
+void emit_row(int r)
+{
+    for (int c = 1; c <= SCREEN_COLUMNS; ++c) emit_cell(r, c);
+}
+
+void blank_row(int r)
+{
+    for (int c = 1; c <= SCREEN_COLUMNS; ++c) {
+        g.cells[r][c].ch = ' ';
+        g.cells[r][c].attr = static_cast<unsigned char>(g.attr);
+    }
+}
+
+int wanted_decscusr()
+{
+    CursorShape s = g.shape;
+    if ((s.start_line & ~CURSOR_HIDDEN_BIT) == START_SHAPE.start_line && s.end_line == START_SHAPE.end_line) {
+        return g.user_shape;
+    }
+    return (s.end_line - (s.start_line & ~CURSOR_HIDDEN_BIT) >= 2) ? DECSCUSR_BLINKING_BLOCK
+                                                                  : DECSCUSR_BLINKING_UNDERLINE;
+}
+
+void emit_cursor_shape(bool force)
+{
+    bool hidden = (g.shape.start_line & CURSOR_HIDDEN_BIT) != 0;
+    if (force || hidden != g.emitted_hidden) {
+        put(hidden ? "\x1b[?25l" : "\x1b[?25h");
+        g.emitted_hidden = hidden;
+    }
+    int shape = wanted_decscusr();
+    if (force || shape != g.emitted_shape) {
+        put(cursor_shape_sequence(shape));
+        g.emitted_shape = shape;
+    }
+}
+
+// The whole screen again from the shadow, with the modes a resize or a stop
+// may have reset.
+void redraw_screen()
+{
+    put("\x1b[0m\x1b[?7l");
+    g.emitted_attr = -1;
+    emit_region();
+    for (int r = 1; r <= SCREEN_ROWS && r <= g.rows; ++r) {
+        emit_row(r);
+        if (g.cols > SCREEN_COLUMNS) {
+            put("\x1b[0m\x1b[K");
+            g.emitted_attr = -1;
+        }
+    }
+    if (g.rows > SCREEN_ROWS) {
+        emit_cursor_move(SCREEN_ROWS + 1, 1);
+        put("\x1b[0m\x1b[J");
+        g.emitted_attr = -1;
+    }
+    emit_cursor_shape(true);
+}
+
+void read_terminal_size()
+{
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        g.rows = ws.ws_row;
+        g.cols = ws.ws_col;
+    } else {
+        g.rows = SCREEN_ROWS;
+        g.cols = SCREEN_COLUMNS;
+    }
+}
+
+// ---- the window --------------------------------------------------------------
+
+void scroll_window()
+{
+    for (int r = g.top; r < g.bottom; ++r) {
+        for (int c = 1; c <= SCREEN_COLUMNS; ++c) g.cells[r][c] = g.cells[r + 1][c];
+    }
+    blank_row(g.bottom);
+    if (!g.terminal_output) return;
+    if (g.bottom <= g.rows) {
+        // A line feed on the bottom margin scrolls the region; the new row is
+        // then painted in the window's colours (no background colour erase).
+        if (g.term_row != g.bottom) emit_cursor_move(g.bottom, 1);
+        put("\r\n");
+        g.term_row = g.bottom;
+        g.term_col = 1;
+        emit_row(g.bottom);
+    } else {
+        // The terminal is too short for the window: its region was cut, so the
+        // rows it has are drawn again instead.
+        for (int r = g.top; r <= g.rows; ++r) emit_row(r);
+    }
+}
+
+void next_row()
+{
+    if (g.row == g.bottom) {
+        scroll_window();
+    } else if (g.row < SCREEN_ROWS) {
+        ++g.row;
+    }
+}
+
+void put_character(unsigned char c)
+{
+    g.cells[g.row][g.col].ch = c;
+    g.cells[g.row][g.col].attr = static_cast<unsigned char>(g.attr);
+    emit_cell(g.row, g.col);
+    if (g.col < SCREEN_COLUMNS) {
+        ++g.col;
+    } else {
+        // As in the DOS window: past column 80 the cursor goes on at the start
+        // of the next row at once, and the window scrolls on its last row.
+        g.col = 1;
+        next_row();
+    }
+}
+
+void write_terminal(std::string_view text)
+{
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '\n': g.col = 1; next_row(); break;
+        case '\r': g.col = 1; break;
+        case '\a': put("\a"); break;
+        case '\b': if (g.col > 1) --g.col; break;
+        case '\t':
+            do put_character(' '); while ((g.col - 1) % TAB_WIDTH != 0 && g.col != 1);
+            break;
+        default: put_character(c); break;
+        }
+    }
+}
+
+void write_plain(std::string_view text)
+{
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '\n': g.out.push_back('\n'); g.plain_column = 1; break;
+        case '\r': g.out.push_back('\r'); g.plain_column = 1; break;
+        case '\a': g.out.push_back('\a'); break;
+        case '\b': g.out.push_back('\b'); if (g.plain_column > 1) --g.plain_column; break;
+        case '\t': g.out.push_back('\t'); ++g.plain_column; break;
+        default:
+            append_utf8(g.out, glyph_of(c));
+            ++g.plain_column;
+            break;
+        }
+    }
+    if (g.out.size() >= FLUSH_THRESHOLD) write_pending();
+}
+
+// ---- raw mode and the restore string -------------------------------------------
+
+bool in_foreground()
+{
+    return tcgetpgrp(STDIN_FILENO) == getpgrp();
+}
+
+// Async-signal-safe.
+void enter_raw_mode()
+{
+    if (g_raw_wanted && in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &g_raw);
+}
+
+// Async-signal-safe: the prepared string, the cursor below the last line
+// written, and the terminal settings as found.
+void restore_terminal()
+{
+    if (g_terminal_output) {
+        write_all(STDOUT_FILENO, g_restore, g_restore_length);
+        char move[32];
+        std::size_t n = 0;
+        move[n++] = '\x1b';
+        move[n++] = '[';
+        n += format_number(move + n, g_restore_row);
+        move[n++] = ';';
+        move[n++] = '1';
+        move[n++] = 'H';
+        if (g_restore_past_line) {
+            move[n++] = '\r';
+            move[n++] = '\n';
+        }
+        write_all(STDOUT_FILENO, move, n);
+    }
+    if (g.have_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g.saved);
+}
+
+void prepare_restore_string()
+{
+    std::string s = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h" + cursor_shape_sequence(g.user_shape);
+    g_restore_length = s.size() < sizeof g_restore ? s.size() : sizeof g_restore;
+    std::memcpy(g_restore, s.data(), g_restore_length);
+}
+
+void note_cursor_for_restore()
+{
+    int r = g.row <= g.rows ? g.row : g.rows;
+    g_restore_row = r;
+    g_restore_past_line = g.col != 1 ? 1 : 0;
+}
+
+// ---- signals -------------------------------------------------------------------
+
+void set_handler(int sig, void (*handler)(int), int flags)
+{
+    struct sigaction sa{};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = flags;
+    sigaction(sig, &sa, nullptr);
+}
+
+void die_by_default_action(int sig)
+{
+    signal(sig, SIG_DFL);
+    raise(sig);  // pending while the handler runs; delivered when it is unblocked
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void on_terminating_signal(int sig)
+{
+    g_raw_wanted = 0;
+    restore_terminal();
+    die_by_default_action(sig);
+}
+
+void on_stop_signal(int)
+{
+    int saved_errno = errno;
+    restore_terminal();
+    signal(SIGTSTP, SIG_DFL);
+    kill(getpid(), SIGTSTP);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);  // the process stops here
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    set_handler(SIGTSTP, on_stop_signal, SA_RESTART);
+    enter_raw_mode();
+    g_continued = 1;
+    errno = saved_errno;
+}
+
+void on_continue_signal(int)
+{
+    int saved_errno = errno;
+    enter_raw_mode();
+    g_continued = 1;
+    errno = saved_errno;
+}
+
+void on_resize_signal(int) { g_resized = 1; }
+
+unsigned long faulting_code_address(const siginfo_t* info, void* context)
+{
+    (void)context;
+#if defined(__x86_64__)
+    if (context) return static_cast<unsigned long>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+    if (context) return static_cast<unsigned long>(static_cast<ucontext_t*>(context)->uc_mcontext.pc);
+#endif
+    return reinterpret_cast<unsigned long>(info->si_addr);
+}
+
+void on_fatal_signal(int sig, siginfo_t* info, void* context)
+{
+    g_raw_wanted = 0;
+    restore_terminal();
+    if (g.fatal_action) {
+        int fpe_code = sig == SIGFPE ? info->si_code : 0;
+        g.fatal_action(sig, fpe_code, faulting_code_address(info, context));
+    }
+    die_by_default_action(sig);
+}
+
+void install_fatal_handlers()
+{
+    stack_t ss{};
+    ss.ss_sp = g_alternate_stack;
+    ss.ss_size = sizeof g_alternate_stack;
+    sigaltstack(&ss, nullptr);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE}) {
+        struct sigaction sa{};
+        sa.sa_sigaction = on_fatal_signal;
+        sigemptyset(&sa.sa_mask);
+        // A second fault while reporting the first ends the program at once.
+        sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+void install_terminal_handlers()
+{
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) set_handler(sig, on_terminating_signal, 0);
+    // poll() is never restarted, so the key wait still wakes up for a redraw;
+    // SA_RESTART keeps every other blocking call of the program from failing
+    // with EINTR when the window is resized.
+    set_handler(SIGTSTP, on_stop_signal, SA_RESTART);
+    set_handler(SIGCONT, on_continue_signal, SA_RESTART);
+    set_handler(SIGWINCH, on_resize_signal, SA_RESTART);
+}
+
+// A resize or a return from a stop: the terminal gets everything again.
+void service_signals()
+{
+    bool redraw = false;
+    if (g_continued) {
+        g_continued = 0;
+        redraw = true;
+    }
+    if (g_resized) {
+        g_resized = 0;
+        redraw = true;
+    }
+    if (redraw && g.terminal_output) {
+        read_terminal_size();
+        redraw_screen();
+    }
+}
+
+// ---- reading bytes ---------------------------------------------------------------
+
+// Waits until stdin is readable: 1 ready, 0 timed out, -1 interrupted.
+int wait_for_input(int timeout_ms)
+{
+    pollfd pfd{STDIN_FILENO, POLLIN, 0};
+    int r = poll(&pfd, 1, timeout_ms);
+    if (r < 0) return errno == EINTR ? -1 : 1;  // other errors show up in read()
+    return r > 0 ? 1 : 0;
+}
+
+// Reads what is there into the key buffer; notes the end of input.
+void read_input()
+{
+    char buf[READ_CHUNK];
+    for (;;) {
+        ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+        if (n > 0) {
+            g.in.append(buf, static_cast<std::size_t>(n));
+            return;
+        }
+        if (n < 0 && errno == EINTR) {
+            if (g.terminal_input) return;  // back to the wait, which looks at the signals
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        // End of the script, or the terminal is gone (EIO after a hangup).
+        g.input_ended = true;
+        return;
+    }
+}
+
+long milliseconds_now()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
+// Takes the answers to the start-up questions out of the bytes that came in
+// meanwhile; everything else stays as typed-ahead keys, in order.
+bool take_terminal_answers(const std::string& got)
+{
+    KeyDecoder decoder;
+    std::string_view rest = got;
+    bool attributes_seen = false;
+    while (!rest.empty()) {
+        DecodedKey d = decode_key(decoder, rest, false);
+        if (d.status == DecodeStatus::NeedMore) break;
+        std::string_view bytes = rest.substr(0, d.consumed);
+        if (d.kind == SequenceKind::DeviceAttributes) {
+            attributes_seen = true;
+            g.device_attributes = std::string(bytes.substr(2, bytes.size() - 3));
+        } else if (d.kind == SequenceKind::ControlString && bytes.size() > 2 && bytes[1] == 'P') {
+            // ESC P 1 $ r Ps SP q ESC \ : the user's cursor shape.
+            std::size_t r = bytes.find("$r");
+            std::size_t q = bytes.find(" q");
+            if (r != std::string_view::npos && q != std::string_view::npos && q > r + 2) {
+                int ps = 0;
+                bool digits = true;
+                for (char c : bytes.substr(r + 2, q - r - 2)) {
+                    if (c < '0' || c > '9') digits = false;
+                    else ps = ps * 10 + (c - '0');
+                }
+                if (digits && ps <= 6) g.user_shape = ps;
+            }
+            g.awaiting_shape_answer = false;
+        } else {
+            g.in.append(bytes);
+        }
+        rest.remove_prefix(d.consumed);
+    }
+    g.in.append(rest);
+    return attributes_seen;
+}
+
+void ask_terminal()
+{
+    g.awaiting_shape_answer = true;
+    const char query[] = "\x1bP$q q\x1b\\\x1b[c";
+    if (!write_all(STDOUT_FILENO, query, sizeof query - 1)) return;
+    std::string got;
+    long deadline = milliseconds_now() + REPLY_TIMEOUT_MS;
+    for (;;) {
+        long left = deadline - milliseconds_now();
+        if (left <= 0) break;
+        if (wait_for_input(static_cast<int>(left)) != 1) continue;
+        char buf[READ_CHUNK];
+        ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            break;
+        }
+        got.append(buf, static_cast<std::size_t>(n));
+        std::size_t da = got.find("\x1b[?");
+        if (da != std::string::npos && got.find('c', da) != std::string::npos) break;
+    }
+    bool answered = take_terminal_answers(got);
+    g.awaiting_attributes = !answered;
+    if (answered) g.awaiting_shape_answer = false;  // the shape answer comes before it or never
+}
+
+// A terminal smaller than the DOS screen still works; the user is told once,
+// and the note stays until a key or a few seconds have passed.
+void note_small_terminal()
+{
+    if (g.rows >= MIN_TERMINAL_ROWS && g.cols >= SCREEN_COLUMNS) return;
+    std::string note = "The terminal is smaller than 80 x 24 (it has " + std::to_string(g.cols) + " x " +
+                       std::to_string(g.rows) + "); some lines may be cut.\r\n";
+    write_all(STDOUT_FILENO, note.data(), note.size());
+    if (!g.terminal_input) return;
+    // Keys typed before the note are kept; one pressed to go on is taken.
+    while (wait_for_input(0) == 1 && !g.input_ended) read_input();
+    long deadline = milliseconds_now() + SMALL_NOTE_WAIT_MS;
+    for (;;) {
+        long left = deadline - milliseconds_now();
+        if (left <= 0) break;
+        int r = wait_for_input(static_cast<int>(left));
+        if (r == 1) {
+            std::string before = g.in;
+            read_input();
+            g.in = before;
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+// ---- start and end -----------------------------------------------------------------
+
+void console_start()
+{
+    if (g.started) return;
+    g.started = true;
+    signal(SIGPIPE, SIG_IGN);
+    install_fatal_handlers();
+
+    const char* term = std::getenv("TERM");
+    const char* no_color = std::getenv("NO_COLOR");
+    bool dumb = term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0;
+    g.terminal_output = isatty(STDOUT_FILENO) && !dumb;
+    g.terminal_input = isatty(STDIN_FILENO) != 0;
+    g.colour = g.terminal_output && (no_color == nullptr || *no_color == '\0');
+    g.linux_console = term != nullptr && std::strncmp(term, "linux", 5) == 0;
+    g.decoder.scripted = !g.terminal_input;
+    // LF is Enter wherever nothing draws the line: a dumb terminal or an
+    // editor's shell buffer sends it for Enter.
+    if (!g.terminal_output) g.decoder.scripted = true;
+    g_terminal_output = g.terminal_output ? 1 : 0;
+
+    if (g.terminal_input && tcgetattr(STDIN_FILENO, &g.saved) == 0) {
+        g.have_saved = true;
+        g_raw = g.saved;
+        cfmakeraw(&g_raw);
+        g_raw.c_oflag |= OPOST | ONLCR;  // a line end stays one "\n" for everything written
+        g_raw.c_cc[VMIN] = 1;
+        g_raw.c_cc[VTIME] = 0;
+        g_raw_wanted = 1;
+        enter_raw_mode();
+    }
+
+    if (g.terminal_output) {
+        read_terminal_size();
+        if (g.terminal_input) ask_terminal();
+        prepare_restore_string();
+        g.emitted_shape = g.user_shape;
+        note_small_terminal();
+        put("\x1b[?7l\x1b[?2004l");
+        emit_region();
+        g.row = 1;
+        g.col = 1;
+    }
+    if (g.terminal_output || g.have_saved) install_terminal_handlers();
+    note_cursor_for_restore();
+}
+
+void console_restore()
+{
+    if (!g.started) return;
+    con_flush();
+    note_cursor_for_restore();
+    g_raw_wanted = 0;
+    restore_terminal();
+    // Whatever is written after this starts from what the terminal shows now.
+    g.emitted_attr = -1;
+    g.emitted_shape = g.user_shape;
+    g.emitted_hidden = false;
+    g.term_row = 0;
+    g.term_col = 0;
+}
+
+bool console_terminal_output() { return g.terminal_output; }
+bool console_scripted_input() { return !g.terminal_input; }
+bool console_colour_enabled() { return g.colour; }
+
+// ---- output ------------------------------------------------------------------------
+
+void con_write(std::string_view cp437)
+{
+    if (g.terminal_output) write_terminal(cp437);
+    else write_plain(cp437);
+}
+
+void con_line_end()
+{
+    if (g.terminal_output) {
+        g.col = 1;
+        next_row();
+    } else {
+        g.out.push_back('\n');
+        g.plain_column = 1;
+    }
+}
+
+void con_bell()
+{
+    g.out.push_back('\a');
+}
+
+void con_set_text_colour(int colour, bool blink)
+{
+    g.attr = (g.attr & 0x70) | (colour & 0x0F) | (blink ? BLINK_BIT : 0);
+}
+
+void con_set_background(int colour)
+{
+    g.attr = (g.attr & 0x8F) | ((colour & 0x07) << 4);
+}
+
+void con_clear_screen()
+{
+    for (int r = 1; r <= SCREEN_ROWS; ++r) blank_row(r);
+    g.row = 1;
+    g.col = 1;
+    if (!g.terminal_output) return;
+    put(sgr(g.attr));
+    g.emitted_attr = g.attr;
+    put("\x1b[H\x1b[2J");
+    g.term_row = 1;
+    g.term_col = 1;
+    for (int r = 1; r <= SCREEN_ROWS; ++r) emit_row(r);
+}
+
+void con_set_window(int top_row, int bottom_row)
+{
+    if (top_row < 1) top_row = 1;
+    if (bottom_row > SCREEN_ROWS) bottom_row = SCREEN_ROWS;
+    if (top_row >= bottom_row) return;
+    g.top = top_row;
+    g.bottom = bottom_row;
+    g.row = top_row;
+    g.col = 1;
+    if (g.terminal_output) emit_region();
+}
+
+void con_clear_window()
+{
+    for (int r = g.top; r <= g.bottom; ++r) blank_row(r);
+    g.row = g.top;
+    g.col = 1;
+    if (!g.terminal_output) return;
+    for (int r = g.top; r <= g.bottom; ++r) emit_row(r);
+}
+
+int con_column()
+{
+    return g.terminal_output ? g.col : g.plain_column;
+}
+
+void con_goto_column(int column)
+{
+    if (!g.terminal_output) return;
+    if (column < 1) column = 1;
+    if (column > SCREEN_COLUMNS) column = SCREEN_COLUMNS;
+    g.col = column;
+}
+
+void con_flush()
+{
+    service_signals();
+    if (g.terminal_output && (g.term_row != g.row || g.term_col != g.col)) {
+        emit_cursor_move(g.row, g.col);
+    }
+    write_pending();
+    note_cursor_for_restore();
+}
+
+void con_write_raw(std::string_view bytes)
+{
+    if (!g.terminal_output) return;
+    put(bytes);
+    g.term_row = 0;
+    g.term_col = 0;
+    g.emitted_attr = -1;
+}
+
+void con_redraw()
+{
+    if (g.terminal_output) redraw_screen();
+}
+
+std::string_view con_device_attributes() { return g.device_attributes; }
+
+// ---- cursor shape --------------------------------------------------------------------
+
+CursorShape con_get_cursor_shape() { return g.shape; }
+
+void con_set_cursor_shape(CursorShape shape)
+{
+    g.shape = shape;
+    if (g.terminal_output) emit_cursor_shape(false);
+}
+
+// ---- keys --------------------------------------------------------------------------
+
+namespace {
+
+// The answers to the start-up questions that came too late are not keys.
+bool late_terminal_answer(const DecodedKey& d)
+{
+    if (d.kind == SequenceKind::DeviceAttributes && g.awaiting_attributes) {
+        g.awaiting_attributes = false;
+        g.awaiting_shape_answer = false;
+        return true;
+    }
+    if (d.kind == SequenceKind::ControlString && g.awaiting_shape_answer) {
+        g.awaiting_shape_answer = false;
+        return true;
+    }
+    return false;
+}
+
+[[noreturn]] void input_ended()
+{
+    if (g.end_of_input_action) g.end_of_input_action();
+    console_restore();
+    std::_Exit(STATUS_INPUT_ENDED);
+}
+
+}  // namespace
+
+Key con_read_key()
+{
+    con_flush();
+    bool timed_out = false;
+    for (;;) {
+        DecodedKey d = decode_key(g.decoder, g.in, timed_out || g.input_ended);
+        if (d.status != DecodeStatus::NeedMore) {
+            g.in.erase(0, d.consumed);
+            timed_out = false;
+            if (d.status == DecodeStatus::Skipped || late_terminal_answer(d)) continue;
+            return d.key;
+        }
+        if (g.input_ended) input_ended();
+        // A script decides by its content alone; a terminal by the Esc timeout.
+        int timeout = (g.in.empty() || !g.terminal_input) ? -1 : ESC_TIMEOUT_MS;
+        int r = wait_for_input(timeout);
+        if (r < 0) {
+            con_flush();  // a resize or a return from a stop: redraw
+            continue;
+        }
+        if (r == 0) {
+            timed_out = true;
+            continue;
+        }
+        read_input();
+    }
+}
+
+bool con_key_waiting()
+{
+    if (!g.in.empty()) return true;
+    if (g.input_ended) return false;
+    if (wait_for_input(0) == 1) read_input();
+    return !g.in.empty();
+}
+
+void con_flush_type_ahead()
+{
+    if (!g.terminal_input) return;  // a script's bytes are its answers
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    g.in.clear();
+    g.decoder.after_cr = false;
+}
+
+void con_set_end_of_input_action(ConsoleAction action) { g.end_of_input_action = action; }
+
+void con_set_fatal_signal_action(FatalSignalAction action) { g.fatal_action = action; }
+
+void con_terminal_size(int& rows, int& columns)
+{
+    if (g.terminal_output) {
+        rows = g.rows;
+        columns = g.cols;
+    } else {
+        rows = SCREEN_ROWS;
+        columns = SCREEN_COLUMNS;
+    }
+}

@@ -1,0 +1,365 @@
+#include "report/report_writer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "console/dialogue.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/output_file.h"
+#include "platform/spooler.h"
+#include "report/number_format.h"
+#include "support/exit_actions.h"
+#include "support/runtime_error.h"
+
+namespace {
+
+constexpr std::string_view REPORT_TITLE = "Vernaluxis: LAD-Regression";
+constexpr std::string_view REPORT_CREDIT = "the kovramel project maintainers (see README)";
+constexpr char FORM_FEED = 12;
+constexpr std::string_view IO_FAILURE_TEXT = "I/O error: Device not ready or is full";
+
+bool names_console(std::string_view name)
+{
+    if (name.size() != 3) return false;
+    for (std::size_t i = 0; i < 3; ++i) {
+        char c = name[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != "con"[i]) return false;
+    }
+    return true;
+}
+
+// a-z and the three national letters of code page 437.
+std::string upper_case_name(std::string_view text)
+{
+    std::string result(text);
+    for (char& ch : result) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+        else if (c == 0x86) c = 0x8F;  // å -> Å
+        else if (c == 0x84) c = 0x8E;  // ä -> Ä
+        else if (c == 0x94) c = 0x99;  // ö -> Ö
+        ch = static_cast<char>(c);
+    }
+    return result;
+}
+
+void record_failure(ReportStream& s, int err)
+{
+    if (s.io_error == 0) s.io_error = err != 0 ? err : EIO;
+}
+
+// Writes out the buffer; a failure drops what was in it.
+bool drain(ReportStream& s)
+{
+    if (s.used == 0) return true;
+    int err;
+    if (s.kind == ReportKind::Printer) {
+        SpoolerPipe pipe{s.fd, s.spooler};
+        err = spooler_write_all(pipe, s.buffer, s.used);
+    } else {
+        err = output_write_all(s.fd, s.buffer, s.used);
+    }
+    if (err != 0) {
+        record_failure(s, err);
+        s.used = 0;
+        return false;
+    }
+    s.bytes_written += static_cast<long long>(s.used);
+    s.used = 0;
+    return true;
+}
+
+void put_bytes(ReportStream& s, std::string_view bytes)
+{
+    if (!s.open) {
+        record_failure(s, EBADF);
+        return;
+    }
+    // After a failure nothing more is written until the failure has been seen.
+    if (s.io_error != 0) return;
+    while (!bytes.empty()) {
+        if (s.used == sizeof s.buffer && !drain(s)) return;
+        std::size_t n = std::min(sizeof s.buffer - s.used, bytes.size());
+        std::memcpy(s.buffer + s.used, bytes.data(), n);
+        s.used += n;
+        bytes.remove_prefix(n);
+    }
+}
+
+void put_margin(ReportOutput& out)
+{
+    if (out.left_margin <= 0 || out.stream.only_margin_on_line) return;
+    report_put(out, std::string(static_cast<std::size_t>(out.left_margin), ' '));
+    out.stream.only_margin_on_line = true;
+}
+
+void count_line(int& line_counter, bool to_file)
+{
+    ++line_counter;
+    if (line_counter > REPORT_PAGE_LINES) page_pause(line_counter, to_file);
+}
+
+int row_length(const ReportOutput& out)
+{
+    return out.columns_per_row >= 1 ? out.columns_per_row : 1;
+}
+
+}  // namespace
+
+// ---- the stream ----------------------------------------------------------------
+
+bool open_report_stream(ReportOutput& out)
+{
+    ReportStream& s = out.stream;
+    if (s.open) close_report_stream(out);
+    s.open = false;
+    s.fd = -1;
+    s.spooler = -1;
+    s.used = 0;
+    s.io_error = 0;
+    s.bytes_written = 0;
+    s.only_margin_on_line = false;
+
+    if (names_console(out.destination_name)) {
+        s.kind = ReportKind::Screen;
+        s.open = true;
+        out.left_margin = 0;
+        out.formfeed = false;
+        return true;
+    }
+
+    OutputTarget target = output_target_for(out.destination_name);
+    int err = 0;
+    switch (target.kind) {
+    case OutputTargetKind::File:
+        s.kind = ReportKind::File;
+        s.fd = output_file_create(target.path, err);
+        break;
+    case OutputTargetKind::Device:
+        s.kind = ReportKind::File;
+        s.fd = output_device_open(target.path, err);
+        break;
+    case OutputTargetKind::Printer: {
+        s.kind = ReportKind::Printer;
+        SpoolerPipe pipe;
+        if (spooler_open(pipe, err)) {
+            s.fd = pipe.fd;
+            s.spooler = pipe.pid;
+        }
+        break;
+    }
+    }
+    if (s.fd < 0) return false;
+    s.open = true;
+    return true;
+}
+
+bool flush_report_stream(ReportOutput& out)
+{
+    ReportStream& s = out.stream;
+    if (s.kind == ReportKind::Screen) {
+        con_flush();
+        return true;
+    }
+    if (!s.open) {
+        record_failure(s, EBADF);
+        return false;
+    }
+    if (s.io_error != 0) return false;
+    return drain(s);
+}
+
+bool close_report_stream(ReportOutput& out)
+{
+    ReportStream& s = out.stream;
+    if (!s.open) return true;
+    s.open = false;
+    s.only_margin_on_line = false;
+    if (s.kind == ReportKind::Screen) {
+        con_flush();
+        return true;
+    }
+    // A failure nobody has seen yet also means lost data.
+    bool ok = s.io_error == 0 && drain(s);
+    s.used = 0;
+    int err;
+    if (s.kind == ReportKind::Printer) {
+        SpoolerPipe pipe{s.fd, s.spooler};
+        err = spooler_close(pipe);
+    } else {
+        err = output_close(s.fd);
+    }
+    if (err != 0) {
+        record_failure(s, err);
+        ok = false;
+    }
+    s.fd = -1;
+    s.spooler = -1;
+    return ok;
+}
+
+void report_put(ReportOutput& out, std::string_view cp437)
+{
+    if (cp437.empty()) return;
+    out.stream.only_margin_on_line = false;
+    if (out.stream.kind == ReportKind::Screen) {
+        con_write(cp437);
+        return;
+    }
+    put_bytes(out.stream, cp437_to_utf8(cp437));
+}
+
+void report_put_line_end(ReportOutput& out)
+{
+    out.stream.only_margin_on_line = false;
+    if (out.stream.kind == ReportKind::Screen) {
+        con_line_end();
+        return;
+    }
+    put_bytes(out.stream, "\n");
+}
+
+void check_report_io(ReportOutput& out)
+{
+    if (out.stream.io_error == 0) return;
+    out.stream.io_error = 0;
+    report_io_failure();
+}
+
+void report_write_checked(ReportOutput& out, std::string_view cp437)
+{
+    report_put(out, cp437);
+    if (out.stream.io_error != 0) {
+        raise_runtime_error(runtime_error_number_for_errno(out.stream.io_error, true));
+    }
+}
+
+void report_line_end_checked(ReportOutput& out)
+{
+    report_put_line_end(out);
+    if (out.stream.io_error != 0) {
+        raise_runtime_error(runtime_error_number_for_errno(out.stream.io_error, true));
+    }
+}
+
+// ---- the line-level operations ---------------------------------------------------
+
+void report_io_failure()
+{
+    attention_signal();
+    write_line(IO_FAILURE_TEXT);
+    end_program(EXIT_STATUS_FAILURE);
+}
+
+void write_margin(ReportOutput& out)
+{
+    put_margin(out);
+    check_report_io(out);
+}
+
+void write_page_header(ReportOutput& out, std::string_view header_comment,
+                       std::string_view date_time_text)
+{
+    if (out.formfeed) {
+        put_margin(out);
+        report_put(out, std::string(1, FORM_FEED));
+        report_put_line_end(out);
+    } else {
+        for (int i = 0; i < HEADER_BLANK_LINES; ++i) {
+            put_margin(out);
+            report_put_line_end(out);
+        }
+    }
+    put_margin(out);
+    report_put(out, std::string(REPORT_TITLE) + " for PC compatibles by " + std::string(REPORT_CREDIT));
+    report_put_line_end(out);
+    put_margin(out);
+    report_put(out, date_time_text);
+    report_put_line_end(out);
+    put_margin(out);
+    report_put(out, upper_case_name(out.input_file_name));
+    report_put_line_end(out);
+    if (!header_comment.empty()) {
+        put_margin(out);
+        report_put(out, header_comment);
+        report_put_line_end(out);
+    }
+    check_report_io(out);
+}
+
+void write_counted_line(ReportOutput& out, std::string_view text, int& line_counter)
+{
+    put_margin(out);
+    report_put(out, text);
+    report_put_line_end(out);
+    check_report_io(out);
+    count_line(line_counter, out.to_file);
+}
+
+void write_report_text(ReportOutput& out, std::string_view text)
+{
+    put_margin(out);
+    report_put(out, text);
+    check_report_io(out);
+}
+
+void write_row_item(ReportOutput& out, int index, std::string_view item, int& line_counter)
+{
+    report_put(out, item);
+    if (index % row_length(out) != 0) {
+        check_report_io(out);
+        return;
+    }
+    report_put_line_end(out);
+    put_margin(out);
+    check_report_io(out);
+    count_line(line_counter, out.to_file);
+}
+
+void write_screen_row_item(int index, std::string_view item, int& line_counter)
+{
+    con_write(item);
+    if (index % SCREEN_ROW_ITEMS != 0) return;
+    con_line_end();
+    count_line(line_counter, false);
+}
+
+void end_row(ReportOutput& out, int item_count, bool to_report, int& line_counter)
+{
+    if (item_count % row_length(out) == 0) return;
+    if (to_report) {
+        report_put_line_end(out);
+        check_report_io(out);
+    } else {
+        con_line_end();
+    }
+    count_line(line_counter, to_report && out.to_file);
+}
+
+void end_screen_row(int item_count, int& line_counter)
+{
+    if (item_count % SCREEN_ROW_ITEMS == 0) return;
+    con_line_end();
+    count_line(line_counter, false);
+}
+
+void write_labelled_real(ReportOutput& out, std::string_view label, Real value,
+                         int label_width, int width, int decimals)
+{
+    put_margin(out);
+    report_put(out, pad_right(label, label_width) + "= " + format_real(value, width, decimals));
+    report_put_line_end(out);
+    check_report_io(out);
+}
+
+void write_labelled_integer(ReportOutput& out, std::string_view label, long value,
+                            int label_width, int width)
+{
+    put_margin(out);
+    report_put(out, pad_right(label, label_width) + "= " + integer_field(value, width));
+    report_put_line_end(out);
+    check_report_io(out);
+}

@@ -1,0 +1,160 @@
+#include "report/reports.h"
+
+#include <cmath>
+#include <string>
+
+#include "console/dialogue.h"
+#include "platform/console.h"
+#include "report/number_format.h"
+
+namespace {
+
+constexpr int SUMMARY_LABEL_WIDTH = 36;
+constexpr int OBSERVATION_NUMBER_WIDTH = 6;
+constexpr Real RELATIVE_RESIDUAL_FLOOR = 5e-7;
+constexpr Real INACCURACY_WARNING_LEVEL = 1.0;
+constexpr int WARNING_COLOUR = 4;  // red
+constexpr std::string_view NO_VALUE = "..";
+
+// A report line of its own: the margin (guarded), then text and line end with
+// the run-time's I/O checking.
+void checked_line(ReportOutput& out, std::string_view text)
+{
+    write_margin(out);
+    report_write_checked(out, text);
+    report_line_end_checked(out);
+}
+
+// The three inference fields of one table row.
+std::string inference_fields(bool available, Real std_error, Real t, Real prob, int width,
+                             int decimals)
+{
+    std::string text;
+    if (!available) {
+        for (int i = 0; i < 3; ++i) text += " " + pad_left(NO_VALUE, width);
+        return text;
+    }
+    for (Real value : {std_error, t, prob}) text += " " + format_real(value, width, decimals);
+    return text;
+}
+
+const std::string& variable_name(const DataMatrix& data, int variable)
+{
+    return data.names[variable];
+}
+
+}  // namespace
+
+void write_results_report(ReportOutput& out, const DataMatrix& data, const ModelSpec& model,
+                          const LadResult& result, int width, int decimals)
+{
+    const int k = model.explaining_count;
+    if (out.to_file) write_page_header(out, data.header_comment, out.date_time_text);
+
+    checked_line(out, "LAD REGRESSION ANALYSIS ESTIMATION RESULTS");
+    std::string heads = pad_left("VARIABLE", width);
+    for (const char* head : {"COEFF", "STD.ERR", "t-VALUE", "Prob>|t|"}) heads += pad_left(head, width + 1);
+    checked_line(out, heads);
+
+    checked_line(out, pad_left("INTERCEPT", width) + " " + format_real(result.intercept, width, decimals) +
+                          inference_fields(result.std_errors_available, result.intercept_std_error,
+                                           result.intercept_t, result.intercept_prob, width, decimals));
+    for (int i = 1; i <= k; ++i) {
+        checked_line(out, pad_left(variable_name(data, model.used_variables[i]), width) + " " +
+                              format_real(result.coefficients[i], width, decimals) +
+                              inference_fields(result.std_errors_available, result.std_errors[i],
+                                               result.t_values[i], result.probabilities[i], width,
+                                               decimals));
+    }
+
+    checked_line(out, "DEPENDENT VARIABLE");
+    checked_line(out, pad_left(variable_name(data, model.used_variables[k + 1]), width));
+    write_labelled_integer(out, "NUMBER OF EXPLAINING VARIABLES", k, SUMMARY_LABEL_WIDTH, width);
+    write_labelled_integer(out, "NUMBER OF OBSERVATIONS", model.complete_count, SUMMARY_LABEL_WIDTH, width);
+
+    const char* determination = "LAD COEFFICIENT OF DETERMINATION";
+    if (result.determination_available) {
+        write_labelled_real(out, determination, result.determination, SUMMARY_LABEL_WIDTH, width, decimals);
+    } else {
+        checked_line(out, pad_right(determination, SUMMARY_LABEL_WIDTH) + "= " + pad_left(NO_VALUE, width));
+    }
+    const char* scale = "STANDARD ERROR OF RESIDUALS";
+    if (result.std_errors_available) {
+        write_labelled_real(out, scale, result.residual_scale, SUMMARY_LABEL_WIDTH, width, decimals);
+    } else {
+        checked_line(out, pad_right(scale, SUMMARY_LABEL_WIDTH) + "= " + pad_left(NO_VALUE, width));
+    }
+    write_inaccuracy_line(out, result.lp_inaccuracy, width);
+}
+
+void write_inaccuracy_line(ReportOutput& out, Real lp_inaccuracy, int width)
+{
+    write_margin(out);
+    report_write_checked(out, pad_right("INACCURACY OF THE LP SOLUTION", SUMMARY_LABEL_WIDTH) + "= " +
+                                  exponent_notation(lp_inaccuracy, width));
+    // Written as "not below the level", so that an inaccuracy that is not a number warns too.
+    if (lp_inaccuracy < INACCURACY_WARNING_LEVEL) {
+        report_line_end_checked(out);
+        return;
+    }
+    con_set_text_colour(WARNING_COLOUR, true);
+    report_write_checked(out, "  WARNING!");
+    report_line_end_checked(out);
+    set_normal_colours();
+}
+
+void write_residual_listing(ReportOutput& out, const DataMatrix& data, const ModelSpec& model,
+                            const LadResult& result, int width, int decimals)
+{
+    const int k = model.explaining_count;
+    const int dependent = model.used_variables[k + 1];
+    if (out.to_file) write_page_header(out, data.header_comment, out.date_time_text);
+
+    std::string heads = pad_left("OBS NR", OBSERVATION_NUMBER_WIDTH);
+    for (const char* head : {"OBSERVED", "PREDICTED", "RESIDUAL", "RESID PROS"}) heads += pad_left(head, width + 1);
+    checked_line(out, heads);
+
+    int line_counter = 0;
+    for (int i = 1; i <= data.observation_count; ++i) {
+        std::string line = integer_field(i, OBSERVATION_NUMBER_WIDTH);
+        if (model.incomplete[i]) {
+            for (int column = 0; column < 4; ++column) line += " " + pad_left("missing", width);
+        } else {
+            Real y = data_value(data, dependent, i);
+            line += " " + format_real(y, width, decimals);
+            line += " " + format_real(result.predicted[i], width, decimals);
+            line += " " + format_real(result.residuals[i], width, decimals);
+            if (std::fabs(y) > RELATIVE_RESIDUAL_FLOOR) {
+                line += " " + format_real(100 * result.residuals[i] / y, width, decimals);
+            } else {
+                line += " " + pad_left("overflow", width);
+            }
+        }
+        write_counted_line(out, line, line_counter);
+    }
+
+    write_labelled_real(out, "SUM OF ABSOLUTE RESIDUALS", result.sum_abs_residuals, SUMMARY_LABEL_WIDTH,
+                        width, decimals);
+    Real mean = model.complete_count > 0 ? result.sum_abs_residuals / model.complete_count : UNDEFINED_REAL;
+    write_labelled_real(out, "MEAN OF ABSOLUTE RESIDUALS", mean, SUMMARY_LABEL_WIDTH, width, decimals);
+    const char* relative = "MEAN OF RELATIVE ABSOLUTE RESIDUALS";
+    if (result.relative_available) {
+        write_labelled_real(out, relative, result.mean_abs_relative, SUMMARY_LABEL_WIDTH, width, decimals);
+    } else {
+        // The equals sign stands one column further right here.
+        write_margin(out);
+        report_put(out, pad_right(relative, SUMMARY_LABEL_WIDTH) + " = " + pad_left(NO_VALUE, width));
+        report_put_line_end(out);
+        check_report_io(out);
+    }
+}
+
+void show_residuals_help()
+{
+    write_help({
+        "Writes the observed value, the predicted value, and the residual for the",
+        "dependent variable, observation by observation. They are written to the output",
+        "device (screen or file). Notice that if the output device is a file, the",
+        "results will not be echoed on the screen.",
+    });
+}

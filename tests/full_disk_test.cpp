@@ -1,0 +1,51 @@
+// A report to a full disk: an unguarded write ends with the run-time error report,
+// a guarded one with the I/O error message; both with the failure status.
+
+#include <gtest/gtest.h>
+
+#include "run_binary.h"
+
+namespace {
+
+const char* DATA = "!! small data set\nX Y\n1 3\n2 5.5\n3 7\n4 9.5\n5 10\n";
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+TEST(FullDisk, UnguardedFlushGivesTheRunTimeErrorReport)
+{
+    TempDir dir;
+    write_file(dir.file("A.DAT"), DATA);
+    // Output to /dev/full (it exists, so OVERWRITE is asked), the observations listed,
+    // then one regression: the flush after solving fails.
+    std::string keys = "\nA.DAT\n\n\n/dev/full\ny\n\n\ny\nY\nX\n\n";
+    RunResult r = run_kovramel({.input = keys, .cwd = dir.path});
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_TRUE(contains(r.out, "FILE /dev/full ALREADY EXISTS\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "OBSERVATIONS WRITTEN TO FILE /dev/full\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "LP SOLUTION FOUND\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "\nA runtime error number 101 has occurred in KOVRAMEL\n"
+                                "Interpretation: Disk write error\n"
+                                "The error address is "))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "Please report this unexpected error, with the data that caused the error.\n"));
+    EXPECT_FALSE(contains(r.out, "LAD REGRESSION ESTIMATES WRITTEN"));
+    EXPECT_FALSE(contains(r.out, " DATE: ")) << "no closing line after a run-time error";
+}
+
+TEST(FullDisk, GuardedWriteGivesTheIoErrorMessage)
+{
+    TempDir dir;
+    write_file(dir.file("A.DAT"), DATA);
+    // The displayed LP task fills the 2048-byte buffer; its guarded writes fail.
+    std::string keys = "\nA.DAT\n\n\n/dev/full\ny\n\n\n\nY\nX\ny\n";
+    RunResult r = run_kovramel({.input = keys, .cwd = dir.path});
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_TRUE(contains(r.out, "I/O error: Device not ready or is full\n")) << r.out;
+    EXPECT_FALSE(contains(r.out, "A runtime error number"));
+    EXPECT_FALSE(contains(r.out, "LP SOLUTION FOUND"));
+}

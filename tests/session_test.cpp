@@ -1,0 +1,231 @@
+// The session's own sequence of questions, through the real program with scripted keys.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run_binary.h"
+
+namespace {
+
+std::string example_path(const std::string& name)
+{
+    return std::string(KOVRAMEL_SOURCE_DIR) + "/examples/" + name;
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// Position of `part` in `text` at or after `from`; npos when absent.
+std::size_t find_after(const std::string& text, const std::string& part, std::size_t from)
+{
+    return from == std::string::npos ? std::string::npos : text.find(part, from);
+}
+
+// True when the parts occur in this order.
+bool in_order(const std::string& text, std::initializer_list<std::string> parts)
+{
+    std::size_t at = 0;
+    for (const auto& p : parts) {
+        at = find_after(text, p, at);
+        if (at == std::string::npos) return false;
+        at += p.size();
+    }
+    return true;
+}
+
+// Keys for one regression of STACKLOSS on the three other variables of the sample data,
+// answered with the defaults elsewhere.
+const std::string STACK_LOSS_MODEL = "STACKLOSS\nAIRFLOW WATERTEMP ACIDCONC\n";
+
+}  // namespace
+
+TEST(Session, StartUpScreenInPlainOutput)
+{
+    RunResult r = run_kovramel({});
+    EXPECT_EQ(r.status, 2);  // the keys ran out at the first question
+    auto lines = output_lines(r.out);
+    ASSERT_GE(lines.size(), 8u) << r.out;
+    EXPECT_EQ(lines[0], "Vernaluxis: LAD-Regression, Ver 1.6 by the kovramel maintainers");
+    EXPECT_EQ(lines[1], "The kovramel project, free software  10-Oct-95");
+    EXPECT_EQ(lines[2], std::string(80, '-'));
+    EXPECT_EQ(lines[3].rfind("HEAP AVAILABLE: ", 0), 0u);
+    EXPECT_NE(lines[3].find(", REQUIRED: "), std::string::npos);
+    EXPECT_EQ(lines[4], "╔═══════════════════════════════════════════╗");
+    EXPECT_EQ(lines[5], "║ Enter ? for information on any item below ║");
+    EXPECT_EQ(lines[6], "╚═══════════════════════════════════════════╝");
+    EXPECT_EQ(lines[7].rfind("INPUT FROM FILE (n,Y)? ", 0), 0u);
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "plain output has no escape sequences";
+    // The closing line: one blank, DATE: date time, three blanks, ELAPSED: hh:mm:ss.hh
+    const std::string& last = lines.back();
+    EXPECT_EQ(last.rfind(" DATE: ", 0), 0u) << last;
+    EXPECT_NE(last.find("   ELAPSED: 00:00:"), std::string::npos) << last;
+}
+
+TEST(Session, AbortConfirmation)
+{
+    // Ctrl-C, then a key other than TAB: the same question again; then Ctrl-C and TAB.
+    RunResult r = run_kovramel({.input = "\x03x\x03\t"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(in_order(r.out, {"INPUT FROM FILE (n,Y)? \n", "You requested program abort\n",
+                                 "Press TAB to confirm, any other key to cancel\n",
+                                 "INPUT FROM FILE (n,Y)? \n", "You requested program abort\n",
+                                 "Press TAB to confirm, any other key to cancel\n", " DATE: "}))
+        << r.out;
+    EXPECT_FALSE(contains(r.out, "AGAIN"));
+}
+
+TEST(Session, MissingInputFileAndAgainFromBeginning)
+{
+    TempDir dir;
+    // No such file; no directory; start again: now the field starts empty; then give up.
+    RunResult r = run_kovramel({.args = {"/iNOSUCH.DAT"}, .input = "\n\n\n\n\x1b[A\n\nn\n", .cwd = dir.path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(in_order(r.out, {"INPUT FILE NAME? NOSUCH.DAT\n", "FILE " + dir.path + "/NOSUCH.DAT NOT FOUND\n",
+                                 "DIRECTORY (N,y)? \n", "AGAIN (from beginning) (n,Y)? \n",
+                                 "INPUT FROM FILE (n,Y)? \n",
+                                 // Cursor-Up brings back the last name typed
+                                 "INPUT FILE NAME? NOSUCH.DAT\n", "NOT FOUND",
+                                 "AGAIN (from beginning) (n,Y)? n\n", " DATE: "}))
+        << r.out;
+}
+
+TEST(Session, RegressionToAReportFile)
+{
+    TempDir dir;
+    write_file(dir.file("STACKLOS.DAT"), read_file(example_path("STACKLOS.DAT")));
+    std::string keys = "\n\n\n\nout.lis\n\n\n\n" + STACK_LOSS_MODEL + "\n\n\n\nEND\n\n";
+    RunResult r = run_kovramel({.args = {"/iSTACKLOS.DAT"}, .input = keys, .cwd = dir.path});
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::string out_name = dir.path + "/out.lis";
+    EXPECT_TRUE(in_order(r.out, {"INPUT FILE NAME? STACKLOS.DAT\n",
+                                 "VARIABLE NAMES ALREADY IN INPUT FILE (n,Y)? \n",
+                                 "ECHO INPUT ON SCREEN (N,y)? \n", "Wait....\n",
+                                 "OUTPUT FILE NAME? out.lis\n",
+                                 "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + out_name + "\n",
+                                 "FORMFEED TO SEPARATE PAGES (N,y)? \n", "LEFT MARGIN (DEFAULT = 0)? \n",
+                                 "PRINT OBSERVATIONS (N,y)? \n",
+                                 "      AIRFLOW    WATERTEMP     ACIDCONC    STACKLOSS\n",
+                                 "Multiple regression analysis; To exit type END\n",
+                                 "NAME DEPENDENT VARIABLE? STACKLOSS\n", "NAME THE EXPLAINING\n",
+                                 "DISPLAY LP-TASK (Warning: May produce extensive output) (N,y)? \n",
+                                 "COMPUTED LINEAR PROGRAMMING TABLEAU 1\n", "LP SOLUTION FOUND\n",
+                                 "LAD REGRESSION ESTIMATES WRITTEN TO FILE " + out_name + "\n",
+                                 "PRINT THE RESIDUALS (N,y)? \n",
+                                 "DRAW LOW-RESOLUTION SCATTER DIAGRAMS (N,y)? \n",
+                                 "DRAW HIGH-RESOLUTION SCATTER DIAGRAMS ON THE SCREEN (N,y)? \n",
+                                 "Multiple regression analysis; To exit type END\n",
+                                 "NAME DEPENDENT VARIABLE? END\n", "FILE " + out_name + " READY, SIZE ",
+                                 " BYTES\n", "AGAIN (from the beginning of the program) (N,y)? \n",
+                                 " DATE: "}))
+        << r.out;
+
+    std::string report = read_file(out_name);
+    std::string upper_input = dir.path + "/STACKLOS.DAT";
+    for (char& c : upper_input) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(in_order(report, {"\n\n\n\nVernaluxis: LAD-Regression for PC compatibles by ",
+                                  "\n" + upper_input + "\n",
+                                  " Stack loss of a plant oxidising ammonia to nitric acid (Brownlee, 1965)\n",
+                                  "LAD REGRESSION ANALYSIS ESTIMATION RESULTS\n",
+                                  "     VARIABLE         COEFF       STD.ERR       t-VALUE      Prob>|t|\n",
+                                  "    INTERCEPT      -39.6899", "      AIRFLOW        0.8319",
+                                  "    WATERTEMP        0.5739", "     ACIDCONC       -0.0609",
+                                  "DEPENDENT VARIABLE\n", "    STACKLOSS\n",
+                                  "NUMBER OF EXPLAINING VARIABLES      =             3\n",
+                                  "NUMBER OF OBSERVATIONS              =            21\n",
+                                  "INACCURACY OF THE LP SOLUTION       = ", "READY\n"}))
+        << report;
+    // The size on the screen is the size of the file.
+    EXPECT_TRUE(contains(r.out, "READY, SIZE " + std::to_string(report.size()) + " BYTES\n"));
+}
+
+TEST(Session, KeyboardDataGoToTheScreen)
+{
+    // Data typed at the keyboard: no output question; the report appears on the screen.
+    std::string keys = "n\nX Y\n1 3\n2 5\n3 7\n4 9.5\nEND\n\nY\nX\n\n\n\n\nEND\n\n";
+    RunResult r = run_kovramel({.input = keys});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(contains(r.out, "OUTPUT FILE NAME"));
+    EXPECT_FALSE(contains(r.out, "VARIABLE NAMES ALREADY IN INPUT FILE"));
+    EXPECT_FALSE(contains(r.out, "ECHO INPUT ON SCREEN"));
+    EXPECT_TRUE(in_order(r.out, {"INPUT FROM FILE (n,Y)? n\n", "VARIABLES> X Y\n",
+                                 "After the last observation write END\n", "OBSERV001> 1 3\n",
+                                 "OBSERV005> END\n", "PRINT OBSERVATIONS (N,y)? \n",
+                                 "NAME DEPENDENT VARIABLE? Y\n", "LP SOLUTION FOUND\n",
+                                 "LAD REGRESSION ANALYSIS ESTIMATION RESULTS\n",
+                                 "    INTERCEPT        1.0000", "            X        2.0000",
+                                 "NUMBER OF OBSERVATIONS              =             4\n",
+                                 "PRINT THE RESIDUALS (N,y)? \n"}))
+        << r.out;
+    EXPECT_FALSE(contains(r.out, "WRITTEN TO FILE"));
+}
+
+TEST(Session, DependentVariableAnswers)
+{
+    // N is refused, an unknown name is refused, too few observations for the model return to
+    // the variable list, END leaves the loop.
+    std::string keys = "n\nA B C\n1 2 3\n2 3 5\n4 4 4\nEND\n\nN\nQ\nA\nB C\nEND\n\n";
+    RunResult r = run_kovramel({.input = keys});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(in_order(r.out, {"NAME DEPENDENT VARIABLE? N\n", "VARIABLE N NOT FOUND\n",
+                                 "NAME DEPENDENT VARIABLE? Q\n", "VARIABLE Q NOT FOUND\n",
+                                 "NAME DEPENDENT VARIABLE? A\n", "INSUFFICIENT DEGREES OF FREEDOM\n",
+                                 "AT LEAST 4 COMPLETE OBSERVATIONS NEEDED FOR THE ANALYSIS REQUESTED\n",
+                                 "Multiple regression analysis; To exit type END\n",
+                                 "NAME DEPENDENT VARIABLE? END\n",
+                                 "AGAIN (from the beginning of the program) (N,y)? \n"}))
+        << r.out;
+}
+
+TEST(Session, AgainKeepsTheAnswersAsDefaults)
+{
+    TempDir dir;
+    write_file(dir.file("A.DAT"), "1 2\n2 3\n3 5\n");
+    std::string keys =
+        "\nA.DAT\nn\nX Y\ny\n"   // names from the keyboard, echo on
+        "\n"                       // output to the screen
+        "\nEND\n"                  // no observations listing; END at once
+        "y\n"                      // AGAIN (from the beginning of the program)
+        "\nA.DAT\n\nX Y\n";        // pass 2 with the new defaults; then the keys run out
+    RunResult r = run_kovramel({.input = keys, .cwd = dir.path});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(in_order(r.out, {"VARIABLE NAMES ALREADY IN INPUT FILE (n,Y)? n\n",
+                                 "You have chosen to give the variable names from the keyboard\n",
+                                 "VARIABLES> X Y\n", "ECHO INPUT ON SCREEN (N,y)? y\n",
+                                 "OBSERV001> 1 2\n", "OUTPUT DIRECTED TO SCREEN\n",
+                                 "AGAIN (from the beginning of the program) (N,y)? y\n",
+                                 "INPUT FROM FILE (n,Y)? \n", "INPUT FILE NAME? A.DAT\n",
+                                 "VARIABLE NAMES ALREADY IN INPUT FILE (N,y)? \n",
+                                 "You have chosen to give the variable names from the keyboard\n",
+                                 "VARIABLES> X Y\n", "ECHO INPUT ON SCREEN (n,Y)? "}))
+        << r.out;
+}
+
+TEST(Session, NoToAgainFromOutputChoiceCreatesNoReport)
+{
+    TempDir dir;
+    write_file(dir.file("A.DAT"), "X Y\n1 2\n2 3\n3 5\n");
+    write_file(dir.file("OLD.LIS"), "keep me\n");
+    // The existing file is not overwritten (default N), and the again-question is answered N.
+    std::string keys = "\nA.DAT\n\n\nOLD.LIS\n\nn\n";
+    RunResult r = run_kovramel({.input = keys, .cwd = dir.path});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(in_order(r.out, {"FILE " + dir.path + "/OLD.LIS ALREADY EXISTS\n", "OVERWRITE (N,y)? \n",
+                                 "AGAIN (from output choice) (n,Y)? n\n", " DATE: "}))
+        << r.out;
+    EXPECT_EQ(read_file(dir.file("OLD.LIS")), "keep me\n");
+}
+
+TEST(Session, EndAtOnceStillCompletesTheReport)
+{
+    TempDir dir;
+    write_file(dir.file("A.DAT"), "X Y\n1 2\n2 3\n3 5\n");
+    std::string keys = "\nA.DAT\n\n\nR.LIS\n\n\n\nEND\n\n";
+    RunResult r = run_kovramel({.input = keys, .cwd = dir.path});
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::string report = read_file(dir.file("R.LIS"));
+    EXPECT_EQ(report, "READY\n");
+    EXPECT_TRUE(contains(r.out, "FILE " + dir.path + "/R.LIS READY, SIZE 6 BYTES\n")) << r.out;
+}
