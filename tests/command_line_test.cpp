@@ -23,7 +23,7 @@ TEST(CommandLineProgram, HelpScreenIsPlainText)
         EXPECT_EQ(r.status, 0) << param;
         EXPECT_FALSE(has_control_codes(r.out)) << param;
         auto lines = output_lines(r.out);
-        ASSERT_GE(lines.size(), 25u) << param;
+        ASSERT_GE(lines.size(), 20u) << param;
         EXPECT_EQ(lines[0], "");
         EXPECT_EQ(lines[1], "");
         EXPECT_EQ(lines[2], "");

@@ -81,7 +81,7 @@ TEST(Session, MissingInputFileAndAgainFromBeginning)
 {
     TempDir dir;
     // No such file; no directory; start again: now the field starts empty; then give up.
-    RunResult r = run_kovramel({.args = {"/iNOSUCH.DAT"}, .input = "\n\n\n\n\x1b[A\n\nn\n", .cwd = dir.path});
+    RunResult r = run_kovramel({.args = {"/iNOSUCH.DAT"}, .input = "\n\n\n\n\n\x1b[A\n\nn\n", .cwd = dir.path});
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(in_order(r.out, {"INPUT FILE NAME? NOSUCH.DAT\n", "FILE " + dir.path + "/NOSUCH.DAT NOT FOUND\n",
                                  "DIRECTORY (N,y)? \n", "AGAIN (from beginning) (n,Y)? \n",
@@ -144,7 +144,7 @@ TEST(Session, RegressionToAReportFile)
 TEST(Session, KeyboardDataGoToTheScreen)
 {
     // Data typed at the keyboard: no output question; the report appears on the screen.
-    std::string keys = "n\nX Y\n1 3\n2 5\n3 7\n4 9.5\nEND\n\nY\nX\n\n\n\n\nEND\n\n";
+    std::string keys = "n\nX Y\n1 3\n2 5\n3 7\n4 9\n5 20\nEND\n\nY\nX\n\n\n\n\nEND\n\n";
     RunResult r = run_kovramel({.input = keys});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_FALSE(contains(r.out, "OUTPUT FILE NAME"));
@@ -152,11 +152,11 @@ TEST(Session, KeyboardDataGoToTheScreen)
     EXPECT_FALSE(contains(r.out, "ECHO INPUT ON SCREEN"));
     EXPECT_TRUE(in_order(r.out, {"INPUT FROM FILE (n,Y)? n\n", "VARIABLES> X Y\n",
                                  "After the last observation write END\n", "OBSERV001> 1 3\n",
-                                 "OBSERV005> END\n", "PRINT OBSERVATIONS (N,y)? \n",
+                                 "OBSERV006> END\n", "PRINT OBSERVATIONS (N,y)? \n",
                                  "NAME DEPENDENT VARIABLE? Y\n", "LP SOLUTION FOUND\n",
                                  "LAD REGRESSION ANALYSIS ESTIMATION RESULTS\n",
                                  "    INTERCEPT        1.0000", "            X        2.0000",
-                                 "NUMBER OF OBSERVATIONS              =             4\n",
+                                 "NUMBER OF OBSERVATIONS              =             5\n",
                                  "PRINT THE RESIDUALS (N,y)? \n"}))
         << r.out;
     EXPECT_FALSE(contains(r.out, "WRITTEN TO FILE"));

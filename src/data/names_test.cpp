@@ -76,7 +76,9 @@ TEST(SplitItems, SeparatorsAndCapacity)
         std::string out;
         std::vector<std::string> items = split(c.row, ok, out);
         EXPECT_EQ(ok, c.ok);
-        if (c.ok) EXPECT_EQ(items, c.items);
+        if (c.ok) {
+            EXPECT_EQ(items, c.items);
+        }
         EXPECT_EQ(out, c.out);
     }
 }

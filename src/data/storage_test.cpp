@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/dialogue.h"
 #include "data/data_test_support.h"
 #include "data/storage.h"
 #include "platform/memory.h"

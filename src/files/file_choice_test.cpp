@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -611,4 +612,92 @@ TEST(ReportNotices, WrittenNoticeAndFinalFileReport)
                        "FILE NUL READY, SIZE 0 BYTES"},
                       0, 0, "notices");
     EXPECT_EQ(read_file(report), std::string(2345, 'x'));
+}
+
+// ---- colours on a terminal -----------------------------------------------------------------
+
+namespace {
+
+// The output of `body` run on a pseudo-terminal of 25 x 80, with `keys` typed.
+std::string run_on_terminal(const std::string& keys, const std::function<void()>& body)
+{
+    int master = -1;
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid < 0) return {};
+    if (pid == 0) {
+        setenv("TERM", "xterm", 1);
+        unsetenv("NO_COLOR");
+        console_start();
+        con_set_end_of_input_action(end_of_input);
+        body();
+        con_flush();
+        console_restore();
+        _exit(0);
+    }
+    if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+        kill(pid, SIGKILL);
+    }
+    std::string raw;
+    time_t deadline = time(nullptr) + DIALOGUE_TIME_LIMIT_SECONDS;
+    char buffer[4096];
+    for (;;) {
+        int left = static_cast<int>(deadline - time(nullptr));
+        if (left <= 0) break;
+        pollfd p{master, POLLIN, 0};
+        int r = poll(&p, 1, left * 1000);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // EIO once the child has gone
+        raw.append(buffer, static_cast<std::size_t>(n));
+    }
+    kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    close(master);
+    return raw;
+}
+
+// The last SGR sequence ("ESC [ ... m") in `text` before `end`, or "" when none.
+std::string last_sgr_before(const std::string& text, std::size_t end)
+{
+    std::string found;
+    std::size_t at = 0;
+    while ((at = text.find("\x1b[", at)) != std::string::npos && at < end) {
+        std::size_t stop = text.find_first_not_of("0123456789;", at + 2);
+        if (stop != std::string::npos && stop < end && text[stop] == 'm') {
+            found = text.substr(at, stop + 1 - at);
+        }
+        at += 2;
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST(MaskQuestionColours, TheExitHintIsBlackOnGreen)
+{
+    ScratchDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string raw = run_on_terminal("0\r", [] {
+        set_normal_colours();
+        std::string mask_recall;
+        list_directory(mask_recall);
+    });
+    const std::string before = "Enter a directory mask, e.g. *.* (";
+    std::size_t intro = raw.find(before);
+    ASSERT_NE(intro, std::string::npos) << raw;
+    std::size_t hint = raw.find("Enter 0 ", intro + before.size());
+    ASSERT_NE(hint, std::string::npos) << raw;
+    std::size_t rest = raw.find("to exit directory)", hint);
+    ASSERT_NE(rest, std::string::npos) << raw;
+
+    // Black (30) on green (42) for the hint, then yellow (93) on black (40) again.
+    EXPECT_EQ(last_sgr_before(raw, hint), "\x1b[0;30;42m");
+    EXPECT_EQ(last_sgr_before(raw, rest), "\x1b[0;93;40m");
+    EXPECT_EQ(last_sgr_before(raw, intro), "\x1b[0;93;40m");
 }

@@ -90,6 +90,14 @@ LpFinishReport report;
 
 Real entry(const LpSnapshot& s, int i, int j) { return s.rows[i][j]; }
 
+// |difference| as a share of the magnitude of its terms (0 when both are 0).
+Real share(Wide difference, Wide terms)
+{
+    const Wide size = std::fabs(difference);
+    if (size == 0) return 0;
+    return terms > 0 ? (Real)(size / terms) : (Real)INFINITY;
+}
+
 // ---- the starting data -----------------------------------------------------------
 
 void survey_columns(const LpSnapshot& s)
@@ -302,12 +310,15 @@ bool fresh_optimal()
 
 // ---- the tableau against the fresh values ---------------------------------------------
 
-// The tableau's basic values must satisfy the starting equations B x = b to
-// rounding, its criteria must be the fresh ones, and the inverse held in its
-// starting basis columns must reproduce its basic values (the accuracy check).
-bool tableau_agrees(const LpTableau& t, const LpSnapshot& s)
+// How far the tableau is from the fresh values, as the largest share of its
+// terms by which (1) its basic values fail the starting equations B x = b,
+// (2) its criteria differ from the fresh ones, (3) the inverse held in its
+// starting basis columns fails to reproduce its basic values (the accuracy
+// check reads those columns).
+Real tableau_disagreement(const LpTableau& t, const LpSnapshot& s)
 {
     const int m = work.m;
+    Real worst = 0;
     Wide residual[MAX_LP_ROWS + 1];
     Wide terms[MAX_LP_ROWS + 1];
     for (int i = 1; i <= m; ++i) {
@@ -333,19 +344,16 @@ bool tableau_agrees(const LpTableau& t, const LpSnapshot& s)
             terms[i] += std::fabs(term);
         }
     }
-    for (int i = 1; i <= m; ++i) {
-        if (std::fabs(residual[i]) > AGREEMENT_TOLERANCE * terms[i]) return false;
-    }
+    for (int i = 1; i <= m; ++i) worst = std::fmax(worst, share(residual[i], terms[i]));
 
     for (int j = 1; j <= work.n; ++j) {
-        const Wide difference = (Wide)t.criteria[j] - work.d[j];
-        if (std::fabs(difference) > AGREEMENT_TOLERANCE * work.d_terms[j]) return false;
+        worst = std::fmax(worst, share((Wide)t.criteria[j] - work.d[j], work.d_terms[j]));
     }
 
     // The starting basis columns hold B^-1 only when they were unit columns.
     for (int r = 1; r <= m; ++r) {
         const ColumnInfo& c = work.column[s.basis[r]];
-        if (c.nonzeros != 1 || c.single_row != r || c.single_value != 1) return true;
+        if (c.nonzeros != 1 || c.single_row != r || c.single_value != 1) return worst;
     }
     for (int i = 1; i <= m; ++i) {
         Wide w = 0;
@@ -355,9 +363,9 @@ bool tableau_agrees(const LpTableau& t, const LpSnapshot& s)
             w += term;
             w_terms += std::fabs(term);
         }
-        if (std::fabs(w - t.rhs[i]) > AGREEMENT_TOLERANCE * w_terms) return false;
+        worst = std::fmax(worst, share(w - t.rhs[i], w_terms));
     }
-    return true;
+    return worst;
 }
 
 // ---- the fresh tableau -----------------------------------------------------------------
@@ -661,7 +669,8 @@ int verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
     if (usable) {
         compute_fresh_values(s, t.objective);
         if (fresh_feasible() && fresh_optimal()) {
-            if (specified_status == LP_STATUS_OK && tableau_agrees(t, s)) {
+            report.disagreement = tableau_disagreement(t, s);
+            if (specified_status == LP_STATUS_OK && report.disagreement <= AGREEMENT_TOLERANCE) {
                 report.outcome = LpFinishOutcome::Confirmed;
                 return LP_STATUS_OK;
             }

@@ -71,5 +71,8 @@ struct LpFinishReport {
     LpFinishOutcome outcome = LpFinishOutcome::NotRun;
     int extra_pivots = 0;        // pivots made by the finish
     int refactorisations = 0;    // fresh factorisations of a basis
+    // How far the main loop's tableau was from the fresh values of its basis
+    // (the largest share of the terms of a value), when its basis was optimal.
+    Real disagreement = 0;
 };
 const LpFinishReport& last_lp_finish_report();

@@ -117,6 +117,6 @@ void con_write_raw(std::string_view bytes);
 // Terminal mode only: the whole screen drawn again from the shadow screen.
 void con_redraw();
 // The parameters of the terminal's answer to the device-attributes question
-// at start (for example "?64;1;2;4;6c" without ESC [ and c; "4" means sixel
+// at start, between ESC [ and the final c (for example "?64;1;2;4;6", where 4 means sixel
 // graphics), or empty when it did not answer.
 std::string_view con_device_attributes();

@@ -92,14 +92,10 @@ MemoryFacts current_memory_facts()
     facts.system_known = parse_kilobyte_field(meminfo, "MemAvailable", facts.system_available);
 
     std::string_view status = read_proc_file("/proc/self/status", buffer);
-    if (soft_limit(RLIMIT_AS, facts.address_space_limit)) {
-        facts.address_space_limited = true;
-        parse_kilobyte_field(status, "VmSize", facts.address_space_used);
-    }
-    if (soft_limit(RLIMIT_DATA, facts.data_limit)) {
-        facts.data_limited = true;
-        parse_kilobyte_field(status, "VmData", facts.data_used);
-    }
+    parse_kilobyte_field(status, "VmSize", facts.address_space_used);
+    parse_kilobyte_field(status, "VmData", facts.data_used);
+    facts.address_space_limited = soft_limit(RLIMIT_AS, facts.address_space_limit);
+    facts.data_limited = soft_limit(RLIMIT_DATA, facts.data_limit);
     return facts;
 }
 

@@ -32,7 +32,7 @@ std::uintptr_t code_offset(std::uintptr_t address)
     return address;
 }
 
-int runtime_error_number_for_signal(int signal_number, int fpe_code)
+int runtime_error_number_for_signal_value(int signal_number, int fpe_code)
 {
     if (signal_number == SIGFPE) {
         switch (fpe_code) {

@@ -15,7 +15,7 @@ ClockReading read_clock();
 std::uintptr_t code_offset(std::uintptr_t address);
 
 // The run-time error number of a fatal signal (SIGFPE by its kind).
-int runtime_error_number_for_signal(int signal_number, int fpe_code);
+int runtime_error_number_for_signal_value(int signal_number, int fpe_code);
 
 // The run-time error number of a failed file operation's errno.
 int runtime_error_number_for_errno_value(int err, bool writing);

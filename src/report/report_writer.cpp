@@ -123,7 +123,9 @@ bool open_report_stream(ReportOutput& out)
     s.bytes_written = 0;
     s.only_margin_on_line = false;
 
-    if (names_console(out.destination_name)) {
+    // The screen is chosen by the flag: with keyboard input the name is left as
+    // it was and may still name the last pass's report file.
+    if (!out.to_file || names_console(out.destination_name)) {
         s.kind = ReportKind::Screen;
         s.open = true;
         out.left_margin = 0;

@@ -278,11 +278,16 @@ TEST(ReportStream, OpeningTruncatesAndRefusesWhatCannotBeCreated)
     }
 }
 
-TEST(ReportStream, TheConsoleAndNulNeedNoFile)
+TEST(ReportStream, TheScreenGoesByTheFlagOrTheNameAndNulNeedsNoFile)
 {
-    for (const char* name : {"con", "CON", "Con"}) {
+    ScratchDir dir;
+    // Without the to-file flag a name left from an earlier pass is not touched.
+    const std::string earlier = dir.file("earlier.lis");
+    spit(earlier, "the earlier report\n");
+    for (std::string name : {"con", "CON", "Con", earlier.c_str()}) {
         ReportOutput out;
         out.destination_name = name;
+        out.to_file = name != earlier;
         out.left_margin = 5;
         out.formfeed = true;
         ASSERT_TRUE(open_report_stream(out)) << name;
@@ -291,6 +296,7 @@ TEST(ReportStream, TheConsoleAndNulNeedNoFile)
         EXPECT_FALSE(out.formfeed);
         EXPECT_TRUE(close_report_stream(out));
     }
+    EXPECT_EQ(slurp(earlier), "the earlier report\n");
     ReportOutput nul;
     prepare_file_report(nul, "nul");
     ASSERT_TRUE(open_report_stream(nul));

@@ -25,6 +25,16 @@ void checked_line(ReportOutput& out, std::string_view text)
     report_line_end_checked(out);
 }
 
+// A summary line without a value: written, like the labelled lines, through
+// the guarded operations.
+void guarded_line(ReportOutput& out, std::string_view text)
+{
+    write_margin(out);
+    report_put(out, text);
+    report_put_line_end(out);
+    check_report_io(out);
+}
+
 // The three inference fields of one table row.
 std::string inference_fields(bool available, Real std_error, Real t, Real prob, int width,
                              int decimals)
@@ -76,13 +86,13 @@ void write_results_report(ReportOutput& out, const DataMatrix& data, const Model
     if (result.determination_available) {
         write_labelled_real(out, determination, result.determination, SUMMARY_LABEL_WIDTH, width, decimals);
     } else {
-        checked_line(out, pad_right(determination, SUMMARY_LABEL_WIDTH) + "= " + pad_left(NO_VALUE, width));
+        guarded_line(out, pad_right(determination, SUMMARY_LABEL_WIDTH) + "= " + pad_left(NO_VALUE, width));
     }
     const char* scale = "STANDARD ERROR OF RESIDUALS";
     if (result.std_errors_available) {
         write_labelled_real(out, scale, result.residual_scale, SUMMARY_LABEL_WIDTH, width, decimals);
     } else {
-        checked_line(out, pad_right(scale, SUMMARY_LABEL_WIDTH) + "= " + pad_left(NO_VALUE, width));
+        guarded_line(out, pad_right(scale, SUMMARY_LABEL_WIDTH) + "= " + pad_left(NO_VALUE, width));
     }
     write_inaccuracy_line(out, result.lp_inaccuracy, width);
 }
@@ -142,10 +152,7 @@ void write_residual_listing(ReportOutput& out, const DataMatrix& data, const Mod
         write_labelled_real(out, relative, result.mean_abs_relative, SUMMARY_LABEL_WIDTH, width, decimals);
     } else {
         // The equals sign stands one column further right here.
-        write_margin(out);
-        report_put(out, pad_right(relative, SUMMARY_LABEL_WIDTH) + " = " + pad_left(NO_VALUE, width));
-        report_put_line_end(out);
-        check_report_io(out);
+        guarded_line(out, pad_right(relative, SUMMARY_LABEL_WIDTH) + " = " + pad_left(NO_VALUE, width));
     }
 }
 

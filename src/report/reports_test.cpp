@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "report/report_test_support.h"
+#include "support/runtime_error.h"
 
 namespace {
 
@@ -221,6 +222,38 @@ TEST(ResultsReport, OnTheScreenItStartsWithTheTitleAndTheWarningIsPlainText)
     ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[0], "LAD REGRESSION ANALYSIS ESTIMATION RESULTS");
     EXPECT_EQ(lines[11], "INACCURACY OF THE LP SOLUTION       =  2.000000E+00  WARNING!");
+}
+
+TEST(ResultsReport, OnAFullDeviceTheMarginIsGuardedAndTheLineIsNot)
+{
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    const struct {
+        int margin;
+        std::string first_line;
+    } cases[] = {
+        {2, "\aI/O error: Device not ready or is full"},
+        {0, ""},  // the run-time error report begins with an empty line
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("margin " + std::to_string(c.margin));
+        ChildResult child = run_in_child([&] {
+            install_error_reporter();
+            ReportOutput out;
+            prepare_file_report(out, "/dev/full", c.margin);
+            if (!open_report_stream(out)) end_program(9);
+            // A full buffer: the next byte makes it go to the device.
+            report_put(out, std::string(REPORT_FILE_BUFFER_SIZE, 'x'));
+            check_report_io(out);
+            write_inaccuracy_line(out, 0.5, 13);
+            con_write("not reached");
+        });
+        EXPECT_EQ(child.status, EXIT_STATUS_FAILURE);
+        std::vector<std::string> lines = lines_of(child.screen);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], c.first_line);
+        bool runtime_error = child.screen.find("A runtime error number 101 has occurred") != std::string::npos;
+        EXPECT_EQ(runtime_error, c.margin == 0);
+    }
 }
 
 // ---- the residual listing ------------------------------------------------------------

@@ -128,6 +128,11 @@ void raise_runtime_error(int number)
     raise_runtime_error_at(number, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
 }
 
+int runtime_error_number_for_signal(int signal_number, int fpe_code)
+{
+    return ::runtime_error_number_for_signal_value(signal_number, fpe_code);
+}
+
 int runtime_error_number_for_errno(int err, bool writing)
 {
     return runtime_error_number_for_errno_value(err, writing);

@@ -26,3 +26,6 @@ const char* runtime_error_text(int number);
 // The run-time error number of a failed file operation's errno.
 // `writing` selects 101 (write) over 100 (read) for EIO and ENOSPC.
 int runtime_error_number_for_errno(int err, bool writing);
+
+// The run-time error number of a fatal signal (SIGFPE by its kind).
+int runtime_error_number_for_signal(int signal_number, int fpe_code);

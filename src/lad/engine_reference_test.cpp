@@ -1,0 +1,116 @@
+// Whole regressions on the reference data sets against the figures R gives for
+// them (tests/data/engine, written by scripts/r/engine_reference.R): the
+// minimum, and where the optimum is unique the estimates, fitted values and
+// residuals, the standard errors, t-values and probabilities.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "lad/lad.h"
+#include "lad/lad_test_support.h"
+
+namespace {
+
+using lad_test::Engine;
+using lad_test::Expected;
+
+constexpr Real ESTIMATE_TOLERANCE = 1e-6;     // relative, or absolute below 1
+constexpr Real PROBABILITY_TOLERANCE = 1e-5;  // the continued fraction converges to 3E-7 relative
+
+bool near(Real actual, Real expected, Real tolerance)
+{
+    return std::fabs(actual - expected) <= tolerance * std::max(1.0, std::fabs(expected));
+}
+
+struct Case {
+    const char* name;
+};
+
+const Case CASES[] = {{"stackloss"}, {"stackloss_air"}, {"missing"},
+                      {"collinear"}, {"perfect"},       {"full"}};
+
+void check_case(const Case& c, bool finish)
+{
+    SCOPED_TRACE(std::string(c.name) + (finish ? " with the finish" : " with the main method alone"));
+    Expected x = lad_test::read_expected(lad_test::engine_data_path(std::string(c.name) + ".expected"));
+    ASSERT_TRUE(x.has("objective")) << "no expected figures";
+    Engine e;
+    ASSERT_TRUE(e.reserved);
+    ASSERT_TRUE(lad_test::load_data_text(
+        lad_test::read_text_file(lad_test::engine_data_path(x.words("data").at(0))), e.data));
+    const std::vector<std::string>& model = x.words("model");
+    ASSERT_TRUE(lad_test::set_model(e, model.at(0), {model.begin() + 1, model.end()}));
+    ASSERT_EQ(e.data.observation_count, static_cast<int>(x.number("observations")));
+    ASSERT_EQ(e.model().complete_count, static_cast<int>(x.number("complete")));
+
+    lad_test::SolverSettings settings(finish);
+    ReportOutput out;
+    ASSERT_EQ(lad_test::run_regression(e, out), LP_STATUS_OK);
+    const LadResult& r = e.result();
+    const int k = e.model().explaining_count;
+    const int N = e.data.observation_count;
+
+    EXPECT_TRUE(near(r.sum_abs_residuals, x.number("objective"), ESTIMATE_TOLERANCE))
+        << r.sum_abs_residuals << " vs " << x.number("objective");
+    EXPECT_LT(r.lp_inaccuracy, 1e-6);
+
+    std::vector<Real> medians = x.numbers("medians");
+    for (int v = 1; v <= k + 1; ++v) EXPECT_DOUBLE_EQ(r.medians[v], medians.at(v - 1)) << v;
+    EXPECT_EQ(r.determination_available, x.flag("determination_available"));
+    if (r.determination_available) {
+        EXPECT_TRUE(near(r.determination, x.number("determination"), ESTIMATE_TOLERANCE));
+    }
+
+    if (!x.flag("unique")) return;
+    if (x.flag("coefficients_comparable")) {
+        EXPECT_TRUE(near(r.intercept, x.number("intercept"), ESTIMATE_TOLERANCE))
+            << r.intercept << " vs " << x.number("intercept");
+        std::vector<Real> b = x.numbers("coefficients");
+        for (int j = 1; j <= k; ++j) {
+            EXPECT_TRUE(near(r.coefficients[j], b.at(j - 1), ESTIMATE_TOLERANCE))
+                << "b" << j << " " << r.coefficients[j] << " vs " << b.at(j - 1);
+        }
+    }
+    std::vector<Real> fitted = x.numbers("fitted");
+    std::vector<Real> residuals = x.numbers("residuals");
+    for (int i = 1; i <= N; ++i) {
+        if (fitted.at(i - 1) == UNDEFINED_REAL) {
+            EXPECT_EQ(r.predicted[i], UNDEFINED_REAL) << i;
+            EXPECT_EQ(r.residuals[i], UNDEFINED_REAL) << i;
+            continue;
+        }
+        EXPECT_TRUE(near(r.predicted[i], fitted.at(i - 1), ESTIMATE_TOLERANCE)) << i;
+        EXPECT_TRUE(near(r.residuals[i], residuals.at(i - 1), ESTIMATE_TOLERANCE)) << i;
+    }
+
+    ASSERT_EQ(r.std_errors_available, x.flag("std_errors_available"));
+    if (!r.std_errors_available) return;
+    EXPECT_TRUE(near(r.residual_scale, x.number("residual_scale"), ESTIMATE_TOLERANCE))
+        << r.residual_scale << " vs " << x.number("residual_scale");
+    EXPECT_TRUE(near(r.intercept_std_error, x.number("intercept_std_error"), ESTIMATE_TOLERANCE));
+    EXPECT_TRUE(near(r.intercept_t, x.number("intercept_t"), ESTIMATE_TOLERANCE));
+    EXPECT_NEAR(r.intercept_prob, x.number("intercept_prob"), PROBABILITY_TOLERANCE);
+    std::vector<Real> se = x.numbers("std_errors");
+    std::vector<Real> t = x.numbers("t_values");
+    std::vector<Real> p = x.numbers("probabilities");
+    for (int j = 1; j <= k; ++j) {
+        EXPECT_TRUE(near(r.std_errors[j], se.at(j - 1), ESTIMATE_TOLERANCE)) << j;
+        EXPECT_TRUE(near(r.t_values[j], t.at(j - 1), ESTIMATE_TOLERANCE)) << j;
+        EXPECT_NEAR(r.probabilities[j], p.at(j - 1), PROBABILITY_TOLERANCE) << j;
+    }
+}
+
+TEST(EngineReference, MainMethodMatchesR)
+{
+    for (const Case& c : CASES) check_case(c, false);
+}
+
+TEST(EngineReference, WithTheFinishMatchesR)
+{
+    for (const Case& c : CASES) check_case(c, true);
+}
+
+}  // namespace

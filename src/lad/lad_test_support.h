@@ -1,0 +1,343 @@
+#pragma once
+// For the engine tests: storage, data sets from text in the data-file format,
+// the expected figures written by scripts/r/engine_reference.R, one whole
+// regression, and a child process with scripted keys whose screen output and
+// report file are captured.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/storage.h"
+#include "lad/lad.h"
+#include "lad/lp_finish.h"
+#include "platform/console.h"
+#include "support/exit_actions.h"
+
+namespace lad_test {
+
+// ---- storage -------------------------------------------------------------------------
+
+struct Engine {
+    DataMatrix data;
+    WorkStorage work;
+    bool reserved = false;
+    Engine() { reserved = reserve_storage(data, work); }
+    ~Engine()
+    {
+        if (reserved) release_storage(data, work);
+    }
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    ModelSpec& model() { return work.model; }
+    LpTableau& tableau() { return work.tableau; }
+    LadResult& result() { return work.result; }
+};
+
+// ---- data sets -------------------------------------------------------------------------
+
+// A number as the data reader converts it: integer digits left to right, the
+// fraction digits right to left. False for anything else.
+inline bool convert_number(std::string_view text, Real& value)
+{
+    bool negative = false;
+    std::size_t i = 0;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        negative = text[0] == '-';
+        i = 1;
+    }
+    std::size_t point = text.find('.', i);
+    std::string_view whole = text.substr(i, point == std::string_view::npos ? text.npos : point - i);
+    std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    if (whole.empty() && fraction.empty()) return false;
+    Real integer = 0;
+    for (char c : whole) {
+        if (c < '0' || c > '9') return false;
+        integer = integer * 10 + (c - '0');
+    }
+    Real part = 0;
+    for (std::size_t k = fraction.size(); k-- > 0;) {
+        char c = fraction[k];
+        if (c < '0' || c > '9') return false;
+        part = (part + (c - '0')) / 10;
+    }
+    value = integer + part;
+    if (negative) value = -value;
+    return true;
+}
+
+// Fills the matrix from text in the data-file format: "!" comments, a "!!"
+// header, the names row, observations with "#" for missing values, "&" at the
+// end of a line continuing the row, END. Returns false on anything it cannot read.
+inline bool load_data_text(const std::string& text, DataMatrix& data)
+{
+    std::istringstream in(text);
+    std::string line;
+    std::string row;
+    std::vector<std::vector<std::string>> rows;
+    data.header_comment.clear();
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("!!", 0) == 0) {
+            if (rows.empty() && data.header_comment.empty()) data.header_comment = line.substr(2);
+            continue;
+        }
+        std::size_t bang = line.find('!');
+        if (bang != std::string::npos) line.resize(bang);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        bool continued = !line.empty() && line.back() == '&';
+        if (continued) line.pop_back();
+        row += " " + line;
+        if (continued) continue;
+        std::vector<std::string> items;
+        std::istringstream words(row);
+        std::string item;
+        while (words >> item) {
+            for (char& c : item) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            items.push_back(item);
+        }
+        row.clear();
+        if (items.empty()) continue;
+        if (items.size() == 1 && items[0] == "END") break;
+        rows.push_back(items);
+    }
+    if (rows.empty() || rows[0].size() > static_cast<std::size_t>(MAX_VARIABLES)) return false;
+    data.variable_count = static_cast<int>(rows[0].size());
+    for (int v = 1; v <= data.variable_count; ++v) data.names[v] = rows[0][v - 1];
+    data.observation_count = static_cast<int>(rows.size()) - 1;
+    if (data.observation_count > OBSERVATION_SLOTS) return false;
+    for (int o = 1; o <= data.observation_count; ++o) {
+        const std::vector<std::string>& items = rows[o];
+        if (items.size() != rows[0].size()) return false;
+        for (int v = 1; v <= data.variable_count; ++v) {
+            const std::string& item = items[v - 1];
+            data_missing(data, v, o) = item == "#";
+            data_value(data, v, o) = 0;
+            if (item != "#" && !convert_number(item, data_value(data, v, o))) return false;
+        }
+    }
+    return true;
+}
+
+inline std::string read_text_file(const std::string& path)
+{
+    std::string text;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return text;
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, got);
+    std::fclose(f);
+    return text;
+}
+
+inline std::string engine_data_path(const std::string& name)
+{
+    return std::string(KOVRAMEL_SOURCE_DIR) + "/tests/data/engine/" + name;
+}
+
+inline int variable_number(const DataMatrix& data, const std::string& name)
+{
+    for (int v = 1; v <= data.variable_count; ++v) {
+        if (data.names[v] == name) return v;
+    }
+    return 0;
+}
+
+// The model as the dialogue leaves it: explaining variables, the dependent
+// at k + 1, the complete observations. False when a name is unknown.
+inline bool set_model(Engine& e, const std::string& dependent,
+                      const std::vector<std::string>& explaining)
+{
+    ModelSpec& m = e.model();
+    for (int v = 1; v <= MAX_VARIABLES; ++v) m.used_variables[v] = -1;
+    int k = 0;
+    for (const std::string& name : explaining) {
+        int v = variable_number(e.data, name);
+        if (v == 0) return false;
+        m.used_variables[++k] = v;
+    }
+    m.explaining_count = k;
+    m.dependent_index = variable_number(e.data, dependent);
+    if (m.dependent_index == 0) return false;
+    m.used_variables[k + 1] = m.dependent_index;
+    mark_incomplete_observations(e.data, m);
+    count_complete_observations(e.data, m);
+    return true;
+}
+
+// Build, snapshot, solve (no display), and every result. Returns the LP status.
+inline int run_regression(Engine& e, ReportOutput& out)
+{
+    int status = build_lp_task(e.data, e.model(), e.tableau());
+    if (status != LP_STATUS_OK) return status;
+    take_lp_snapshot(e.tableau(), e.work.snapshot);
+    status = solve_lp(e.tableau(), e.work.snapshot, LP_DISPLAY_NONE, out, e.result());
+    if (status != LP_STATUS_OK) return status;
+    check_lp_accuracy(e.tableau(), e.work.snapshot, e.work, e.result());
+    extract_estimates(e.tableau(), e.model(), e.result());
+    compute_means(e.data, e.model(), e.result());
+    compute_medians(e.data, e.model(), e.work, e.result());
+    compute_fit(e.data, e.model(), e.result());
+    compute_standard_errors(e.data, e.model(), e.work, e.result());
+    compute_probabilities(e.model(), e.result());
+    return status;
+}
+
+// Keeps the solver off the screen and sets the finish for one test.
+struct SolverSettings {
+    bool finish;
+    bool quiet;
+    explicit SolverSettings(bool use_finish, bool no_lines = true)
+        : finish(lp_finish_enabled), quiet(lp_progress_quiet)
+    {
+        lp_finish_enabled = use_finish;
+        lp_progress_quiet = no_lines;
+        lp_finish_quiet = no_lines;
+    }
+    ~SolverSettings()
+    {
+        lp_finish_enabled = finish;
+        lp_progress_quiet = quiet;
+        lp_finish_quiet = quiet;
+    }
+};
+
+// ---- expected figures ------------------------------------------------------------------
+
+struct Expected {
+    std::map<std::string, std::vector<std::string>> fields;
+
+    bool has(const std::string& key) const { return fields.count(key) != 0; }
+    const std::vector<std::string>& words(const std::string& key) const
+    {
+        static const std::vector<std::string> none;
+        auto found = fields.find(key);
+        return found == fields.end() ? none : found->second;
+    }
+    std::vector<Real> numbers(const std::string& key) const
+    {
+        std::vector<Real> values;
+        for (const std::string& w : words(key)) {
+            values.push_back(w == "NA" ? UNDEFINED_REAL : std::strtod(w.c_str(), nullptr));
+        }
+        return values;
+    }
+    Real number(const std::string& key) const
+    {
+        std::vector<Real> values = numbers(key);
+        return values.empty() ? std::nan("") : values[0];
+    }
+    bool flag(const std::string& key) const { return number(key) != 0; }
+};
+
+inline Expected read_expected(const std::string& path)
+{
+    Expected expected;
+    std::istringstream in(read_text_file(path));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        std::vector<std::string> values;
+        std::string w;
+        while (words >> w) values.push_back(w);
+        expected.fields[key] = values;
+    }
+    return expected;
+}
+
+// ---- child processes -------------------------------------------------------------------
+
+struct ChildRun {
+    int status = -1;     // exit status, or 128 + signal
+    std::string screen;  // plain output of the console, BEL as the byte 7
+    std::string report;  // the report file, when the body wrote one
+};
+
+inline void flush_console_at_end() { con_flush(); }
+
+// Runs body in a child whose keys come from `keys` and whose screen goes to
+// a file; `report_path` receives the name of a file the body may use for a
+// report. The child ends through end_program.
+inline ChildRun run_in_child(const std::function<void(const std::string& report_path)>& body,
+                             const std::string& keys = "")
+{
+    ChildRun run;
+    char pattern[] = "/tmp/kv_lad_XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    if (made == nullptr) return run;
+    const std::string dir = made;
+    const std::string keys_path = dir + "/keys";
+    const std::string screen_path = dir + "/screen";
+    const std::string report_path = dir + "/report.lis";
+    if (std::FILE* f = std::fopen(keys_path.c_str(), "wb")) {
+        std::fwrite(keys.data(), 1, keys.size(), f);
+        std::fclose(f);
+    }
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int in = ::open(keys_path.c_str(), O_RDONLY);
+        int out = ::open(screen_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0) ::_exit(120);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::close(in);
+        ::close(out);
+        install_exit_action(flush_console_at_end);
+        console_start();
+        body(report_path);
+        end_program(EXIT_STATUS_OK);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.screen = read_text_file(screen_path);
+    run.report = read_text_file(report_path);
+    ::unlink(keys_path.c_str());
+    ::unlink(screen_path.c_str());
+    ::unlink(report_path.c_str());
+    ::rmdir(dir.c_str());
+    return run;
+}
+
+inline std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+// A report on a file (opened by the body in the child).
+inline bool open_file_report(ReportOutput& out, const std::string& path, int columns_per_row = 6)
+{
+    out.destination_name = path;
+    out.to_file = true;
+    out.left_margin = 0;
+    out.formfeed = false;
+    out.columns_per_row = columns_per_row;
+    out.date_time_text = "Tue-10-October-1995 10:00:00";
+    out.input_file_name = "test.dat";
+    return open_report_stream(out);
+}
+
+}  // namespace lad_test

@@ -1,0 +1,170 @@
+#include "platform/text_input.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TextInputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kovramel-text-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    std::string write(const std::string& bytes)
+    {
+        std::string path = dir_ + "/data.dat";
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        return path;
+    }
+
+    struct Lines {
+        bool utf8 = false;
+        std::vector<std::string> lines;
+    };
+    // Every line of a file with the given bytes, each cut at max_chars.
+    Lines read_all(const std::string& bytes, std::size_t max_chars = 255)
+    {
+        Lines result;
+        TextInput in;
+        int error = 0;
+        EXPECT_TRUE(text_input_open(in, write(bytes), error)) << error;
+        result.utf8 = in.utf8;
+        std::string line;
+        for (int guard = 0; guard < 10000; ++guard) {
+            bool at_end = text_input_at_end(in);
+            LineResult r = text_input_read_line(in, line, max_chars, error);
+            EXPECT_EQ(at_end, r == LineResult::EndOfFile);
+            if (r != LineResult::Line) break;
+            result.lines.push_back(line);
+        }
+        EXPECT_TRUE(text_input_close(in, error));
+        EXPECT_EQ(in.fd, -1);
+        return result;
+    }
+
+    std::string dir_;
+};
+
+using V = std::vector<std::string>;
+
+TEST_F(TextInputTest, LineEnds)
+{
+    struct Case {
+        std::string bytes;
+        V lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"\n", {""}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\nb", {"a", "b"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"a\rb\n", {"a\rb"}},   // a CR inside a line is a character
+        {"a\r", {"a"}},         // a CR at the very end ends the line
+        {"a\r\r\n", {"a\r"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(read_all(c.bytes).lines, c.lines) << c.bytes;
+    }
+}
+
+TEST_F(TextInputTest, EncodingIsDecidedForTheWholeFile)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool utf8;
+        V lines;
+    };
+    const Case cases[] = {
+        {"UTF-8 national letters", "\xC3\x84\xC3\x85\xC3\x96 \xC3\xA4\xC3\xA5\xC3\xB6\n", true,
+         {"\x8E\x8F\x99 \x84\x86\x94"}},
+        {"CP437 national letters", "\x8E\x8F\x99 \x84\x86\x94\n", false, {"\x8E\x8F\x99 \x84\x86\x94"}},
+        // One invalid byte far down makes the whole file CP437, also its first
+        // line that would be valid UTF-8 on its own.
+        {"mixed", "\xC3\x84\n" + std::string(5000, 'x') + "\n\x8E\n", false,
+         {"\xC3\x84", std::string(255, 'x'), "\x8E"}},
+        {"box drawing in UTF-8", "\xE2\x94\x8C\xE2\x94\x80\n", true, {"\xDA\xC4"}},
+        {"a character that CP437 lacks", "a\xE2\x82\xAC" "b\n", true, {"a?b"}},
+        {"a byte-order mark is skipped", "\xEF\xBB\xBFX1 X2\n", true, {"X1 X2"}},
+        {"an overlong form is not UTF-8", "\xC0\xAF\n", false, {"\xC0\xAF"}},
+        {"a surrogate is not UTF-8", "\xED\xA0\x80\n", false, {"\xED\xA0\x80"}},
+        {"a sequence cut off at the end", "ok\xC3", false, {"ok\xC3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lines r = read_all(c.bytes);
+        EXPECT_EQ(r.utf8, c.utf8);
+        EXPECT_EQ(r.lines, c.lines);
+    }
+}
+
+TEST_F(TextInputTest, LongLinesAreCutAndTheRestSkipped)
+{
+    // Characters are counted after decoding: 300 two-byte letters are 300 characters.
+    std::string letters;
+    for (int i = 0; i < 300; ++i) letters += "\xC3\x96";
+    Lines r = read_all(letters + "\r\nnext\n", 126);
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[0], std::string(126, '\x99'));
+    EXPECT_EQ(r.lines[1], "next");
+
+    // A line exactly at the limit keeps every character, also across the buffer's end.
+    std::string exact(2047, 'y');
+    Lines full = read_all("z\n" + exact + "\xC3\x96\nend", 2048);
+    ASSERT_EQ(full.lines.size(), 3u);
+    EXPECT_EQ(full.lines[1], exact + "\x99");
+    EXPECT_EQ(full.lines[2], "end");
+}
+
+TEST_F(TextInputTest, OpenAndReadErrors)
+{
+    TextInput in;
+    int error = 0;
+    EXPECT_FALSE(text_input_open(in, dir_ + "/missing.dat", error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(in.fd, -1);
+
+    // A directory opens read-only on Linux but cannot be read.
+    bool opened = text_input_open(in, dir_, error);
+    if (opened) {
+        std::string line;
+        EXPECT_EQ(text_input_read_line(in, line, 255, error), LineResult::Error);
+        EXPECT_EQ(error, EISDIR);
+        EXPECT_FALSE(text_input_at_end(in));
+        EXPECT_TRUE(text_input_close(in, error));
+    } else {
+        EXPECT_EQ(error, EISDIR);
+    }
+}
+
+TEST_F(TextInputTest, NotWrittenByReading)
+{
+    std::string path = write("a\n");
+    TextInput in;
+    int error = 0;
+    ASSERT_TRUE(text_input_open(in, path, error));
+    char byte = 'x';
+    EXPECT_LT(::write(in.fd, &byte, 1), 0);  // opened for reading only
+    EXPECT_TRUE(text_input_close(in, error));
+}
+
+}  // namespace
