@@ -229,3 +229,19 @@ TEST(Session, EndAtOnceStillCompletesTheReport)
     EXPECT_EQ(report, "READY\n");
     EXPECT_TRUE(contains(r.out, "FILE " + dir.path + "/R.LIS READY, SIZE 6 BYTES\n")) << r.out;
 }
+
+TEST(Session, ConfirmedAbortKeepsWhatTheReportHolds)
+{
+    TempDir dir;
+    write_file(dir.file("A.DAT"), "X Y\n1 2\n2 3\n3 5\n");
+    // The observations are listed into the report, then the program is aborted.
+    std::string keys = "\nA.DAT\n\n\nR.LIS\n\n\ny\n\x03\t";
+    RunResult r = run_kovramel({.input = keys, .cwd = dir.path});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(in_order(r.out, {"OBSERVATIONS WRITTEN TO FILE ", "NAME DEPENDENT VARIABLE? \n",
+                                 "You requested program abort\n", " DATE: "}))
+        << r.out;
+    std::string report = read_file(dir.file("R.LIS"));
+    EXPECT_TRUE(contains(report, "OBSERVATION 3\n")) << report;
+    EXPECT_FALSE(contains(report, "READY")) << "the report is not completed";
+}

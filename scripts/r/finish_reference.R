@@ -170,6 +170,16 @@ beta <- round(rnorm(19) / scales, 6)
 full$Y <- round(as.vector(as.matrix(full[, 1:19]) %*% beta) + 10 + rt(80, df = 2), 3)
 full <- write_data_file(full, "full.dat", "Synthetic full-size task, 80 x 19")
 
+# The same size with every variable of unit scale and two decimals: a task
+# the main loop solves on its own.
+set.seed(19951010)
+unit <- data.frame(matrix(round(rnorm(80 * 19, sd = 3), 2), 80, 19))
+names(unit) <- paste0("X", 1:19)
+unit$Y <- round(as.vector(as.matrix(unit) %*% round(rnorm(19), 2)) + 5 + rt(80, df = 3), 2)
+unit <- write_data_file(unit, "unit.dat", "Synthetic full-size task of unit scale, 80 x 19")
+
+stack <- write_data_file(stackloss, "stackloss.dat", "Stack loss of an ammonia oxidation plant")
+
 cases <- list(
   list("state_area", "state.dat", state, "Area",
        c("Population", "Income", "Illiteracy", "LifeExp", "Murder", "HSGrad", "Frost")),
@@ -184,7 +194,10 @@ cases <- list(
   list("longley_gnp", "longley.dat", longley_data, "GNP",
        c("GNPdeflato", "Unemployed", "ArmedForce", "Population", "Year", "Employed")),
   list("air_ozone", "air.dat", air, "Ozone", c("SolarR", "Wind", "Temp", "Month", "Day")),
-  list("full_size", "full.dat", full, "Y", paste0("X", 1:19)))
+  list("full_size", "full.dat", full, "Y", paste0("X", 1:19)),
+  list("unit_size", "unit.dat", unit, "Y", paste0("X", 1:19)),
+  list("unit_five", "unit.dat", unit, "Y", paste0("X", 1:5)),
+  list("stack_loss", "stackloss.dat", stack, "stackloss", c("AirFlow", "WaterTemp", "AcidConc")))
 
 for (case in cases) {
   write_expected(case[[1]], case[[2]], case[[3]], case[[4]], case[[5]],

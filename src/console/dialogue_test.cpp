@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
 
@@ -36,6 +37,9 @@ ChildRun run_in_child(const std::string& input, Scenario scenario)
     }
     close(in_pipe[1]);
 
+    // Nothing the test program has buffered may reach the child's transcript.
+    std::fflush(stdout);
+    std::fflush(stderr);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(in_pipe[0], 0);

@@ -18,6 +18,7 @@
 #include "data/data_input.h"
 #include "data/storage.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "support/exit_actions.h"
 
 struct ChildRun {
@@ -80,7 +81,8 @@ inline std::string show_bells(std::string_view raw)
 }
 
 // Runs body() in a child: stdin holds `keys`, stdout goes to a file, the
-// console runs with scripted input and plain output.
+// console runs with scripted input and plain output. The output is handed
+// back as CP437, as the program wrote it.
 inline ChildRun run_in_child(const std::string& keys, const std::function<std::string()>& body)
 {
     ChildRun run;
@@ -109,7 +111,7 @@ inline ChildRun run_in_child(const std::string& keys, const std::function<std::s
     int status = 0;
     ::waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = show_bells(dir.read("out"));
+    run.out = show_bells(utf8_to_cp437(dir.read("out")));
     run.result = dir.read("result");
     return run;
 }

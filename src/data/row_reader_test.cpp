@@ -150,7 +150,7 @@ void check_file_cases(const std::vector<FileCase>& cases)
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.what);
         Reading r = read_file_rows(c.content, c.observation_mode,
-                                   c.observation_mode ? 10 : static_cast<int>(c.rows.size()));
+                                   c.observation_mode ? 10 : std::max(1, static_cast<int>(c.rows.size())));
         EXPECT_EQ(r.rows, c.rows);
         EXPECT_EQ(r.end_of_data, c.end_of_data);
         EXPECT_EQ(r.failed, c.failed);
@@ -172,8 +172,9 @@ TEST(ReadDataRowFromFile, CommentsEndLinesAndContinuations)
         {"values followed by END are a row", "1 2 END\n", true, {"1 2 END"}, true, false, ""},
         {"END in name mode is a row", "END\n", false, {"END"}, false, false, ""},
         {"a continued row gets a comma", "1.5 2.5 &\n3.5\n", true, {"1.5 2.5,3.5"}, true, false, ""},
-        {"all three marks; a lone mark adds nothing", "1 *\n\\\n  &\n2 \\\n3\n", true, {"1,2,3"},
+        {"all three marks; a lone mark adds nothing", "1 *\n\\\n&\n2 \\\n3\n", true, {"1,2,3"},
          true, false, ""},
+        {"a mark after blanks is not alone", "1 &\n  &\n2\n", true, {"1,,2"}, true, false, ""},
         {"comments and empty lines inside a continued row", "1 &\n! note\n!\n\n2 ! two\n", true,
          {"1,2"}, true, false, ""},
         {"END after a mark drops the continued row", "1 &\nEND\n3\n", true, {}, true, false, ""},

@@ -4,7 +4,10 @@
 
 #include "data/storage.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <string_view>
 #include <new>
 
 #include "console/dialogue.h"
@@ -204,11 +207,40 @@ Shortage reserve_everything(DataMatrix& data, WorkStorage& work)
     return Shortage::None;
 }
 
-[[noreturn]] void out_of_memory(const char* message)
+[[noreturn]] void out_of_memory(std::string_view message)
 {
     attention_signal();
     write_line(message);
     end_program(EXIT_STATUS_FAILURE);
+}
+
+// An allocation that fails after start-up ends the program with the message
+// instead of an abort. A failure while the message itself is written ends it
+// at once.
+void handle_failed_allocation()
+{
+    static bool reporting = false;
+    if (reporting) end_program(EXIT_STATUS_FAILURE);
+    reporting = true;
+    out_of_memory("OUT OF MEMORY");
+}
+
+// "HEAP AVAILABLE: a, REQUIRED: r", built without any allocation, because
+// the memory may already be too short for one.
+void write_memory_report(std::size_t available, std::size_t required)
+{
+    char line[96];
+    char* end = line + sizeof line;
+    auto put = [&end](char* at, std::string_view text) {
+        std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(end - at));
+        std::memcpy(at, text.data(), n);
+        return at + n;
+    };
+    char* at = put(line, "HEAP AVAILABLE: ");
+    at = std::to_chars(at, end, available).ptr;
+    at = put(at, ", REQUIRED: ");
+    at = std::to_chars(at, end, required).ptr;
+    write_line(std::string_view(line, static_cast<std::size_t>(at - line)));
 }
 
 }  // namespace
@@ -276,17 +308,27 @@ void allocate_storage(DataMatrix& data, WorkStorage& work)
 {
     const std::size_t available = available_memory_bytes();
     const std::size_t required = required_storage_bytes();
-    write_line("HEAP AVAILABLE: " + std::to_string(available) + ", REQUIRED: " + std::to_string(required));
+    write_memory_report(available, required);
     if (required >= available) out_of_memory("OUT OF MEMORY");
-    switch (reserve_everything(data, work)) {
+    // The blocks are asked for without a handler, so that a refusal is a null pointer.
+    std::new_handler previous = std::set_new_handler(nullptr);
+    Shortage shortage = reserve_everything(data, work);
+    std::set_new_handler(previous);
+    switch (shortage) {
     case Shortage::None:
-        return;
+        break;
     case Shortage::Tableau:
         out_of_memory("OUT OF MEMORY FOR HUGE POINTERS");
     case Shortage::Store:
         // The check above promised room for everything; the system may still refuse.
         out_of_memory("OUT OF MEMORY");
     }
+    install_out_of_memory_handler();
+}
+
+void install_out_of_memory_handler()
+{
+    std::set_new_handler(handle_failed_allocation);
 }
 
 void set_storage_failure_at(int request)

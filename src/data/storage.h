@@ -71,6 +71,7 @@ struct WorkStorage {
 // Writes the memory report, checks and reserves everything, binds the records'
 // pointers. Ends the program ("OUT OF MEMORY", "OUT OF MEMORY FOR HUGE POINTERS")
 // when memory is short.
+// After the reservation it installs the handler below.
 void allocate_storage(DataMatrix& data, WorkStorage& work);
 void release_storage(DataMatrix& data, WorkStorage& work);
 
@@ -80,6 +81,10 @@ std::size_t required_storage_bytes();
 bool reserve_storage(DataMatrix& data, WorkStorage& work);  // false: out of memory, nothing kept
 // Test hook: the request-th block of each following reservation fails (0: none).
 void set_storage_failure_at(int request);
+
+// From now on an allocation that fails anywhere ends the program with
+// "OUT OF MEMORY" (failure status) instead of an abort.
+void install_out_of_memory_handler();
 
 // One LP tableau's row table and rows.
 bool allocate_lp_rows(Real**& rows);

@@ -181,36 +181,62 @@ TEST(Storage, MemoryReportLine)
     EXPECT_NE(run.out.find("\nRESERVED\n"), std::string::npos);
 }
 
-TEST(Storage, ShortMemoryGivesTheMessagesNeverACrash)
+// The messages of each stage, with the failure injected into the requests:
+// the first ones belong to the tableaux, the later ones to the other stores.
+TEST(Storage, EachStageHasItsMessage)
+{
+    struct Case {
+        int failing_request;
+        std::string message;
+    };
+    const Case cases[] = {
+        {1, "<BEL>OUT OF MEMORY FOR HUGE POINTERS\n"},                   // the first row table
+        {MAX_LP_ROWS + 2, "<BEL>OUT OF MEMORY FOR HUGE POINTERS\n"},     // the copy's row table
+        {2 * (MAX_LP_ROWS + 1), "<BEL>OUT OF MEMORY FOR HUGE POINTERS\n"},  // the copy's last row
+        {2 * (MAX_LP_ROWS + 1) + 1, "<BEL>OUT OF MEMORY\n"},             // the data matrix
+        {2 * (MAX_LP_ROWS + 1) + 60, "<BEL>OUT OF MEMORY\n"},
+    };
+    for (const Case& c : cases) {
+        ChildRun run = run_in_child("", [&c]() {
+            set_storage_failure_at(c.failing_request);
+            DataMatrix data;
+            WorkStorage work;
+            allocate_storage(data, work);
+            return std::string("reserved");
+        });
+        EXPECT_EQ(run.status, EXIT_STATUS_FAILURE) << c.failing_request;
+        std::size_t line_end = run.out.find('\n');
+        EXPECT_EQ(run.out.substr(line_end + 1), c.message) << c.failing_request;
+        EXPECT_EQ(run.result, "");
+    }
+}
+
+// A limit on the address space just above what the process uses: the
+// program reports, and never crashes, whatever the limit.
+TEST(Storage, ShortAddressSpaceGivesAMessageNeverACrash)
 {
     if (ADDRESS_SANITIZER) GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
     const std::size_t required = required_storage_bytes();
     bool out_of_memory = false;
-    bool huge_pointers = false;
     bool reserved = false;
-    for (std::size_t headroom = 4096; headroom < 2 * required + (1u << 20); headroom += 4096) {
+    std::string outcomes;  // shown when an outcome was never seen
+    for (std::size_t headroom = 4096; headroom < 2 * required + (1u << 20) && !reserved; headroom += 4096) {
         ChildRun run = allocate_with_headroom(headroom);
-        SCOPED_TRACE("headroom " + std::to_string(headroom) + ": " + run.out);
-        ASSERT_LT(run.status, 128) << "killed by a signal";
-        ASSERT_EQ(run.out.rfind("HEAP AVAILABLE: ", 0), 0u);
-        std::size_t line_end = run.out.find('\n');
-        std::string rest = run.out.substr(line_end + 1);
-        if (rest == "<BEL>OUT OF MEMORY\n") {
-            out_of_memory = true;
-            EXPECT_EQ(run.status, EXIT_STATUS_FAILURE);
-        } else if (rest == "<BEL>OUT OF MEMORY FOR HUGE POINTERS\n") {
-            huge_pointers = true;
-            EXPECT_EQ(run.status, EXIT_STATUS_FAILURE);
-        } else {
-            ASSERT_EQ(rest, "RESERVED\n");
+        outcomes += std::to_string(headroom) + ": " + run.out + "\n";
+        ASSERT_LT(run.status, 128) << outcomes;
+        ASSERT_EQ(run.out.rfind("HEAP AVAILABLE: ", 0), 0u) << outcomes;
+        std::string rest = run.out.substr(run.out.find('\n') + 1);
+        if (rest == "RESERVED\n") {
             EXPECT_EQ(run.status, 0);
             reserved = true;
-            break;
+            continue;
         }
+        EXPECT_EQ(run.status, EXIT_STATUS_FAILURE) << outcomes;
+        if (rest == "<BEL>OUT OF MEMORY\n") out_of_memory = true;
+        else ASSERT_EQ(rest, "<BEL>OUT OF MEMORY FOR HUGE POINTERS\n") << outcomes;
     }
-    EXPECT_TRUE(out_of_memory);
-    EXPECT_TRUE(huge_pointers);
-    EXPECT_TRUE(reserved);
+    EXPECT_TRUE(out_of_memory) << outcomes;
+    EXPECT_TRUE(reserved) << outcomes;
 }
 
 }  // namespace

@@ -618,8 +618,10 @@ TEST(ReportNotices, WrittenNoticeAndFinalFileReport)
 
 namespace {
 
-// The output of `body` run on a pseudo-terminal of 25 x 80, with `keys` typed.
-std::string run_on_terminal(const std::string& keys, const std::function<void()>& body)
+// The output of `body` run on a pseudo-terminal of 25 x 80, with `keys` typed
+// when the output shows `typing_cue`.
+std::string run_on_terminal(const std::string& typing_cue, const std::string& keys,
+                            const std::function<void()>& body)
 {
     int master = -1;
     winsize ws{};
@@ -637,9 +639,9 @@ std::string run_on_terminal(const std::string& keys, const std::function<void()>
         console_restore();
         _exit(0);
     }
-    if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
-        kill(pid, SIGKILL);
-    }
+    // The keys are typed once the question is on the screen: before raw mode
+    // the terminal would still translate them.
+    bool typed = false;
     std::string raw;
     time_t deadline = time(nullptr) + DIALOGUE_TIME_LIMIT_SECONDS;
     char buffer[4096];
@@ -654,6 +656,10 @@ std::string run_on_terminal(const std::string& keys, const std::function<void()>
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;  // EIO once the child has gone
         raw.append(buffer, static_cast<std::size_t>(n));
+        if (!typed && raw.find(typing_cue) != std::string::npos) {
+            typed = true;
+            if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) break;
+        }
     }
     kill(pid, SIGKILL);
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
@@ -683,7 +689,7 @@ TEST(MaskQuestionColours, TheExitHintIsBlackOnGreen)
 {
     ScratchDir dir;
     ASSERT_FALSE(dir.path.empty());
-    const std::string raw = run_on_terminal("0\r", [] {
+    const std::string raw = run_on_terminal("to exit directory)", "0\r", [] {
         set_normal_colours();
         std::string mask_recall;
         list_directory(mask_recall);

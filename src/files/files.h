@@ -18,8 +18,14 @@ bool printer_ready(std::string_view name);
 bool file_exists(std::string_view name);
 long long file_size(std::string_view name);
 // The name expanded to a full path in the manner of DOS (no drives, "/" and "\" as separators).
+// Relative names are taken from the current directory; "." and ".." are resolved
+// and separators folded as text (links are not followed, nothing need exist).
+// The letters keep the case typed: this file system distinguishes case.
 std::string expand_path(std::string_view name);
-// The path the file system is given for a name (devices mapped, "\" turned into "/").
+// The path the file system is given for a name, as UTF-8 (devices mapped, a
+// leading drive dropped, "\" turned into "/"). NUL is /dev/null, AUX and
+// COM1-COM4 are /dev/ttyS0-3, CON is /dev/tty; printer names and CLOCK$ come
+// back unchanged (a report to a printer goes to the spooler).
 std::string system_path(std::string_view name);
 
 // Input: asks "INPUT FROM FILE" and the file name; ok false when the file does not exist.

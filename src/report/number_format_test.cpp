@@ -51,6 +51,8 @@ TEST(FixedNotation, RoundsHalfAwayFromZeroOnTheDecimalDigits)
         {99999999999.5, 12, 0, "100000000000"},
         {0.1234567890123, 15, 13, "  0.12345678901"},
         {1e-20, 6, 4, "0.0000"},
+        {4.9406564584124654e-324, 13, 4, "       0.0000"},
+        {-4.9406564584124654e-324, 13, 4, "      -0.0000"},
         {1e15, 1, 0, "1000000000000000"},
         // The text grows when the field is too narrow; a zero width is just the text.
         {123.456, 2, 3, "123.456"},
@@ -88,6 +90,8 @@ TEST(ExponentNotation, HasWidthMinusSixSignificantDigitsBoundedTwoToEleven)
         {3.14159265358979, 20, "    3.1415926536E+00"},
         {0.00123, 12, " 1.23000E-03"},
         {1.5e-300, 13, " 1.500000E-300"},
+        {2.2250738585072014e-308, 13, " 2.225074E-308"},
+        {1.7976931348623157e308, 13, " 1.797693E+308"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(exponent_notation(c.x, c.width), c.expected) << "x=" << c.x << " w=" << c.width;

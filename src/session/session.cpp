@@ -107,6 +107,14 @@ void end_of_input()
     end_program(EXIT_STATUS_INPUT_ENDED);
 }
 
+// An abort or a run-time error ends the program with the report still open: what was
+// written to it so far is kept, although the report is not completed.
+void flush_open_report()
+{
+    ReportOutput& report = g_session.report;
+    if (report.stream.open && report.to_file) flush_report_stream(report);
+}
+
 void fatal_signal(int signal_number, int fpe_code, unsigned long address)
 {
     raise_runtime_error_at(runtime_error_number_for_signal(signal_number, fpe_code), address);
@@ -377,6 +385,7 @@ void run_session(int argc, char** argv)
     console_start();
     con_set_end_of_input_action(end_of_input);
     con_set_fatal_signal_action(fatal_signal);
+    install_exit_action(flush_open_report);
 
     draw_title_banner();
     con_set_window(4, 24);

@@ -1,0 +1,419 @@
+// The simplex: the pivot rules, the cleaning threshold, the fast step against
+// the step as stated, whole solves against the stated loop, the unbounded end,
+// the level guard, the progress lines and the tableau display.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lad/lad.h"
+#include "lad/lad_test_support.h"
+#include "report/report_writer.h"
+
+namespace {
+
+using lad_test::Engine;
+
+// A hand-made tableau of the given size; criteria, names and extents set.
+void shape(LpTableau& t, int rows, int columns)
+{
+    clear_lp_tableau(t);
+    t.row_count = rows;
+    t.column_count = columns;
+    t.level_count = 1;
+    t.level_names[1] = "C1";
+    t.filled_rows = rows;
+    t.filled_width = lp_row_width(columns);
+    for (int j = 1; j <= columns; ++j) t.column_names[j] = "V" + std::to_string(j);
+    for (int r = 1; r <= rows; ++r) t.row_names[r] = "E" + std::to_string(r);
+}
+
+void copy_tableau(const LpTableau& from, LpTableau& to)
+{
+    shape(to, from.row_count, from.column_count);
+    for (int r = 1; r <= from.row_count; ++r) {
+        std::memcpy(to.rows[r], from.rows[r], sizeof(Real) * LP_ROW_STRIDE);
+        to.rhs[r] = from.rhs[r];
+        to.basis[r] = from.basis[r];
+    }
+    std::memcpy(to.criteria, from.criteria, sizeof(Real) * LP_ROW_STRIDE);
+    std::memcpy(to.objective, from.objective, sizeof(Real) * LP_ROW_STRIDE);
+}
+
+// Bit for bit, every entry the solver may touch.
+void expect_same_tableau(const LpTableau& a, const LpTableau& b)
+{
+    ASSERT_EQ(a.row_count, b.row_count);
+    for (int r = 1; r <= a.row_count; ++r) {
+        EXPECT_EQ(std::memcmp(a.rows[r], b.rows[r], sizeof(Real) * LP_ROW_STRIDE), 0) << "row " << r;
+        EXPECT_EQ(std::memcmp(&a.rhs[r], &b.rhs[r], sizeof(Real)), 0) << "rhs " << r;
+        EXPECT_EQ(a.basis[r], b.basis[r]) << "basis " << r;
+    }
+    EXPECT_EQ(std::memcmp(a.criteria, b.criteria, sizeof(Real) * LP_ROW_STRIDE), 0);
+}
+
+// The loop as stated, with the plain step and the separate clean.
+int stated_solve(LpTableau& t, int& tableau_number)
+{
+    tableau_number = 1;
+    int level = 1;
+    for (;;) {
+        if (test_optimality(t)) return LP_STATUS_OK;
+        bool finished = false;
+        int key = ruzu_avainsarake(t, level, finished);
+        if (finished) continue;
+        int row = ratio_test(t, key);
+        if (row == 0) return LP_STATUS_UNBOUNDED;
+        pivot(t, row, key, tableau_number);
+        clean_tableau(t);
+    }
+}
+
+// A random tableau with zeros, ones, and entries around the cleaning threshold.
+void random_tableau(LpTableau& t, std::mt19937& rng, int rows, int columns)
+{
+    shape(t, rows, columns);
+    std::uniform_real_distribution<Real> value(-3, 3);
+    std::uniform_int_distribution<int> kind(0, 9);
+    auto entry = [&]() -> Real {
+        switch (kind(rng)) {
+        case 0: case 1: case 2: return 0;
+        case 3: return 1;
+        case 4: return value(rng) * 2e-6;
+        default: return value(rng);
+        }
+    };
+    for (int r = 1; r <= rows; ++r) {
+        for (int j = 1; j <= columns; ++j) t.rows[r][j] = entry();
+        t.rhs[r] = std::fabs(entry());
+        t.basis[r] = r;
+    }
+    for (int j = 1; j <= columns; ++j) t.criteria[j] = entry();
+}
+
+TEST(Simplex, FastStepEqualsTheStatedStep)
+{
+    Engine a;
+    Engine b;
+    std::mt19937 rng(2385);
+    for (int trial = 0; trial < 200; ++trial) {
+        const int rows = 2 + trial % 9;
+        const int columns = 3 + (trial * 7) % 30;
+        random_tableau(a.tableau(), rng, rows, columns);
+        // Every second trial starts from a clean tableau, where zero rows may be skipped.
+        const bool all_rows = trial % 2 == 0;
+        if (!all_rows) clean_tableau(a.tableau());
+        // A pivot on a positive element of a column that has zeros elsewhere too.
+        const int c = 1 + trial % columns;
+        const int r = 1 + trial % rows;
+        a.tableau().rows[r][c] = 0.5 + trial * 0.01;
+        a.tableau().rows[1 + (r % rows)][c] = 0;
+        copy_tableau(a.tableau(), b.tableau());
+
+        int ta = 1;
+        int tb = 1;
+        pivot(a.tableau(), r, c, ta);
+        clean_tableau(a.tableau());
+        pivot_and_clean(b.tableau(), r, c, tb, all_rows);
+        SCOPED_TRACE(trial);
+        EXPECT_EQ(ta, tb);
+        expect_same_tableau(a.tableau(), b.tableau());
+    }
+}
+
+TEST(Simplex, CleaningResetsBelowTheThresholdOnly)
+{
+    struct Case {
+        Real leftover;
+        bool reset;
+    };
+    const Case cases[] = {{4e-6, true}, {6e-6, false}, {-4e-6, true}, {-6e-6, false}};
+    for (const Case& c : cases) {
+        for (bool fast : {false, true}) {
+            Engine e;
+            LpTableau& t = e.tableau();
+            shape(t, 2, 2);
+            // Pivot on (1, 1): row 2 keeps 0.5 + leftover - 1 * 0.5 in column 2.
+            t.rows[1][1] = 2;
+            t.rows[1][2] = 1;
+            t.rows[2][1] = 1;
+            t.rows[2][2] = 0.5 + c.leftover;
+            t.rhs[1] = 4;
+            t.rhs[2] = 2 + c.leftover;
+            t.basis[1] = 1;
+            t.basis[2] = 2;
+            int number = 1;
+            if (fast) {
+                pivot_and_clean(t, 1, 1, number, true);
+            } else {
+                pivot(t, 1, 1, number);
+                clean_tableau(t);
+            }
+            SCOPED_TRACE(std::to_string(c.leftover) + (fast ? " fast" : " stated"));
+            EXPECT_EQ(number, 2);
+            EXPECT_EQ(t.rows[2][1], 0);
+            EXPECT_EQ(t.rows[1][1], 1);
+            EXPECT_EQ(t.rows[1][2], 0.5);
+            if (c.reset) {
+                EXPECT_EQ(t.rows[2][2], 0);
+                EXPECT_EQ(t.rhs[2], 0);
+            } else {
+                EXPECT_NEAR(t.rows[2][2], c.leftover, 1e-15);
+                EXPECT_NEAR(t.rhs[2], c.leftover, 1e-15);
+            }
+        }
+    }
+}
+
+TEST(Simplex, EnteringColumnIsTheLargestCriterionLowestIndexOnTies)
+{
+    struct Case {
+        std::vector<Real> criteria;
+        int key;
+        bool finished;
+    };
+    const Case cases[] = {
+        {{0, 2, -1, 2, 1}, 2, false},
+        {{3, 2, 3, 1, 0}, 1, false},
+        {{-1, 0.5, 0.25, 0.5000001, 0}, 4, false},
+        {{0, -1, 0, -2, 0}, 1, true},
+    };
+    for (const Case& c : cases) {
+        Engine e;
+        LpTableau& t = e.tableau();
+        shape(t, 1, static_cast<int>(c.criteria.size()));
+        for (int j = 1; j <= t.column_count; ++j) t.criteria[j] = c.criteria[j - 1];
+        int level = 1;
+        bool finished = false;
+        EXPECT_EQ(ruzu_avainsarake(t, level, finished), c.key);
+        EXPECT_EQ(finished, c.finished);
+        EXPECT_EQ(level, c.finished ? 2 : 1);
+        EXPECT_EQ(test_optimality(t), c.finished);
+    }
+}
+
+TEST(Simplex, LeavingRowIsTheMinimumRatioLowestRowOnTies)
+{
+    struct Case {
+        std::vector<Real> column;
+        std::vector<Real> rhs;
+        int row;
+    };
+    const Case cases[] = {
+        {{2, 1, 4}, {4, 2, 8}, 1},      // all ratios 2: the first row
+        {{0, 1, 3}, {0, 5, 6}, 3},      // a zero entry is never taken
+        {{-1, 2, 2}, {0, 3, 3}, 2},     // negative entries neither; tie of rows 2 and 3
+        {{0, -2, 0}, {1, 1, 1}, 0},     // no positive entry: unbounded
+        {{0.5, 0, 0}, {1e38, 0, 0}, 0}, // a ratio of 1E38 or more is never taken
+    };
+    for (const Case& c : cases) {
+        Engine e;
+        LpTableau& t = e.tableau();
+        shape(t, static_cast<int>(c.column.size()), 2);
+        for (int r = 1; r <= t.row_count; ++r) {
+            t.rows[r][2] = c.column[r - 1];
+            t.rhs[r] = c.rhs[r - 1];
+        }
+        EXPECT_EQ(ratio_test(t, 2), c.row);
+    }
+}
+
+const char* const DATA_SETS[][3] = {
+    {"stackloss.dat", "STACKLOSS", "AIRFLOW WATERTEMP ACIDCONC"},
+    {"stackloss.dat", "STACKLOSS", "AIRFLOW"},
+    {"missing.dat", "FERTILITY", "AGRICULT EDUCATION INFANTMORT"},
+    {"collinear.dat", "Y", "X1 X2 X3"},
+    {"perfect.dat", "Y", "X1 X2"},
+    {"full.dat", "Y", "X1 X2 X3 X4 X5 X6 X7 X8 X9 X10 X11 X12 X13 X14 X15 X16 X17 X18 X19"},
+};
+
+std::vector<std::string> split(const std::string& words)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < words.size()) {
+        std::size_t end = words.find(' ', start);
+        if (end == std::string::npos) end = words.size();
+        out.push_back(words.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+TEST(Simplex, SolveEqualsTheStatedLoopBitForBit)
+{
+    lad_test::SolverSettings settings(false);
+    for (const auto& set : DATA_SETS) {
+        SCOPED_TRACE(std::string(set[0]) + " " + set[2]);
+        Engine fast;
+        Engine stated;
+        for (Engine* e : {&fast, &stated}) {
+            ASSERT_TRUE(lad_test::load_data_text(
+                lad_test::read_text_file(lad_test::engine_data_path(set[0])), e->data));
+            ASSERT_TRUE(lad_test::set_model(*e, set[1], split(set[2])));
+            ASSERT_EQ(build_lp_task(e->data, e->model(), e->tableau()), LP_STATUS_OK);
+            take_lp_snapshot(e->tableau(), e->work.snapshot);
+        }
+        ReportOutput out;
+        int status = solve_lp(fast.tableau(), fast.work.snapshot, LP_DISPLAY_NONE, out,
+                              fast.result());
+        int number = 0;
+        EXPECT_EQ(stated_solve(stated.tableau(), number), status);
+        EXPECT_EQ(status, LP_STATUS_OK);
+        EXPECT_GT(fast.result().pivot_count, 0);
+        EXPECT_EQ(fast.result().pivot_count, number - 1);
+        expect_same_tableau(fast.tableau(), stated.tableau());
+    }
+}
+
+// ---- in a child: the screen and the report ---------------------------------------------
+
+// 1 row, column 2 improving with no positive entry.
+void unbounded_task(LpTableau& t)
+{
+    shape(t, 1, 2);
+    t.rows[1][1] = 1;
+    t.rows[1][2] = -1;
+    t.rhs[1] = 1;
+    t.basis[1] = 1;
+    t.criteria[2] = 1;
+}
+
+TEST(Simplex, UnboundedTaskReportsItsTableau)
+{
+    for (int mode : {LP_DISPLAY_NONE, LP_DISPLAY_FIRST_AND_OPTIMAL}) {
+        lad_test::ChildRun run = lad_test::run_in_child([mode](const std::string& path) {
+            lad_test::SolverSettings settings(false, false);
+            Engine e;
+            ReportOutput out;
+            if (!lad_test::open_file_report(out, path)) end_program(99);
+            unbounded_task(e.tableau());
+            int status = solve_lp(e.tableau(), e.work.snapshot, mode, out, e.result());
+            close_report_stream(out);
+            end_program(status);
+        });
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(run.status, LP_STATUS_UNBOUNDED);
+        EXPECT_NE(run.screen.find("FOUND AN UNBOUNDED MAXIMUM\n"), std::string::npos) << run.screen;
+        std::size_t line = run.report.find("*** UNBOUNDED MAXIMUM (IN TABLEAU 1) ***\n");
+        EXPECT_NE(line, std::string::npos) << run.report;
+        std::size_t display = run.report.find("SIMPLEX-TABLEAU 1\n");
+        if (mode == LP_DISPLAY_NONE) {
+            EXPECT_EQ(display, std::string::npos);
+            EXPECT_NE(run.screen.find("COMPUTED LINEAR PROGRAMMING TABLEAU 1\n"), std::string::npos);
+        } else {
+            // The first tableau, and the same one again before the line.
+            std::size_t again = run.report.find("SIMPLEX-TABLEAU 1\n", display + 1);
+            EXPECT_LT(display, again);
+            EXPECT_LT(again, line);
+        }
+    }
+}
+
+TEST(Simplex, LevelBeyondTheTaskEndsTheProgram)
+{
+    lad_test::ChildRun run = lad_test::run_in_child([](const std::string&) {
+        Engine e;
+        shape(e.tableau(), 1, 2);
+        int level = 2;
+        bool finished = false;
+        ruzu_avainsarake(e.tableau(), level, finished);
+    });
+    EXPECT_EQ(run.status, EXIT_STATUS_FAILURE);
+    EXPECT_EQ(run.screen, "\aPROGRAM FAILURE IN MODULE ruzu_avainsarake\n");
+}
+
+TEST(Simplex, ProgressLineForEveryTableau)
+{
+    lad_test::ChildRun run = lad_test::run_in_child([](const std::string&) {
+        lad_test::SolverSettings settings(false, false);
+        Engine e;
+        lad_test::load_data_text(lad_test::read_text_file(lad_test::engine_data_path("stackloss.dat")),
+                                 e.data);
+        lad_test::set_model(e, "STACKLOSS", {"AIRFLOW", "WATERTEMP", "ACIDCONC"});
+        build_lp_task(e.data, e.model(), e.tableau());
+        take_lp_snapshot(e.tableau(), e.work.snapshot);
+        ReportOutput out;
+        solve_lp(e.tableau(), e.work.snapshot, LP_DISPLAY_NONE, out, e.result());
+        end_program(e.result().pivot_count);
+    });
+    ASSERT_GT(run.status, 0);
+    std::vector<std::string> lines = lad_test::lines_of(run.screen);
+    ASSERT_EQ(static_cast<int>(lines.size()), run.status + 1);
+    for (int i = 0; i <= run.status; ++i) {
+        EXPECT_EQ(lines[static_cast<std::size_t>(i)],
+                  "COMPUTED LINEAR PROGRAMMING TABLEAU " + std::to_string(i + 1));
+    }
+}
+
+TEST(Simplex, QuietSolveWritesNothing)
+{
+    lad_test::ChildRun run = lad_test::run_in_child([](const std::string&) {
+        lad_test::SolverSettings settings(true, true);
+        Engine e;
+        lad_test::load_data_text(lad_test::read_text_file(lad_test::engine_data_path("full.dat")),
+                                 e.data);
+        lad_test::set_model(e, "Y", {"X1", "X2", "X3", "X4", "X5"});
+        ReportOutput out;
+        end_program(lad_test::run_regression(e, out));
+    });
+    EXPECT_EQ(run.status, LP_STATUS_OK);
+    EXPECT_EQ(run.screen, "");
+}
+
+// The display of the starting tableau of x = (1.5, 2, 123456789.5), y = (2, -1, 0).
+const char* const SMALL_DISPLAY[] = {
+    "SIMPLEX-TABLEAU 1",
+    "           AP           AN          BP1          BN1           P1           P2",
+    "           P3           N1           N2           N3",
+    "COEFFICIENTS: OBJECTIVE MIN",
+    "        0.000        0.000        0.000        0.000        1.000        1.000",
+    "        1.000        1.000        1.000        1.000",
+    "CONSTRAINT E1",
+    "        1.000       -1.000        1.500       -1.500        1.000        0.000",
+    "        0.000       -1.000        0.000        0.000",
+    "CONSTRAINT E2",
+    "       -1.000        1.000       -2.000        2.000        0.000       -1.000",
+    "        0.000        0.000        1.000        0.000",
+    "CONSTRAINT E3",
+    "        1.000       -1.000 ********.*** ********.***        0.000        0.000",
+    "        1.000        0.000        0.000       -1.000",
+    "SIMPLEX CRITERIA: OBJECTIVE C1",
+    "        1.000       -1.000 ********.*** ********.***        0.000       -2.000",
+    "        0.000       -2.000        0.000       -2.000",
+    "VARIABLES IN BASIS",
+    "           P1           N2           P3",
+    "        2.000        1.000        0.000",
+    "",
+};
+
+TEST(Simplex, DisplayLayout)
+{
+    lad_test::ChildRun run = lad_test::run_in_child([](const std::string& path) {
+        Engine e;
+        // Values too wide for the field in row 3 and in the criteria.
+        lad_test::load_data_text("!! small task\nX Y\n1.5 2\n2 -1\n123456789.5 0\n", e.data);
+        lad_test::set_model(e, "Y", {"X"});
+        build_lp_task(e.data, e.model(), e.tableau());
+        ReportOutput out;
+        if (!lad_test::open_file_report(out, path)) end_program(99);
+        display_tableau(e.tableau(), 1, out);
+        close_report_stream(out);
+    });
+    ASSERT_EQ(run.status, 0) << run.screen;
+    std::vector<std::string> lines = lad_test::lines_of(run.report);
+    // The page header: four empty lines, title, date and time, input file, comment.
+    ASSERT_GE(lines.size(), 8u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(lines[static_cast<std::size_t>(i)], "");
+    EXPECT_EQ(lines[5], "Tue-10-October-1995 10:00:00");
+    EXPECT_EQ(lines[6], "TEST.DAT");
+    EXPECT_EQ(lines[7], " small task");
+    std::vector<std::string> body(lines.begin() + 8, lines.end());
+    std::vector<std::string> expected(std::begin(SMALL_DISPLAY), std::end(SMALL_DISPLAY));
+    EXPECT_EQ(body, expected);
+}
+
+}  // namespace

@@ -1,0 +1,443 @@
+// The console layer on a real terminal: the probe program drives it command
+// by command, and the screen is read back through the terminal model.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "screen_harness.h"
+
+namespace {
+
+// ANSI palette indexes as the terminal model reports them.
+constexpr int ANSI_BLACK = 0;
+constexpr int ANSI_BLUE = 4;
+constexpr int ANSI_BRIGHT_RED = 9;
+constexpr int ANSI_BRIGHT_YELLOW = 11;
+constexpr int ANSI_BRIGHT_CYAN = 14;
+constexpr int ANSI_BRIGHT_WHITE = 15;
+constexpr int DEFAULT_COLOUR = -1;
+
+ScreenOptions probe(std::vector<std::string> commands)
+{
+    ScreenOptions o;
+    o.program = KOVRAMEL_CONSOLE_PROBE;
+    o.args = std::move(commands);
+    return o;
+}
+
+// The three fixed rows and a window below them, as the program sets them up.
+std::vector<std::string> with_banner(std::vector<std::string> more)
+{
+    std::vector<std::string> commands = {"clear", "text=TOP1", "line", "text=TOP2", "line", "text=TOP3",
+                                         "window=4,24"};
+    commands.insert(commands.end(), more.begin(), more.end());
+    return commands;
+}
+
+std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
+
+bool raw_mode(const termios& t)
+{
+    return (t.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (t.c_iflag & (IXON | ICRNL)) == 0 &&
+           (t.c_oflag & OPOST) != 0;
+}
+
+// What a shell finds after the program: the settings a new terminal has,
+// the whole screen scrolling, autowrap on, plain attributes, a visible cursor.
+void expect_terminal_restored(Screen& s, const std::string& program_first_row)
+{
+    termios t = screen_termios(s);
+    EXPECT_TRUE(t.c_lflag & ICANON);
+    EXPECT_TRUE(t.c_lflag & ECHO);
+    EXPECT_TRUE(t.c_lflag & ISIG);
+    EXPECT_TRUE(t.c_iflag & ICRNL);
+    EXPECT_TRUE(t.c_iflag & IXON);
+    EXPECT_TRUE(t.c_oflag & ONLCR);
+    EXPECT_TRUE(s.cursor_visible);
+
+    std::string shell;
+    for (int i = 1; i <= 30; ++i) shell += "shell " + std::to_string(i) + "\r\n";
+    screen_feed(s, shell);
+    EXPECT_NE(screen_row(s, 1), program_first_row) << "rows 1-3 still protected:\n" << screen_dump(s);
+    EXPECT_GT(s.lines_scrolled_out, 0);
+
+    screen_feed(s, "\x1b[1;1H" + repeat('w', 100));
+    EXPECT_EQ(screen_row(s, 1), repeat('w', 80));
+    EXPECT_EQ(screen_row(s, 2).substr(0, 20), repeat('w', 20)) << "autowrap is still off";
+    ScreenCell cell = screen_cell(s, 1, 1);
+    EXPECT_EQ(cell.fg, DEFAULT_COLOUR);
+    EXPECT_EQ(cell.bg, DEFAULT_COLOUR);
+    EXPECT_FALSE(cell.blink);
+}
+
+struct ProbeRun {
+    Screen s;
+    bool start(const ScreenOptions& o)
+    {
+        std::string error;
+        bool ok = screen_start(s, o, error);
+        EXPECT_TRUE(ok) << error;
+        return ok;
+    }
+};
+
+TEST(ConsoleScreen, WindowScrollsBelowTheFixedRowsOnTheMainScreen)
+{
+    ProbeRun run;
+    ASSERT_TRUE(run.start(probe(with_banner({"lines=40,LINE", "bell", "keys=1"}))));
+    Screen& s = run.s;
+    ASSERT_TRUE(screen_wait_for_text(s, "LINE40")) << screen_dump(s);
+    screen_pump(s, 50);
+    EXPECT_EQ(screen_row(s, 1), "TOP1");
+    EXPECT_EQ(screen_row(s, 2), "TOP2");
+    EXPECT_EQ(screen_row(s, 3), "TOP3");
+    EXPECT_EQ(screen_row(s, 4), "LINE21");
+    EXPECT_EQ(screen_row(s, 23), "LINE40");
+    EXPECT_EQ(screen_row(s, 24), "");
+    int row = 0, column = 0;
+    screen_cursor(s, row, column);
+    EXPECT_EQ(row, 24);
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(s.bells, 1);
+    EXPECT_FALSE(s.alternate_screen);
+    EXPECT_TRUE(raw_mode(screen_termios(s)));
+
+    screen_send(s, "q");
+    ASSERT_TRUE(screen_wait_exit(s));
+    EXPECT_EQ(s.status, 0);
+    EXPECT_FALSE(s.alternate_screen);
+    // What the program showed last stays on the screen.
+    EXPECT_EQ(screen_row(s, 23), "LINE40");
+    screen_cursor(s, row, column);
+    EXPECT_EQ(row, 24);
+    EXPECT_EQ(column, 1);
+    expect_terminal_restored(s, "TOP1");
+}
+
+TEST(ConsoleScreen, TextWrapsAtColumn80ToTheNextRowOfTheWindow)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> commands;
+        std::vector<std::pair<int, std::string>> rows;
+        int cursor_row, cursor_column;
+    };
+    const std::vector<Case> cases = {
+        {"85 characters", {"text=" + repeat('x', 85)}, {{4, repeat('x', 80)}, {5, "xxxxx"}}, 5, 6},
+        {"exactly 80", {"text=" + repeat('y', 80)}, {{4, repeat('y', 80)}, {5, ""}}, 5, 1},
+        {"on the last row the window scrolls",
+         {"lines=20,L", "text=" + repeat('a', 80) + "b"},
+         {{3, "TOP3"}, {22, "L20"}, {23, repeat('a', 80)}, {24, "b"}}, 24, 2},
+        {"a line end on the last row scrolls",
+         {"lines=21,L"}, {{3, "TOP3"}, {4, "L2"}, {23, "L21"}, {24, ""}}, 24, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> commands = c.commands;
+        commands.push_back("keys=1");
+        ProbeRun run;
+        ASSERT_TRUE(run.start(probe(with_banner(commands))));
+        Screen& s = run.s;
+        ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, c.rows.back().first) == c.rows.back().second &&
+                                                      screen_row(s, c.rows.front().first) == c.rows.front().second; }))
+            << c.what << "\n" << screen_dump(s);
+        screen_pump(s, 50);
+        for (const auto& [row, text] : c.rows) EXPECT_EQ(screen_row(s, row), text) << c.what << " row " << row;
+        int row = 0, column = 0;
+        screen_cursor(s, row, column);
+        EXPECT_EQ(row, c.cursor_row) << c.what;
+        EXPECT_EQ(column, c.cursor_column) << c.what;
+        screen_send(s, "q");
+        EXPECT_TRUE(screen_wait_exit(s)) << c.what;
+    }
+}
+
+TEST(ConsoleScreen, ColoursAreTheDosPaletteAndNoColorDropsThem)
+{
+    struct Expected {
+        std::string word;
+        int fg, bg;
+        bool bold, blink, reverse;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> env;
+        std::vector<Expected> words;
+    };
+    const std::vector<Case> cases = {
+        {"colours", {},
+         {{"YELLOW", ANSI_BRIGHT_YELLOW, ANSI_BLACK, false, false, false},
+          {"CYAN", ANSI_BRIGHT_CYAN, ANSI_BLACK, false, false, false},
+          {"BLINK", ANSI_BRIGHT_RED, ANSI_BLUE, false, true, false}}},
+        {"NO_COLOR", {{"NO_COLOR", "1"}},
+         {{"YELLOW", DEFAULT_COLOUR, DEFAULT_COLOUR, true, false, false},
+          {"CYAN", DEFAULT_COLOUR, DEFAULT_COLOUR, true, false, false},
+          {"BLINK", DEFAULT_COLOUR, DEFAULT_COLOUR, true, true, true}}},
+        {"empty NO_COLOR", {{"NO_COLOR", ""}},
+         {{"YELLOW", ANSI_BRIGHT_YELLOW, ANSI_BLACK, false, false, false}}},
+    };
+    for (const Case& c : cases) {
+        ScreenOptions o = probe(with_banner({"colour=14,0", "text=YELLOW ", "colour=11,0", "text=CYAN ",
+                                             "colour=12,1,1", "text=BLINK", "keys=1"}));
+        o.env = c.env;
+        ProbeRun run;
+        ASSERT_TRUE(run.start(o));
+        Screen& s = run.s;
+        ASSERT_TRUE(screen_wait_for_text(s, "BLINK")) << c.what;
+        screen_pump(s, 50);
+        for (const Expected& e : c.words) {
+            int row = 0, column = 0;
+            ASSERT_TRUE(screen_find(s, e.word, row, column)) << c.what << " " << e.word;
+            ScreenCell cell = screen_cell(s, row, column);
+            EXPECT_EQ(cell.fg, e.fg) << c.what << " " << e.word;
+            EXPECT_EQ(cell.bg, e.bg) << c.what << " " << e.word;
+            EXPECT_EQ(cell.bold, e.bold) << c.what << " " << e.word;
+            EXPECT_EQ(cell.blink, e.blink) << c.what << " " << e.word;
+            EXPECT_EQ(cell.reverse, e.reverse) << c.what << " " << e.word;
+        }
+        screen_send(s, "q");
+        EXPECT_TRUE(screen_wait_exit(s));
+    }
+}
+
+TEST(ConsoleScreen, ClearingTheWindowPaintsItsRowsInItsColours)
+{
+    ProbeRun run;
+    ASSERT_TRUE(run.start(probe(with_banner({"lines=5,OLD", "colour=15,1", "clearwindow", "text=IN", "keys=1"}))));
+    Screen& s = run.s;
+    ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, 4) == "IN"; })) << screen_dump(s);
+    screen_pump(s, 50);
+    EXPECT_FALSE(screen_has_text(s, "OLD"));
+    EXPECT_EQ(screen_row(s, 1), "TOP1");
+    ScreenCell in = screen_cell(s, 4, 1);
+    EXPECT_EQ(in.fg, ANSI_BRIGHT_WHITE);
+    EXPECT_EQ(in.bg, ANSI_BLUE);
+    for (auto [row, column] : {std::pair{4, 80}, std::pair{12, 40}, std::pair{24, 1}, std::pair{24, 80}}) {
+        EXPECT_EQ(screen_cell(s, row, column).bg, ANSI_BLUE) << row << "," << column;
+    }
+    // The fixed rows and row 25 are outside the window.
+    EXPECT_EQ(screen_cell(s, 3, 80).bg, ANSI_BLACK);
+    EXPECT_EQ(screen_cell(s, 25, 1).bg, ANSI_BLACK);
+    screen_send(s, "q");
+    EXPECT_TRUE(screen_wait_exit(s));
+}
+
+TEST(ConsoleScreen, KeysArriveAsOneEventEach)
+{
+    ProbeRun run;
+    ASSERT_TRUE(run.start(probe({"text=READY", "line", "keys=13"})));
+    Screen& s = run.s;
+    ASSERT_TRUE(screen_wait_for_text(s, "READY"));
+    for (VTermKey k : {VTERM_KEY_HOME, VTERM_KEY_UP, VTERM_KEY_FUNCTION(1), VTERM_KEY_FUNCTION(12),
+                       VTERM_KEY_RIGHT, VTERM_KEY_INS}) {
+        screen_send_key(s, k);
+    }
+    screen_send_key(s, VTERM_KEY_RIGHT, VTERM_MOD_CTRL);
+    screen_type(s, "ä");
+    screen_send(s, "\x03");
+    screen_send_key(s, VTERM_KEY_BACKSPACE);
+    screen_send_key(s, VTERM_KEY_DEL);
+    // A sequence in two pieces is still one key.
+    screen_send(s, "\x1b[");
+    screen_send(s, "B");
+    // A lone Esc is decided by the timeout.
+    screen_send_key(s, VTERM_KEY_ESCAPE);
+    const std::string expected =
+        "[0,71][0,72][0,59][0,134][0,77][0,82][0,116][132,0][3,0][8,0][0,83][0,80][27,0]";
+    ASSERT_TRUE(screen_wait_for_text(s, expected)) << screen_dump(s);
+    EXPECT_TRUE(screen_wait_exit(s));
+    EXPECT_EQ(s.status, 0);
+}
+
+TEST(ConsoleScreen, EscapeTimeoutSplitsWhatComesLater)
+{
+    ProbeRun run;
+    ASSERT_TRUE(run.start(probe({"text=READY", "keys=3"})));
+    Screen& s = run.s;
+    ASSERT_TRUE(screen_wait_for_text(s, "READY"));
+    screen_send(s, "\x1b");
+    screen_pump(s, 400);
+    screen_send(s, "[A");
+    ASSERT_TRUE(screen_wait_for_text(s, "[27,0][91,0][65,0]")) << screen_dump(s);
+    EXPECT_TRUE(screen_wait_exit(s));
+}
+
+TEST(ConsoleScreen, KeysTypedBeforeTheStartAreKept)
+{
+    ScreenOptions o = probe({"keys=3"});
+    ProbeRun run;
+    ASSERT_TRUE(run.start(o));
+    screen_send(run.s, "abc");
+    ASSERT_TRUE(screen_wait_for_text(run.s, "[97,0][98,0][99,0]")) << screen_dump(run.s);
+    EXPECT_TRUE(screen_wait_exit(run.s));
+    EXPECT_EQ(run.s.status, 0);
+}
+
+TEST(ConsoleScreen, FlushingTypeAheadDropsWaitingKeysOnly)
+{
+    ProbeRun run;
+    ASSERT_TRUE(run.start(probe({"text=READY", "sleep=500", "flush-ahead", "text=FLUSHED", "keys=1"})));
+    Screen& s = run.s;
+    ASSERT_TRUE(screen_wait_for_text(s, "READY"));
+    screen_send(s, "zz");
+    ASSERT_TRUE(screen_wait_for_text(s, "FLUSHED"));
+    screen_send(s, "q");
+    ASSERT_TRUE(screen_wait_for_text(s, "[113,0]")) << screen_dump(s);
+    EXPECT_FALSE(screen_has_text(s, "[122,0]"));
+    EXPECT_TRUE(screen_wait_exit(s));
+}
+
+TEST(ConsoleScreen, CursorShapeIsABlockForInsertAndTheUsersOwnOtherwise)
+{
+    ScreenOptions o = probe({"text=INS", "shape=3,7", "keys=1", "text=OVR", "shape=6,7", "keys=1",
+                             "text=HID", "shape=38,7", "keys=1"});
+    o.user_cursor_shape = "\x1b[4 q";  // the user's steady underline
+    ProbeRun run;
+    ASSERT_TRUE(run.start(o));
+    Screen& s = run.s;
+    ASSERT_TRUE(screen_wait_for_text(s, "INS"));
+    screen_pump(s, 50);
+    EXPECT_EQ(s.cursor_shape, VTERM_PROP_CURSORSHAPE_BLOCK);
+    EXPECT_TRUE(s.cursor_visible);
+    screen_send(s, "q");
+    ASSERT_TRUE(screen_wait_for_text(s, "OVR"));
+    screen_pump(s, 50);
+    EXPECT_EQ(s.cursor_shape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+    EXPECT_FALSE(s.cursor_blink);
+    screen_send(s, "q");
+    ASSERT_TRUE(screen_wait_for_text(s, "HID"));
+    screen_pump(s, 50);
+    EXPECT_FALSE(s.cursor_visible);
+    screen_send(s, "q");
+    ASSERT_TRUE(screen_wait_exit(s));
+    EXPECT_TRUE(s.cursor_visible);
+    EXPECT_EQ(s.cursor_shape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+    EXPECT_FALSE(s.cursor_blink);
+}
+
+TEST(ConsoleScreen, TerminalIsRestoredAfterEverySignalThatEndsTheProgram)
+{
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        ProbeRun run;
+        ASSERT_TRUE(run.start(probe(with_banner({"colour=12,1,1", "text=WAITING", "keys=1"}))));
+        Screen& s = run.s;
+        ASSERT_TRUE(screen_wait_for_text(s, "WAITING"));
+        screen_pump(s, 50);
+        ASSERT_TRUE(raw_mode(screen_termios(s)));
+        screen_signal(s, sig);
+        ASSERT_TRUE(screen_wait_exit(s)) << sig;
+        EXPECT_EQ(s.status, 128 + sig);
+        // The cursor goes below the unfinished line.
+        int row = 0, column = 0;
+        screen_cursor(s, row, column);
+        EXPECT_EQ(row, 5) << sig;
+        EXPECT_EQ(column, 1) << sig;
+        expect_terminal_restored(s, "TOP1");
+    }
+}
+
+TEST(ConsoleScreen, StopRestoresTheTerminalAndContinueRedraws)
+{
+    ProbeRun run;
+    ASSERT_TRUE(run.start(probe(with_banner({"colour=14,0", "text=WAITING", "keys=1"}))));
+    Screen& s = run.s;
+    ASSERT_TRUE(screen_wait_for_text(s, "WAITING"));
+    screen_pump(s, 50);
+    screen_signal(s, SIGTSTP);
+    ASSERT_TRUE(screen_wait_stopped(s, true));
+    termios stopped = screen_termios(s);
+    EXPECT_TRUE(stopped.c_lflag & ICANON);
+    EXPECT_TRUE(stopped.c_lflag & ECHO);
+
+    // The shell writes over the screen while the program is stopped.
+    screen_feed(s, "\x1b[0m\x1b[H\x1b[2J$ jobs\r\n");
+    ASSERT_FALSE(screen_has_text(s, "WAITING"));
+    screen_signal(s, SIGCONT);
+    ASSERT_TRUE(screen_wait_stopped(s, false));
+    ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, 4) == "WAITING"; })) << screen_dump(s);
+    EXPECT_EQ(screen_row(s, 1), "TOP1");
+    EXPECT_EQ(screen_cell(s, 4, 1).fg, ANSI_BRIGHT_YELLOW);
+    EXPECT_TRUE(screen_wait_until(s, [&] { return raw_mode(screen_termios(s)); }));
+    int row = 0, column = 0;
+    screen_cursor(s, row, column);
+    EXPECT_EQ(row, 4);
+    EXPECT_EQ(column, 8);
+
+    screen_send(s, "q");
+    ASSERT_TRUE(screen_wait_exit(s));
+    EXPECT_EQ(s.status, 0);
+}
+
+TEST(ConsoleScreen, ResizeRedrawsAndKeepsTheWindow)
+{
+    ProbeRun run;
+    ASSERT_TRUE(run.start(probe(with_banner({"lines=5,LINE", "keys=1", "lines=30,MORE", "keys=1"}))));
+    Screen& s = run.s;
+    ASSERT_TRUE(screen_wait_for_text(s, "LINE5"));
+    screen_pump(s, 50);
+    screen_feed(s, "\x1b[H\x1b[2J");
+    screen_resize(s, 30, 100);
+    ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, 1) == "TOP1" && screen_row(s, 8) == "LINE5"; }))
+        << screen_dump(s);
+    screen_send(s, "q");
+    ASSERT_TRUE(screen_wait_for_text(s, "MORE30"));
+    screen_pump(s, 50);
+    EXPECT_EQ(screen_row(s, 3), "TOP3");
+    EXPECT_EQ(screen_row(s, 23), "MORE30");
+    for (int r = 25; r <= 30; ++r) EXPECT_EQ(screen_row(s, r), "") << r;
+    screen_send(s, "q");
+    EXPECT_TRUE(screen_wait_exit(s));
+}
+
+TEST(ConsoleScreen, ASmallTerminalIsToldOnceAndStillWorks)
+{
+    ScreenOptions o = probe(with_banner({"lines=30,LINE", "keys=1"}));
+    o.rows = 20;
+    o.columns = 60;
+    ProbeRun run;
+    ASSERT_TRUE(run.start(o));
+    Screen& s = run.s;
+    ASSERT_TRUE(screen_wait_for_text(s, "smaller than 80 x 24")) << screen_dump(s);
+    screen_send(s, "k");  // goes on at once; this key is not kept
+    ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, 20) == "LINE27"; })) << screen_dump(s);
+    EXPECT_EQ(screen_row(s, 1), "TOP1");
+    EXPECT_FALSE(screen_has_text(s, "smaller than"));
+    screen_send(s, "q");
+    ASSERT_TRUE(screen_wait_exit(s));
+    EXPECT_EQ(s.status, 0);
+    EXPECT_TRUE(screen_termios(s).c_lflag & ICANON);
+}
+
+TEST(ConsoleScreen, FatalSignalRestoresTheTerminalBeforeTheReport)
+{
+    ProbeRun run;
+    ASSERT_TRUE(run.start(probe(with_banner({"text=BEFORE", "line", "segv"}))));
+    Screen& s = run.s;
+    ASSERT_TRUE(screen_wait_exit(s));
+    EXPECT_EQ(s.status, 3);
+    EXPECT_TRUE(screen_has_text(s, "FATAL " + std::to_string(SIGSEGV))) << screen_dump(s);
+    expect_terminal_restored(s, "TOP1");
+}
+
+TEST(ConsoleScreen, DumbTerminalGetsPlainOutputAndLineFeedIsEnter)
+{
+    ScreenOptions o = probe({"mode", "colour=14,1", "text=PLAIN", "bell", "line", "keys=1"});
+    o.env = {{"TERM", "dumb"}};
+    ProbeRun run;
+    ASSERT_TRUE(run.start(o));
+    Screen& s = run.s;
+    ASSERT_TRUE(screen_wait_for_text(s, "PLAIN"));
+    screen_pump(s, 50);
+    EXPECT_TRUE(screen_has_text(s, "MODE terminal=0 scripted=0 colour=0"));
+    EXPECT_TRUE(raw_mode(screen_termios(s)));
+    screen_send(s, "\n");
+    ASSERT_TRUE(screen_wait_exit(s));
+    EXPECT_TRUE(screen_has_text(s, "[13,0]")) << screen_dump(s);
+    EXPECT_EQ(s.output.find('\x1b'), std::string::npos);
+    EXPECT_EQ(s.bells, 1);
+    EXPECT_TRUE(screen_termios(s).c_lflag & ICANON);
+}
+
+}  // namespace
