@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libvterm-dev clang libclang-rt-14-dev)
+          libvterm-dev clang libclang-rt-14-dev libpng-dev)
 
 missing=()
 for p in "${packages[@]}"; do

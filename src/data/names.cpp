@@ -1,6 +1,7 @@
 // The row of variable names: the character check and the splitting shared
 // with the observations, and the checks of the items as names.
 
+#include <algorithm>
 #include <string>
 
 #include "console/dialogue.h"

@@ -1,6 +1,7 @@
 // The logical-row reader: physical lines from the input file or the keyboard,
 // comments dropped, continuation lines joined, the row upper-cased.
 
+#include <algorithm>
 #include <string>
 
 #include "console/dialogue.h"

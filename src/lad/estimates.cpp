@@ -2,6 +2,7 @@
 // basic solution, the estimates, means, medians, fitted values, residuals and
 // the measures of fit.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -87,29 +88,7 @@ void compute_means(const DataMatrix& data, const ModelSpec& model, LadResult& re
 
 void sort_ascending(int lo, int hi, Real* a)
 {
-    // Partition exchange: the pivot, first at lo, is exchanged with every
-    // element on the wrong side of it, the scan turning round each time.
-    if (hi <= lo) return;
-    int i = lo;
-    int j = hi;
-    int step = -1;
-    bool flag = true;
-    while (j != i) {
-        bool greater = a[i] > a[j];
-        if (greater == flag) {
-            Real value = a[i];
-            a[i] = a[j];
-            a[j] = value;
-            int index = i;
-            i = j;
-            j = index;
-            step = -step;
-            flag = !flag;
-        }
-        j += step;
-    }
-    sort_ascending(lo, i - 1, a);
-    sort_ascending(i + 1, hi, a);
+    if (hi > lo) std::sort(a + lo, a + hi + 1);
 }
 
 Real median_of_sorted(int count, const Real* a)

@@ -2,10 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <string>
 #include <utility>
 
-#include "console/dialogue.h"
 #include "lad/lad.h"
 
 bool lp_finish_enabled = true;
@@ -45,13 +43,14 @@ constexpr int DEGENERATE_RUN_LIMIT = 10;
 // Fresh checks that may send the finish on again before it accepts the basis.
 constexpr int MAX_FRESH_ROUNDS = 20;
 
-// What the starting data say about one column.
-struct ColumnInfo {
-    int nonzeros = 0;
-    int single_row = 0;       // the row of its only nonzero entry
-    Real single_value = 0;
-    Real size = 0;            // largest |entry|
-    Real value_scale = 1;     // the size of a value of this variable: max|b| / size
+// What the starting data say about each column (one array per property, so
+// that the survey of all columns runs as plain vector loops).
+struct ColumnTable {
+    int nonzeros[MAX_LP_COLUMNS + 1];
+    int single_row[MAX_LP_COLUMNS + 1];     // the row of the last nonzero entry
+    Real single_value[MAX_LP_COLUMNS + 1];  // its value
+    Real size[MAX_LP_COLUMNS + 1];          // largest |entry|
+    Real value_scale[MAX_LP_COLUMNS + 1];   // the size of a value of the variable: max|b| / size
 };
 
 // The basis matrix B (the basis columns of the starting tableau), stored as
@@ -74,21 +73,25 @@ struct FinishWork {
     int m = 0;
     int n = 0;
     Real b_size = 1;
-    ColumnInfo column[MAX_LP_COLUMNS + 1];
+    ColumnTable column;
     bool is_basic[MAX_LP_COLUMNS + 1] = {};
     BasisFactor factor;
     Wide x[MAX_LP_ROWS + 1] = {};        // basic values by tableau row
     Wide y[MAX_LP_ROWS + 1] = {};        // duals by data row
-    Wide d[MAX_LP_COLUMNS + 1] = {};     // criteria
+    Real d[MAX_LP_COLUMNS + 1] = {};     // criteria
     Real d_terms[MAX_LP_COLUMNS + 1] = {};
-    Wide vector[MAX_LP_ROWS + 1] = {};
-    Wide solved[MAX_LP_ROWS + 1] = {};
+    // The fresh tableau's dense part: the columns with entries in the free
+    // rows, and B^-1 restricted to them for the dense rows.
+    int dense_columns[MAX_LP_COLUMNS + 1] = {};
+    Real dense_part[MAX_LP_ROWS + 1][MAX_LP_COLUMNS + 1] = {};
 };
 
 FinishWork work;
 LpFinishReport report;
 
 Real entry(const LpSnapshot& s, int i, int j) { return s.rows[i][j]; }
+
+Real larger(Real a, Real b) { return a > b ? a : b; }
 
 // |difference| as a share of the magnitude of its terms (0 when both are 0).
 Real share(Wide difference, Wide terms)
@@ -102,25 +105,36 @@ Real share(Wide difference, Wide terms)
 
 void survey_columns(const LpSnapshot& s)
 {
-    work.b_size = 0;
-    for (int i = 1; i <= work.m; ++i) work.b_size = std::fmax(work.b_size, std::fabs(s.rhs[i]));
-    if (work.b_size == 0) work.b_size = 1;
-    for (int j = 1; j <= work.n; ++j) work.column[j] = ColumnInfo{};
+    ColumnTable& c = work.column;
+    const int n = work.n;
+    Real b_size = 0;
+    for (int i = 1; i <= work.m; ++i) b_size = larger(b_size, std::fabs(s.rhs[i]));
+    work.b_size = b_size > 0 ? b_size : 1;
+    // Counted in Reals, so that the loop over a row is one vector loop.
+    Real count[MAX_LP_COLUMNS + 1];
+    Real last_row[MAX_LP_COLUMNS + 1];
+    for (int j = 1; j <= n; ++j) {
+        count[j] = 0;
+        last_row[j] = 0;
+        c.single_value[j] = 0;
+        c.size[j] = 0;
+    }
     for (int i = 1; i <= work.m; ++i) {
         const Real* row = s.rows[i];
-        for (int j = 1; j <= work.n; ++j) {
-            Real a = row[j];
-            if (a == 0) continue;
-            ColumnInfo& c = work.column[j];
-            ++c.nonzeros;
-            c.single_row = i;
-            c.single_value = a;
-            c.size = std::fmax(c.size, std::fabs(a));
+        const Real row_number = i;
+        for (int j = 1; j <= n; ++j) {
+            const Real a = row[j];
+            const bool nonzero = a != 0;
+            count[j] += nonzero ? 1.0 : 0.0;
+            last_row[j] = nonzero ? row_number : last_row[j];
+            c.single_value[j] = nonzero ? a : c.single_value[j];
+            c.size[j] = larger(c.size[j], std::fabs(a));
         }
     }
-    for (int j = 1; j <= work.n; ++j) {
-        ColumnInfo& c = work.column[j];
-        c.value_scale = c.size > 0 ? work.b_size / c.size : work.b_size;
+    for (int j = 1; j <= n; ++j) {
+        c.nonzeros[j] = (int)count[j];
+        c.single_row[j] = (int)last_row[j];
+        c.value_scale[j] = c.size[j] > 0 ? work.b_size / c.size[j] : work.b_size;
     }
 }
 
@@ -131,19 +145,20 @@ bool factorise(const LpSnapshot& s, const int* basis)
 {
     ++report.refactorisations;
     BasisFactor& f = work.factor;
+    const ColumnTable& c = work.column;
     const int m = work.m;
     f.m = m;
     bool row_taken[MAX_LP_ROWS + 1] = {};
     f.dense_count = 0;
     for (int k = 1; k <= m; ++k) {
-        f.basis[k] = basis[k];
-        const ColumnInfo& c = work.column[basis[k]];
-        if (c.nonzeros == 0) return false;
-        if (c.nonzeros == 1) {
-            if (row_taken[c.single_row]) return false;
-            row_taken[c.single_row] = true;
-            f.singleton_row[k] = c.single_row;
-            f.singleton_value[k] = c.single_value;
+        const int j = basis[k];
+        if (j < 1 || j > work.n || c.nonzeros[j] == 0) return false;
+        f.basis[k] = j;
+        if (c.nonzeros[j] == 1) {
+            if (row_taken[c.single_row[j]]) return false;
+            row_taken[c.single_row[j]] = true;
+            f.singleton_row[k] = c.single_row[j];
+            f.singleton_value[k] = c.single_value[j];
         } else {
             f.singleton_row[k] = 0;
             f.dense_tableau_row[++f.dense_count] = k;
@@ -165,7 +180,7 @@ bool factorise(const LpSnapshot& s, const int* basis)
     Real column_size[MAX_LP_ROWS + 1];
     for (int q = 1; q <= p; ++q) {
         Real size = 0;
-        for (int r = 1; r <= p; ++r) size = std::fmax(size, (Real)std::fabs(f.lu[r][q]));
+        for (int r = 1; r <= p; ++r) size = larger(size, (Real)std::fabs(f.lu[r][q]));
         if (size == 0) return false;
         column_size[q] = size;
     }
@@ -176,7 +191,7 @@ bool factorise(const LpSnapshot& s, const int* basis)
         }
         if (!(std::fabs(f.lu[best][q]) > SINGULAR_TOLERANCE * column_size[q])) return false;
         if (best != q) {
-            for (int c = 1; c <= p; ++c) std::swap(f.lu[best][c], f.lu[q][c]);
+            for (int col = 1; col <= p; ++col) std::swap(f.lu[best][col], f.lu[q][col]);
             std::swap(f.dense_data_row[best], f.dense_data_row[q]);
         }
         const Wide pivot = f.lu[q][q];
@@ -184,49 +199,44 @@ bool factorise(const LpSnapshot& s, const int* basis)
             const Wide factor = f.lu[r][q] / pivot;
             f.lu[r][q] = factor;
             if (factor == 0) continue;
-            for (int c = q + 1; c <= p; ++c) f.lu[r][c] -= factor * f.lu[q][c];
+            for (int col = q + 1; col <= p; ++col) f.lu[r][col] -= factor * f.lu[q][col];
         }
     }
     return true;
 }
 
-// z := B^-1 a, with a given by data row (a[1..m]) and z by tableau row.
-void solve_basis(const LpSnapshot& s, const Wide* a, Wide* z)
+// x := B^-1 b by tableau row.
+void solve_basic_values(const LpSnapshot& s)
 {
     const BasisFactor& f = work.factor;
     const int p = f.dense_count;
     Wide v[MAX_LP_ROWS + 1];
     for (int r = 1; r <= p; ++r) {
-        Wide sum = a[f.dense_data_row[r]];
-        for (int c = 1; c < r; ++c) sum -= f.lu[r][c] * v[c];
+        Wide sum = s.rhs[f.dense_data_row[r]];
+        for (int col = 1; col < r; ++col) sum -= f.lu[r][col] * v[col];
         v[r] = sum;
     }
     for (int r = p; r >= 1; --r) {
         Wide sum = v[r];
-        for (int c = r + 1; c <= p; ++c) sum -= f.lu[r][c] * v[c];
+        for (int col = r + 1; col <= p; ++col) sum -= f.lu[r][col] * v[col];
         v[r] = sum / f.lu[r][r];
     }
-    bool dense_part = false;
-    for (int q = 1; q <= p; ++q) {
-        z[f.dense_tableau_row[q]] = v[q];
-        if (v[q] != 0) dense_part = true;
-    }
+    for (int q = 1; q <= p; ++q) work.x[f.dense_tableau_row[q]] = v[q];
     for (int k = 1; k <= f.m; ++k) {
         const int i = f.singleton_row[k];
         if (i == 0) continue;
-        Wide sum = a[i];
-        for (int q = 1; q <= p && dense_part; ++q) {
-            sum -= (Wide)entry(s, i, f.basis[f.dense_tableau_row[q]]) * v[q];
-        }
-        z[k] = sum / f.singleton_value[k];
+        Wide sum = s.rhs[i];
+        for (int q = 1; q <= p; ++q) sum -= (Wide)entry(s, i, f.basis[f.dense_tableau_row[q]]) * v[q];
+        work.x[k] = sum / f.singleton_value[k];
     }
 }
 
-// y := B^-T c_B, y by data row.
-void solve_duals(const LpSnapshot& s, const Real* objective, Wide* y)
+// y := B^-T c_B by data row.
+void solve_duals(const LpSnapshot& s, const Real* objective)
 {
     const BasisFactor& f = work.factor;
     const int p = f.dense_count;
+    Wide* y = work.y;
     for (int k = 1; k <= f.m; ++k) {
         const int i = f.singleton_row[k];
         if (i != 0) y[i] = (Wide)objective[f.basis[k]] / f.singleton_value[k];
@@ -256,28 +266,36 @@ void solve_duals(const LpSnapshot& s, const Real* objective, Wide* y)
     for (int r = 1; r <= p; ++r) y[f.dense_data_row[r]] = v[r];
 }
 
+// d := c - y A with the magnitude of the terms of each criterion. The duals
+// come from the extended solve; rounding them and summing in double adds
+// errors far below the tolerances.
+void price_columns(const LpSnapshot& s, const Real* objective)
+{
+    const int n = work.n;
+    Real* d = work.d;
+    Real* terms = work.d_terms;
+    for (int j = 1; j <= n; ++j) {
+        d[j] = objective[j];
+        terms[j] = std::fabs(objective[j]);
+    }
+    for (int i = 1; i <= work.m; ++i) {
+        const Real yi = (Real)work.y[i];
+        if (yi == 0) continue;
+        const Real* row = s.rows[i];
+        for (int j = 1; j <= n; ++j) {
+            const Real term = yi * row[j];
+            d[j] -= term;
+            terms[j] += std::fabs(term);
+        }
+    }
+}
+
 // The fresh basic solution, duals and criteria of the factorised basis.
 void compute_fresh_values(const LpSnapshot& s, const Real* objective)
 {
-    Wide b[MAX_LP_ROWS + 1];
-    for (int i = 1; i <= work.m; ++i) b[i] = s.rhs[i];
-    solve_basis(s, b, work.x);
-    solve_duals(s, objective, work.y);
-    for (int j = 1; j <= work.n; ++j) {
-        work.d[j] = objective[j];
-        work.d_terms[j] = std::fabs(objective[j]);
-    }
-    for (int i = 1; i <= work.m; ++i) {
-        const Wide yi = work.y[i];
-        if (yi == 0) continue;
-        const Real* row = s.rows[i];
-        for (int j = 1; j <= work.n; ++j) {
-            if (row[j] == 0) continue;
-            const Wide term = yi * row[j];
-            work.d[j] -= term;
-            work.d_terms[j] += (Real)std::fabs(term);
-        }
-    }
+    solve_basic_values(s);
+    solve_duals(s, objective);
+    price_columns(s, objective);
     for (int j = 1; j <= work.n; ++j) work.is_basic[j] = false;
     for (int k = 1; k <= work.m; ++k) {
         work.is_basic[work.factor.basis[k]] = true;
@@ -285,7 +303,7 @@ void compute_fresh_values(const LpSnapshot& s, const Real* objective)
     }
 }
 
-Real value_scale_of_row(int k) { return work.column[work.factor.basis[k]].value_scale; }
+Real value_scale_of_row(int k) { return work.column.value_scale[work.factor.basis[k]]; }
 
 bool fresh_feasible()
 {
@@ -303,7 +321,7 @@ bool improving(int j, Real criterion)
 bool fresh_optimal()
 {
     for (int j = 1; j <= work.n; ++j) {
-        if (improving(j, (Real)work.d[j])) return false;
+        if (improving(j, work.d[j])) return false;
     }
     return true;
 }
@@ -318,6 +336,7 @@ bool fresh_optimal()
 Real tableau_disagreement(const LpTableau& t, const LpSnapshot& s)
 {
     const int m = work.m;
+    const ColumnTable& c = work.column;
     Real worst = 0;
     Wide residual[MAX_LP_ROWS + 1];
     Wide terms[MAX_LP_ROWS + 1];
@@ -329,11 +348,10 @@ Real tableau_disagreement(const LpTableau& t, const LpSnapshot& s)
         const int j = t.basis[k];
         const Wide value = t.rhs[k];
         if (value == 0) continue;
-        const ColumnInfo& c = work.column[j];
-        if (c.nonzeros == 1) {
-            const Wide term = c.single_value * value;
-            residual[c.single_row] -= term;
-            terms[c.single_row] += std::fabs(term);
+        if (c.nonzeros[j] == 1) {
+            const Wide term = c.single_value[j] * value;
+            residual[c.single_row[j]] -= term;
+            terms[c.single_row[j]] += std::fabs(term);
             continue;
         }
         for (int i = 1; i <= m; ++i) {
@@ -344,26 +362,27 @@ Real tableau_disagreement(const LpTableau& t, const LpSnapshot& s)
             terms[i] += std::fabs(term);
         }
     }
-    for (int i = 1; i <= m; ++i) worst = std::fmax(worst, share(residual[i], terms[i]));
+    for (int i = 1; i <= m; ++i) worst = larger(worst, share(residual[i], terms[i]));
 
     for (int j = 1; j <= work.n; ++j) {
-        worst = std::fmax(worst, share((Wide)t.criteria[j] - work.d[j], work.d_terms[j]));
+        worst = larger(worst, share((Wide)t.criteria[j] - work.d[j], work.d_terms[j]));
     }
 
     // The starting basis columns hold B^-1 only when they were unit columns.
     for (int r = 1; r <= m; ++r) {
-        const ColumnInfo& c = work.column[s.basis[r]];
-        if (c.nonzeros != 1 || c.single_row != r || c.single_value != 1) return worst;
+        const int j = s.basis[r];
+        if (c.nonzeros[j] != 1 || c.single_row[j] != r || c.single_value[j] != 1) return worst;
     }
     for (int i = 1; i <= m; ++i) {
-        Wide w = 0;
-        Wide w_terms = std::fabs(t.rhs[i]);
+        const Real* row = t.rows[i];
+        Real w = 0;
+        Real w_terms = std::fabs(t.rhs[i]);
         for (int r = 1; r <= m; ++r) {
-            const Wide term = (Wide)t.rows[i][s.basis[r]] * s.rhs[r];
+            const Real term = row[s.basis[r]] * s.rhs[r];
             w += term;
             w_terms += std::fabs(term);
         }
-        worst = std::fmax(worst, share(w - t.rhs[i], w_terms));
+        worst = larger(worst, share((Wide)w - t.rhs[i], w_terms));
     }
     return worst;
 }
@@ -376,29 +395,84 @@ Real zero_if_tiny(Wide value, Real scale)
 }
 
 // Writes B^-1 A, B^-1 b and c - c_B B^-1 A of the factorised basis (whose
-// fresh values are computed) over the tableau.
+// fresh values are computed) over the tableau. The body is solved in double
+// row by row: the dense block once for all columns with entries in its free
+// rows, then each singleton row from its starting row and the dense rows.
 void write_fresh_tableau(LpTableau& t, const LpSnapshot& s)
 {
+    const BasisFactor& f = work.factor;
+    const ColumnTable& c = work.column;
     const int m = work.m;
-    for (int k = 1; k <= m; ++k) t.basis[k] = work.factor.basis[k];
-    for (int j = 1; j <= work.n; ++j) {
-        const Real column_size = work.column[j].size;
-        if (work.is_basic[j]) {
-            for (int k = 1; k <= m; ++k) t.rows[k][j] = 0;
-            continue;
+    const int n = work.n;
+    const int p = f.dense_count;
+    for (int k = 1; k <= m; ++k) t.basis[k] = f.basis[k];
+
+    bool free_row[MAX_LP_ROWS + 1] = {};
+    for (int r = 1; r <= p; ++r) free_row[f.dense_data_row[r]] = true;
+    int dense = 0;
+    for (int j = 1; j <= n; ++j) {
+        if (c.nonzeros[j] > 1 || (c.nonzeros[j] == 1 && free_row[c.single_row[j]])) {
+            work.dense_columns[++dense] = j;
         }
-        for (int i = 1; i <= m; ++i) work.vector[i] = s.rows[i][j];
-        solve_basis(s, work.vector, work.solved);
-        for (int k = 1; k <= m; ++k) {
-            const Real scale = column_size / work.column[t.basis[k]].size;
-            t.rows[k][j] = zero_if_tiny(work.solved[k], scale);
+    }
+    const int* columns = work.dense_columns;
+    auto& z = work.dense_part;
+    for (int r = 1; r <= p; ++r) {
+        const Real* a = s.rows[f.dense_data_row[r]];
+        for (int q = 1; q <= dense; ++q) z[r][q] = a[columns[q]];
+        for (int col = 1; col < r; ++col) {
+            const Real l = (Real)f.lu[r][col];
+            if (l == 0) continue;
+            for (int q = 1; q <= dense; ++q) z[r][q] -= l * z[col][q];
+        }
+    }
+    for (int r = p; r >= 1; --r) {
+        for (int col = r + 1; col <= p; ++col) {
+            const Real u = (Real)f.lu[r][col];
+            if (u == 0) continue;
+            for (int q = 1; q <= dense; ++q) z[r][q] -= u * z[col][q];
+        }
+        const Real diagonal = (Real)f.lu[r][r];
+        for (int q = 1; q <= dense; ++q) z[r][q] /= diagonal;
+    }
+
+    for (int r = 1; r <= p; ++r) {
+        Real* row = t.rows[f.dense_tableau_row[r]];
+        for (int j = 1; j <= n; ++j) row[j] = 0;
+        for (int q = 1; q <= dense; ++q) row[columns[q]] = z[r][q];
+    }
+    Real sum[MAX_LP_COLUMNS + 1];
+    for (int k = 1; k <= m; ++k) {
+        const int i = f.singleton_row[k];
+        if (i == 0) continue;
+        const Real* a = s.rows[i];
+        const Real alpha = f.singleton_value[k];
+        Real* row = t.rows[k];
+        for (int j = 1; j <= n; ++j) row[j] = a[j] / alpha;
+        for (int q = 1; q <= dense; ++q) sum[q] = 0;
+        for (int r = 1; r <= p; ++r) {
+            const Real coupling = a[f.basis[f.dense_tableau_row[r]]];
+            if (coupling == 0) continue;
+            for (int q = 1; q <= dense; ++q) sum[q] += coupling * z[r][q];
+        }
+        for (int q = 1; q <= dense; ++q) row[columns[q]] = (a[columns[q]] - sum[q]) / alpha;
+    }
+
+    for (int k = 1; k <= m; ++k) {
+        Real* row = t.rows[k];
+        const Real row_size = c.size[f.basis[k]];
+        for (int j = 1; j <= n; ++j) {
+            const Real v = row[j];
+            row[j] = std::fabs(v) * row_size <= ZERO_TOLERANCE * c.size[j] ? 0.0 : v;
         }
     }
     for (int k = 1; k <= m; ++k) {
-        t.rows[k][t.basis[k]] = 1;
+        const int j = f.basis[k];
+        for (int other = 1; other <= m; ++other) t.rows[other][j] = 0;
+        t.rows[k][j] = 1;
         t.rhs[k] = zero_if_tiny(work.x[k], value_scale_of_row(k));
     }
-    for (int j = 1; j <= work.n; ++j) {
+    for (int j = 1; j <= n; ++j) {
         t.criteria[j] = work.is_basic[j] ? 0.0 : zero_if_tiny(work.d[j], work.d_terms[j]);
     }
 }
@@ -425,11 +499,10 @@ void write_progress_line(int& tableau_number)
 // split variable or deviation pair), not in the basis; 0 when there is none.
 int twin_column(const LpSnapshot& s, int j)
 {
-    const ColumnInfo& cj = work.column[j];
+    const ColumnTable& c = work.column;
     for (int other = 1; other <= work.n; ++other) {
         if (other == j || work.is_basic[other]) continue;
-        const ColumnInfo& co = work.column[other];
-        if (co.nonzeros != cj.nonzeros || co.size != cj.size) continue;
+        if (c.nonzeros[other] != c.nonzeros[j] || c.size[other] != c.size[j]) continue;
         bool negated = true;
         for (int i = 1; i <= work.m && negated; ++i) negated = s.rows[i][other] == -s.rows[i][j];
         if (negated) return other;
@@ -459,7 +532,8 @@ bool swap_in_twins(const LpSnapshot& s, int* basis, int& tableau_number)
 
 Real scaled_entry(const LpTableau& t, int k, int j)
 {
-    return t.rows[k][j] * work.column[t.basis[k]].size / work.column[j].size;
+    const Real size = work.column.size[j];
+    return size > 0 ? t.rows[k][j] * work.column.size[t.basis[k]] / size : 0.0;
 }
 
 // One Gauss-Jordan step on row r and column c (no cleaning).
@@ -490,7 +564,7 @@ void finish_pivot(LpTableau& t, int r, int c)
     work.is_basic[c] = true;
     t.basis[r] = c;
     for (int k = 1; k <= m; ++k) {
-        const Real scale = work.column[t.basis[k]].value_scale;
+        const Real scale = work.column.value_scale[t.basis[k]];
         if (t.rhs[k] < 0 && t.rhs[k] >= -FEASIBLE_TOLERANCE * scale) t.rhs[k] = 0;
         if (std::fabs(t.rhs[k]) <= ZERO_TOLERANCE * scale) t.rhs[k] = 0;
     }
@@ -655,7 +729,8 @@ int verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
     report = LpFinishReport{};
     if (!lp_finish_enabled) return specified_status;
     if (t.level_count != 1 || t.row_count < 1 || t.row_count > MAX_LP_ROWS ||
-        t.column_count < 1 || t.column_count > MAX_LP_COLUMNS) {
+        t.column_count < 1 || t.column_count > MAX_LP_COLUMNS || s.row_count != t.row_count ||
+        s.column_count != t.column_count) {
         report.outcome = LpFinishOutcome::GaveUp;
         return specified_status;
     }

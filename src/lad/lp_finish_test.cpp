@@ -20,6 +20,7 @@
 #include "data/data_test_support.h"
 #include "lad/lad.h"
 #include "lad/lp_finish.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -259,3 +260,553 @@ Regression run_regression(TestStorage& st, bool finish)
     return r;
 }
 
+
+bool same_bits(Real a, Real b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool same_bits(const std::vector<Real>& a, const std::vector<Real>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!same_bits(a[i], b[i])) return false;
+    }
+    return true;
+}
+
+// Every figure of two regressions, bit for bit.
+void expect_same_figures(const Regression& a, const Regression& b)
+{
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.pivots, b.pivots);
+    EXPECT_TRUE(same_bits(a.objective, b.objective));
+    EXPECT_TRUE(same_bits(a.lp_inaccuracy, b.lp_inaccuracy));
+    EXPECT_TRUE(same_bits(a.coefficients, b.coefficients));
+    EXPECT_TRUE(same_bits(a.residuals, b.residuals));
+    EXPECT_EQ(a.std_errors_available, b.std_errors_available);
+    EXPECT_TRUE(same_bits(a.residual_scale, b.residual_scale));
+    EXPECT_TRUE(same_bits(a.std_errors, b.std_errors));
+    EXPECT_TRUE(same_bits(a.t_values, b.t_values));
+    EXPECT_TRUE(same_bits(a.probabilities, b.probabilities));
+}
+
+// The whole memory of a tableau: counts, every row entry of every row slot,
+// right-hand sides, objective, criteria and basis.
+struct TableauImage {
+    int counts[3] = {};
+    std::vector<Real> entries;
+    std::vector<int> basis;
+};
+
+TableauImage image_of(const LpTableau& t)
+{
+    TableauImage image;
+    image.counts[0] = t.row_count;
+    image.counts[1] = t.column_count;
+    image.counts[2] = t.level_count;
+    for (int i = 1; i <= MAX_LP_ROWS; ++i) {
+        image.entries.insert(image.entries.end(), t.rows[i], t.rows[i] + LP_ROW_STRIDE);
+    }
+    image.entries.insert(image.entries.end(), t.rhs + 1, t.rhs + MAX_LP_ROWS + 1);
+    image.entries.insert(image.entries.end(), t.objective, t.objective + LP_ROW_STRIDE);
+    image.entries.insert(image.entries.end(), t.criteria, t.criteria + LP_ROW_STRIDE);
+    image.basis.assign(t.basis + 1, t.basis + MAX_LP_ROWS + 1);
+    return image;
+}
+
+bool same_image(const TableauImage& a, const TableauImage& b)
+{
+    return std::memcmp(a.counts, b.counts, sizeof a.counts) == 0 && a.basis == b.basis &&
+           a.entries.size() == b.entries.size() &&
+           std::memcmp(a.entries.data(), b.entries.data(), a.entries.size() * sizeof(Real)) == 0;
+}
+
+// ---- small tasks and their optimum found by enumeration ------------------------------------------
+
+struct Point {
+    double x;
+    double y;
+};
+
+void fill_points(TestStorage& st, const std::vector<Point>& points)
+{
+    st.data.variable_count = 2;
+    st.data.names[1] = "X";
+    st.data.names[2] = "Y";
+    st.data.observation_count = (int)points.size();
+    for (int i = 1; i <= (int)points.size(); ++i) {
+        data_value(st.data, 1, i) = points[i - 1].x;
+        data_value(st.data, 2, i) = points[i - 1].y;
+        data_missing(st.data, 1, i) = false;
+        data_missing(st.data, 2, i) = false;
+    }
+}
+
+// The least sum of absolute residuals of a straight line: some optimal line
+// passes through two of the points.
+double best_line(const std::vector<Point>& points)
+{
+    double best = INFINITY;
+    for (std::size_t a = 0; a < points.size(); ++a) {
+        for (std::size_t b = a + 1; b < points.size(); ++b) {
+            if (points[a].x == points[b].x) continue;
+            const double slope = (points[b].y - points[a].y) / (points[b].x - points[a].x);
+            const double intercept = points[a].y - slope * points[a].x;
+            double sum = 0;
+            for (const Point& p : points) sum += std::fabs(p.y - intercept - slope * p.x);
+            best = std::min(best, sum);
+        }
+    }
+    return best;
+}
+
+// The largest objective over the feasible bases of a small LP in tableau
+// form (every choice of row_count columns, solved by elimination).
+double best_vertex(const LpSnapshot& s, const Real* objective, int rows, int columns)
+{
+    double best = -INFINITY;
+    std::vector<int> pick(rows);
+    for (int i = 0; i < rows; ++i) pick[i] = i + 1;
+    for (;;) {
+        std::vector<std::vector<double>> m(rows, std::vector<double>(rows + 1));
+        for (int i = 0; i < rows; ++i) {
+            for (int k = 0; k < rows; ++k) m[i][k] = s.rows[i + 1][pick[k]];
+            m[i][rows] = s.rhs[i + 1];
+        }
+        bool singular = false;
+        for (int k = 0; k < rows && !singular; ++k) {
+            int p = k;
+            for (int i = k + 1; i < rows; ++i) {
+                if (std::fabs(m[i][k]) > std::fabs(m[p][k])) p = i;
+            }
+            if (std::fabs(m[p][k]) < 1e-12) singular = true;
+            if (singular) break;
+            std::swap(m[p], m[k]);
+            for (int i = 0; i < rows; ++i) {
+                if (i == k) continue;
+                const double f = m[i][k] / m[k][k];
+                for (int c = k; c <= rows; ++c) m[i][c] -= f * m[k][c];
+            }
+        }
+        if (!singular) {
+            bool feasible = true;
+            double value = 0;
+            for (int k = 0; k < rows; ++k) {
+                const double x = m[k][rows] / m[k][k];
+                if (x < -1e-12) feasible = false;
+                value += objective[pick[k]] * x;
+            }
+            if (feasible) best = std::max(best, value);
+        }
+        int i = rows - 1;
+        while (i >= 0 && pick[i] == columns - rows + i + 1) --i;
+        if (i < 0) break;
+        ++pick[i];
+        for (int j = i + 1; j < rows; ++j) pick[j] = pick[j - 1] + 1;
+    }
+    return best;
+}
+
+// Beale's example of cycling: maximise 3/4 x4 - 20 x5 + 1/2 x6 - 6 x7 with
+// the slacks x1, x2, x3 as the starting basis. The largest criterion with the
+// lowest row on ties goes round six bases for ever.
+void fill_beale(LpTableau& t)
+{
+    clear_lp_tableau(t);
+    const double a[3][7] = {{1, 0, 0, 0.25, -8, -1, 9},
+                            {0, 1, 0, 0.5, -12, -0.5, 3},
+                            {0, 0, 1, 0, 0, 1, 0}};
+    const double b[3] = {0, 0, 1};
+    const double c[7] = {0, 0, 0, 0.75, -20, 0.5, -6};
+    t.row_count = 3;
+    t.column_count = 7;
+    t.level_count = 1;
+    t.level_names[1] = "C1";
+    for (int j = 1; j <= 7; ++j) {
+        t.column_names[j] = "X" + std::to_string(j);
+        t.objective[j] = c[j - 1];
+        t.criteria[j] = c[j - 1];
+    }
+    for (int i = 1; i <= 3; ++i) {
+        for (int j = 1; j <= 7; ++j) t.rows[i][j] = a[i - 1][j - 1];
+        t.rhs[i] = b[i - 1];
+        t.basis[i] = i;
+        t.row_names[i] = "E" + std::to_string(i);
+    }
+    t.filled_rows = 3;
+    t.filled_width = lp_row_width(7);
+}
+
+Real basic_objective(const LpTableau& t)
+{
+    Real value = 0;
+    for (int k = 1; k <= t.row_count; ++k) value += t.objective[t.basis[k]] * t.rhs[k];
+    return value;
+}
+
+double relative_excess(double value, double minimum)
+{
+    return (value - minimum) / std::fabs(minimum);
+}
+
+const char* outcome_name(LpFinishOutcome o)
+{
+    switch (o) {
+    case LpFinishOutcome::NotRun: return "not run";
+    case LpFinishOutcome::Confirmed: return "confirmed";
+    case LpFinishOutcome::Refreshed: return "refreshed";
+    case LpFinishOutcome::Finished: return "finished";
+    case LpFinishOutcome::Restarted: return "restarted";
+    case LpFinishOutcome::Unbounded: return "unbounded";
+    case LpFinishOutcome::GaveUp: return "gave up";
+    }
+    return "?";
+}
+
+bool load_case(TestStorage& st, const std::string& name, Expected& e)
+{
+    return st.reserved && read_expected(name, e) && load_data_file(FINISH_DATA + e.data_file, st.data) &&
+           set_model(st, e.dependent, e.explaining) && st.work.model.complete_count == e.observations;
+}
+
+// ---- the loop guard ----------------------------------------------------------------------------
+
+TEST(LpLoopGuard, StopsAtARepeatedBasisInAnyRowOrder)
+{
+    TestStorage st;
+    ASSERT_TRUE(st.reserved);
+    LpTableau& t = st.work.tableau;
+    fill_beale(t);
+    LpLoopGuard guard;
+    lp_guard_start(guard, t);
+    const int sequence[][3] = {{4, 2, 3}, {4, 5, 3}, {6, 5, 3}, {3, 2, 1}};
+    const bool stop[] = {false, false, false, true};  // the last is the start in another order
+    for (int step = 0; step < 4; ++step) {
+        for (int k = 1; k <= 3; ++k) t.basis[k] = sequence[step][k - 1];
+        EXPECT_EQ(lp_guard_should_stop(guard, t), stop[step]) << "step " << step;
+    }
+}
+
+TEST(LpLoopGuard, StopsBeyondItsPivotLimit)
+{
+    TestStorage st;
+    ASSERT_TRUE(st.reserved);
+    LpTableau& t = st.work.tableau;
+    fill_beale(t);
+    LpLoopGuard guard;
+    lp_guard_start(guard, t);
+    // Far beyond any real task: a full-size task takes a few hundred pivots.
+    EXPECT_GE(guard.pivot_limit, 10L * (t.row_count + t.column_count));
+    guard.pivot_limit = 2;
+    const int bases[][3] = {{4, 2, 3}, {4, 5, 3}, {6, 5, 3}};
+    for (int step = 0; step < 3; ++step) {
+        for (int k = 1; k <= 3; ++k) t.basis[k] = bases[step][k - 1];
+        EXPECT_EQ(lp_guard_should_stop(guard, t), step == 2) << "step " << step;
+    }
+}
+
+// ---- the check leaves right tableaux alone ----------------------------------------------------------
+
+TEST(LpFinish, LeavesEverythingAsItIsWhereTheMainLoopIsRight)
+{
+    for (const char* name : {"stack_loss", "savings_dpi", "air_ozone", "unit_five"}) {
+        SCOPED_TRACE(name);
+        TestStorage st;
+        Expected e;
+        ASSERT_TRUE(load_case(st, name, e));
+        Regression alone = run_regression(st, false);
+        ASSERT_EQ(alone.status, LP_STATUS_OK);
+        ASSERT_NEAR(alone.objective, e.objective, 1e-12 * e.objective) << "the main loop is right here";
+
+        // The check on the main loop's final tableau changes no bit of it.
+        const TableauImage before = image_of(st.work.tableau);
+        FinishSwitch on(true);
+        int tableau_number = alone.pivots + 1;
+        EXPECT_EQ(verify_and_finish_lp(st.work.tableau, st.work.snapshot, tableau_number, LP_STATUS_OK),
+                  LP_STATUS_OK);
+        EXPECT_EQ(last_lp_finish_report().outcome, LpFinishOutcome::Confirmed);
+        EXPECT_EQ(tableau_number, alone.pivots + 1);
+        EXPECT_TRUE(same_image(before, image_of(st.work.tableau)));
+
+        // And the whole regression with the check gives every figure bit for bit.
+        expect_same_figures(run_regression(st, true), alone);
+    }
+}
+
+TEST(LpFinish, LeavesAnExactFitAlone)
+{
+    TestStorage st;
+    ASSERT_TRUE(st.reserved);
+    fill_points(st, {{1, 3}, {2, 5}, {3, 7}, {4, 9}});
+    ASSERT_TRUE(set_model(st, "Y", {"X"}));
+    Regression alone = run_regression(st, false);
+    ASSERT_EQ(alone.status, LP_STATUS_OK);
+    ASSERT_EQ(alone.objective, 0.0);
+    Regression checked = run_regression(st, true);
+    EXPECT_EQ(checked.outcome, LpFinishOutcome::Confirmed);
+    expect_same_figures(checked, alone);
+}
+
+// ---- the finish --------------------------------------------------------------------------------
+
+// Tasks whose explaining variable is measured in tiny units: their criteria
+// and column entries fall below the cleaning threshold, so that the main loop
+// stops short of the optimum or calls the task unbounded.
+struct TinyCase {
+    const char* what;
+    std::vector<Point> points;
+    int main_loop_status;
+};
+
+const TinyCase TINY_CASES[] = {
+    {"stops short", {{6e-06, 7}, {1e-06, 9}, {3e-06, 5}, {5e-06, 1.5}, {8e-06, 8.5}, {7e-06, 5.5}, {9e-06, 4.5}},
+     LP_STATUS_OK},
+    {"stops short, x of 1E-8", {{5e-08, 8.5}, {6e-08, 10.5}, {5e-08, 10.5}, {4e-08, 1}, {2e-08, 8.5}},
+     LP_STATUS_OK},
+    {"stops three pivots short", {{1e-08, 2.5}, {3e-08, 4}, {8e-08, 6}, {8e-08, 8.5}, {7e-08, 4}, {7e-08, 3}},
+     LP_STATUS_OK},
+    {"stops short, 8 points",
+     {{6e-08, 2.5}, {1e-08, 9}, {6e-08, 6.5}, {8e-08, 6.5}, {2e-08, 10.5}, {7e-08, 8}, {5e-08, 8.5}, {1e-08, 9.5}},
+     LP_STATUS_OK},
+    {"false unbounded",
+     {{5e-06, 9.5}, {7e-06, 10.5}, {2e-06, 5}, {1e-06, 5}, {4e-06, 8.5}, {3e-06, 3}, {1e-06, 3.5}, {7e-06, 4}},
+     LP_STATUS_UNBOUNDED},
+    {"false unbounded, 7 points", {{2e-06, 2.5}, {2e-06, 3.5}, {7e-06, 10}, {6e-06, 10}, {9e-06, 10.5}, {4e-06, 3}, {3e-06, 7.5}},
+     LP_STATUS_UNBOUNDED},
+    {"false unbounded at an optimal basis", {{7e-06, 1.5}, {4e-06, 8.5}, {2e-06, 8}, {4e-06, 2.5}, {7e-06, 10}},
+     LP_STATUS_UNBOUNDED},
+};
+
+TEST(LpFinish, TakesTasksTheCleaningSpoiltToTheOptimum)
+{
+    for (const TinyCase& c : TINY_CASES) {
+        SCOPED_TRACE(c.what);
+        TestStorage st;
+        ASSERT_TRUE(st.reserved);
+        fill_points(st, c.points);
+        ASSERT_TRUE(set_model(st, "Y", {"X"}));
+        const double best = best_line(c.points);
+
+        Regression alone = run_regression(st, false);
+        ASSERT_EQ(alone.status, c.main_loop_status);
+        if (alone.status == LP_STATUS_OK) {
+            ASSERT_GT(alone.objective, best * (1 + 1e-6)) << "the main loop alone stops short";
+        }
+
+        Regression finished = run_regression(st, true);
+        ASSERT_EQ(finished.status, LP_STATUS_OK);
+        EXPECT_NEAR(finished.objective, best, 1e-12 * best);
+        EXPECT_GE(finished.pivots, alone.pivots);
+        // The basic values reach 1E8 here (the slope per tiny unit).
+        const double size = std::max(std::fabs(finished.coefficients[0]), std::fabs(finished.coefficients[1]));
+        EXPECT_LT(finished.lp_inaccuracy, 1e-14 * size);
+    }
+}
+
+TEST(LpFinish, EndsACyclingTaskAtItsOptimum)
+{
+    TestStorage st;
+    ASSERT_TRUE(st.reserved);
+    LpTableau& t = st.work.tableau;
+    fill_beale(t);
+    take_lp_snapshot(t, st.work.snapshot);
+    const double best = best_vertex(st.work.snapshot, t.objective, 3, 7);
+
+    // The main rules alone come back to the starting basis.
+    LpLoopGuard guard;
+    lp_guard_start(guard, t);
+    int tableau_number = 1;
+    int level = 1;
+    bool repeated = false;
+    for (int step = 0; step < 50 && !repeated; ++step) {
+        ASSERT_FALSE(test_optimality(t));
+        bool level_finished = false;
+        const int key = ruzu_avainsarake(t, level, level_finished);
+        const int row = ratio_test(t, key);
+        ASSERT_NE(row, 0);
+        pivot_and_clean(t, row, key, tableau_number, step == 0);
+        repeated = lp_guard_should_stop(guard, t);
+    }
+    EXPECT_TRUE(repeated);
+    EXPECT_LT(basic_objective(t), best);
+
+    // The solver with its guard and finish ends, at the optimum.
+    fill_beale(t);
+    FinishSwitch on(true);
+    ReportOutput out;
+    ASSERT_EQ(solve_lp(t, st.work.snapshot, LP_DISPLAY_NONE, out, st.work.result), LP_STATUS_OK);
+    EXPECT_NEAR(basic_objective(t), best, 1e-12);
+    EXPECT_TRUE(test_optimality(t));
+}
+
+TEST(LpFinish, ConfirmsATrulyUnboundedTask)
+{
+    // Maximise x1 subject to -x1 + x2 + x3 = 1: x1 grows without limit.
+    TestStorage st;
+    ASSERT_TRUE(st.reserved);
+    LpTableau& t = st.work.tableau;
+    clear_lp_tableau(t);
+    t.row_count = 1;
+    t.column_count = 3;
+    t.level_count = 1;
+    t.level_names[1] = "C1";
+    t.row_names[1] = "E1";
+    const double a[3] = {-1, 1, 1};
+    const double c[3] = {1, 0, 0};
+    for (int j = 1; j <= 3; ++j) {
+        t.column_names[j] = "X" + std::to_string(j);
+        t.rows[1][j] = a[j - 1];
+        t.objective[j] = c[j - 1];
+        t.criteria[j] = c[j - 1];
+    }
+    t.rhs[1] = 1;
+    t.basis[1] = 3;
+    t.filled_rows = 1;
+    t.filled_width = lp_row_width(3);
+    take_lp_snapshot(t, st.work.snapshot);
+    FinishSwitch on(true);
+    int tableau_number = 1;
+    EXPECT_EQ(verify_and_finish_lp(t, st.work.snapshot, tableau_number, LP_STATUS_UNBOUNDED),
+              LP_STATUS_UNBOUNDED);
+    EXPECT_EQ(last_lp_finish_report().outcome, LpFinishOutcome::Unbounded);
+}
+
+// A final basis spoilt on purpose: a basic deviation exchanged for its twin
+// (the basis stays regular but its value turns negative), or the twin of a
+// basic coefficient column put beside it (the basis turns singular).
+TEST(LpFinish, RepairsAnInfeasibleOrSingularFinalBasis)
+{
+    enum class Spoil { TwinOfDeviation, TwinOfCoefficient };
+    struct Case {
+        Spoil spoil;
+        LpFinishOutcome outcome;
+    };
+    const Case cases[] = {{Spoil::TwinOfDeviation, LpFinishOutcome::Finished},
+                          {Spoil::TwinOfCoefficient, LpFinishOutcome::Restarted}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE((int)c.spoil);
+        TestStorage st;
+        Expected e;
+        ASSERT_TRUE(load_case(st, "stack_loss", e));
+        ASSERT_EQ(run_regression(st, false).status, LP_STATUS_OK);
+        LpTableau& t = st.work.tableau;
+        const int m = t.row_count;
+        const int n = t.column_count;
+        const int e_columns = 2 * st.work.model.explaining_count + 2;
+        auto twin = [&](int j) {
+            if (j <= e_columns) return j % 2 == 1 ? j + 1 : j - 1;
+            return j <= e_columns + m ? j + m : j - m;
+        };
+        auto is_basic = [&](int j) { return std::count(t.basis + 1, t.basis + m + 1, j) > 0; };
+        int coefficient_row = 0;
+        int deviation_row = 0;
+        for (int k = 1; k <= m; ++k) {
+            if (t.basis[k] <= e_columns && coefficient_row == 0) coefficient_row = k;
+            if (t.basis[k] > e_columns && t.rhs[k] > 1 && deviation_row == 0) deviation_row = k;
+        }
+        ASSERT_NE(coefficient_row, 0);
+        ASSERT_NE(deviation_row, 0);
+        if (c.spoil == Spoil::TwinOfDeviation) {
+            t.basis[deviation_row] = twin(t.basis[deviation_row]);
+        } else {
+            t.basis[deviation_row] = twin(t.basis[coefficient_row]);
+        }
+        ASSERT_LE(t.basis[deviation_row], n);
+        ASSERT_TRUE(c.spoil == Spoil::TwinOfCoefficient || !is_basic(twin(t.basis[deviation_row])));
+
+        FinishSwitch on(true);
+        int tableau_number = 100;
+        ASSERT_EQ(verify_and_finish_lp(t, st.work.snapshot, tableau_number, LP_STATUS_OK), LP_STATUS_OK);
+        EXPECT_EQ(last_lp_finish_report().outcome, c.outcome);
+        EXPECT_EQ(tableau_number, 100 + last_lp_finish_report().extra_pivots);
+        EXPECT_GT(tableau_number, 100);
+        Regression repaired;
+        read_results(st, repaired);
+        EXPECT_NEAR(repaired.objective, e.objective, 1e-12 * e.objective);
+        for (std::size_t j = 0; j < e.coefficients.size(); ++j) {
+            EXPECT_NEAR(repaired.coefficients[j], e.coefficients[j], 1e-10 * std::fabs(e.coefficients[j]));
+        }
+    }
+}
+
+TEST(LpFinish, WritesAProgressLineForEachOfItsPivots)
+{
+    const TinyCase& c = TINY_CASES[2];
+    con_flush();  // nothing of this process's own screen output goes to the child's
+    ChildRun run = run_in_child("", [&]() {
+        TestStorage st;
+        fill_points(st, c.points);
+        set_model(st, "Y", {"X"});
+        build_task(st);
+        lp_finish_enabled = true;
+        lp_finish_quiet = false;
+        lp_progress_quiet = false;
+        ReportOutput out;
+        solve_lp(st.work.tableau, st.work.snapshot, LP_DISPLAY_NONE, out, st.work.result);
+        return std::to_string(st.work.result.pivot_count) + " " +
+               std::to_string(last_lp_finish_report().extra_pivots);
+    });
+    ASSERT_EQ(run.status, 0);
+    int pivots = 0;
+    int extra = 0;
+    ASSERT_EQ(std::sscanf(run.result.c_str(), "%d %d", &pivots, &extra), 2);
+    EXPECT_GT(extra, 0);
+    std::string expected;
+    for (int number = 1; number <= pivots + 1; ++number) {
+        expected += "COMPUTED LINEAR PROGRAMMING TABLEAU " + std::to_string(number) + "\n";
+    }
+    EXPECT_EQ(run.out, expected);
+}
+
+// ---- real data --------------------------------------------------------------------------------
+
+const char* const REAL_CASES[] = {
+    "state_area",       "state_income", "state_population", "savings_sr", "savings_dpi",
+    "longley_employed", "longley_gnp",  "air_ozone",        "full_size",  "unit_size",
+    "unit_five",        "stack_loss",
+};
+
+void expect_relative(const std::vector<Real>& got, const std::vector<double>& want, double tolerance,
+                     const char* what)
+{
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t j = 0; j < want.size(); ++j) {
+        EXPECT_NEAR(got[j], want[j], tolerance * std::fabs(want[j])) << what << " " << j;
+    }
+}
+
+TEST(FinishOnRealData, ReachesTheMinimumAndTheFiguresOfTheExactFit)
+{
+    std::printf("%-17s %-40s | %s\n", "task", "main loop alone: objective (excess) pivots inaccuracy",
+                "with the finish");
+    for (const char* name : REAL_CASES) {
+        SCOPED_TRACE(name);
+        TestStorage st;
+        Expected e;
+        ASSERT_TRUE(load_case(st, name, e));
+        Regression alone = run_regression(st, false);
+        Regression finished = run_regression(st, true);
+        std::printf("%-17s %.11g (%+.2g) %d %.2g | %.11g (%+.2g) %d (+%d) %.2g %s\n", name,
+                    alone.objective, relative_excess(alone.objective, e.objective), alone.pivots,
+                    alone.lp_inaccuracy, finished.objective,
+                    relative_excess(finished.objective, e.objective), finished.pivots,
+                    finished.extra_pivots, finished.lp_inaccuracy, outcome_name(finished.outcome));
+
+        ASSERT_EQ(finished.status, LP_STATUS_OK);
+        EXPECT_NEAR(finished.objective, e.objective, 1e-9 * e.objective);
+        EXPECT_LT(finished.lp_inaccuracy, 1e-9 * e.objective);
+        if (e.unique) expect_relative(finished.coefficients, e.coefficients, 1e-9, "coefficient");
+        for (int i : e.passes_through) {
+            EXPECT_LT(std::fabs(finished.residuals[i]), EPS_TINY) << "observation " << i;
+        }
+        ASSERT_EQ(finished.std_errors_available, e.std_errors_available);
+        if (!e.std_errors_available) continue;
+        EXPECT_NEAR(finished.residual_scale, e.residual_scale, 1e-9 * e.residual_scale);
+        expect_relative(finished.std_errors, e.std_errors, 1e-8, "standard error");
+        expect_relative(finished.t_values, e.t_values, 1e-8, "t-value");
+        ASSERT_EQ(finished.probabilities.size(), e.probabilities.size());
+        for (std::size_t j = 0; j < e.probabilities.size(); ++j) {
+            EXPECT_NEAR(finished.probabilities[j], e.probabilities[j], 1e-7) << "probability " << j;
+        }
+    }
+}
+
+}  // namespace

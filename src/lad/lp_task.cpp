@@ -132,11 +132,14 @@ int build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
         t.basis[r] = e + n + r;
     }
 
+    // criteria[j] = c[j] - sum over the rows in order of a[i][j] * c[basis[i]],
+    // accumulated row by row.
     Real* criteria = t.criteria;
-    for (int j = 1; j <= columns; ++j) {
-        Real value = c[j];
-        for (int i = 1; i <= n; ++i) value = value - t.rows[i][j] * c[t.basis[i]];
-        criteria[j] = value;
+    for (int j = 1; j <= columns; ++j) criteria[j] = c[j];
+    for (int i = 1; i <= n; ++i) {
+        const Real* a = t.rows[i];
+        const Real basic_cost = c[t.basis[i]];
+        for (int j = 1; j <= columns; ++j) criteria[j] = criteria[j] - a[j] * basic_cost;
     }
     return LP_STATUS_OK;
 }

@@ -3,6 +3,7 @@
 // become tiny reset to 0. The first and the optimal tableau can be displayed.
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "console/dialogue.h"
@@ -21,14 +22,21 @@ void write_lp_progress_line(int tableau_number)
 
 bool test_optimality(const LpTableau& t)
 {
-    // With one criteria row per level stored, the levels are 1..level_count
-    // of that one row; the LAD task has a single level.
+    // Optimal unless some column has a positive criterion at a level while
+    // none of the levels before it has a negative one. The criteria of the
+    // one level the task has are stored; with it the test is "no criterion
+    // is positive".
+    const Real* criteria = t.criteria;
+    if (t.level_count == 1) {
+        bool improving = false;
+        for (int i = 1; i <= t.column_count; ++i) improving |= criteria[i] > 0;
+        return !improving;
+    }
     for (int i = 1; i <= t.column_count; ++i) {
         bool admissible = true;
         for (int j = 1; j <= t.level_count; ++j) {
-            Real value = t.criteria[i];
-            if (value < 0) admissible = false;
-            if (admissible && value > 0) return false;
+            if (criteria[i] < 0) admissible = false;
+            if (admissible && criteria[i] > 0) return false;
         }
     }
     return true;
@@ -41,13 +49,16 @@ int ruzu_avainsarake(const LpTableau& t, int& level, bool& level_finished)
         write_line("PROGRAM FAILURE IN MODULE ruzu_avainsarake");
         end_program(EXIT_STATUS_FAILURE);
     }
+    // The largest criterion at the level among the columns that no earlier
+    // level forbids; the lowest column wins a tie, and column 1 is the
+    // starting candidate.
     const Real* criteria = t.criteria;
     Real best = criteria[1];
     int key = 1;
     for (int i = 1; i <= t.column_count; ++i) {
         bool admissible = true;
-        for (int j = 1; j <= level; ++j) {
-            if (criteria[i] < 0 && j != level) admissible = false;
+        for (int j = 1; j < level; ++j) {
+            if (criteria[i] < 0) admissible = false;
         }
         if (criteria[i] > best && admissible) {
             best = criteria[i];
@@ -65,17 +76,16 @@ int ruzu_avainsarake(const LpTableau& t, int& level, bool& level_finished)
 
 int ratio_test(const LpTableau& t, int key)
 {
+    // The ratio is computed for every row and taken only for a positive
+    // entry, so that the scan has no branches to mispredict.
     Real minimum = UNDEFINED_REAL;
     int pivot_row = 0;
     for (int i = 1; i <= t.row_count; ++i) {
-        Real entry = t.rows[i][key];
-        if (entry > 0) {
-            Real q = t.rhs[i] / entry;
-            if (q < minimum) {
-                minimum = q;
-                pivot_row = i;
-            }
-        }
+        const Real entry = t.rows[i][key];
+        const Real q = t.rhs[i] / entry;
+        const bool take = entry > 0 && q < minimum;
+        minimum = take ? q : minimum;
+        pivot_row = take ? i : pivot_row;
     }
     return pivot_row;
 }
@@ -142,11 +152,18 @@ void clean_tableau(LpTableau& t)
 // exactly when |v| < EPS_SMALL; a zero entry is +0 either way (the tableau has
 // no negative zeros).
 //
-// A row whose key-column entry is 0 gets f = 0 and a - p * 0 = a for every
-// finite p (a zero a stays +0), so it can be skipped once it is clean; with an
-// infinite or NaN entry in the pivot row nothing is skipped.
+// Work that provably changes nothing is skipped once the tableau is clean
+// (after its first pivot), as long as the pivot row is finite: an entry a
+// meets a - p * f = a when p = 0 or f = 0 (a zero a stays +0), so rows whose
+// key-column entry is 0 are left alone, and of the others only the groups of
+// entries in which the pivot row has a non-zero entry are updated. The pivot
+// rows of a LAD task are sparse (the inverse of the basis has as many dense
+// columns as there are coefficients in the basis), so most groups are skipped.
 
 namespace {
+
+constexpr int GROUP = 4;  // entries updated together
+constexpr int MAX_GROUPS = LP_ROW_STRIDE / GROUP;
 
 inline Real cleaned(Real v) { return std::fabs(v) < EPS_SMALL ? 0.0 : v; }
 
@@ -155,6 +172,35 @@ inline void eliminate(Real* __restrict target, const Real* __restrict source, Re
     Real* a = static_cast<Real*>(__builtin_assume_aligned(target, 64));
     const Real* p = static_cast<const Real*>(__builtin_assume_aligned(source, 64));
     for (int j = 0; j < width; ++j) a[j] = cleaned(a[j] - p[j] * f);
+}
+
+// A group of entries as one vector value (two halves without AVX).
+typedef Real Group __attribute__((vector_size(GROUP * sizeof(Real))));
+typedef long long GroupMask __attribute__((vector_size(GROUP * sizeof(Real))));
+
+// cleaned(a - p * f) on the group of entries at a: |v| < EPS_SMALL gives +0,
+// anything else stays (the magnitude is the value without its sign bit).
+inline void eliminate_group(Real* a, const Real* p, Real f)
+{
+    Group va;
+    Group vp;
+    std::memcpy(&va, a, sizeof va);
+    std::memcpy(&vp, p, sizeof vp);
+    const Group v = va - vp * f;
+    const GroupMask bits = reinterpret_cast<GroupMask>(v);
+    const GroupMask magnitude_bits = bits & 0x7fffffffffffffffLL;
+    const GroupMask small = reinterpret_cast<Group>(magnitude_bits) < EPS_SMALL;
+    const GroupMask kept = bits & ~small;
+    std::memcpy(a, &kept, sizeof kept);
+}
+
+// The same as eliminate on the groups of entries that start at first[0..count-1].
+inline void eliminate_groups(Real* target, const Real* source, Real f, const int* first, int count)
+{
+    for (int g = 0; g < count; ++g) {
+        const int j = first[g];
+        eliminate_group(target + j, source + j, f);
+    }
 }
 
 inline void divide_row(Real* __restrict target, Real element, int width)
@@ -171,6 +217,20 @@ inline bool all_finite(const Real* __restrict source, int width)
     return probe == 0;
 }
 
+// The first entries of the groups in which the row has a non-zero entry.
+inline int non_zero_groups(const Real* __restrict source, int width, int* first)
+{
+    const Real* p = static_cast<const Real*>(__builtin_assume_aligned(source, 64));
+    int count = 0;
+    for (int j = 0; j < width; j += GROUP) {
+        bool any = false;
+        for (int q = 0; q < GROUP; ++q) any |= p[j + q] != 0;
+        first[count] = j;
+        count += any ? 1 : 0;
+    }
+    return count;
+}
+
 __attribute__((target_clones("avx2", "default")))
 void eliminate_all(Real** rows, Real* rhs, Real* criteria, int row_count, int r, int c,
                    int width, bool all_rows)
@@ -178,18 +238,28 @@ void eliminate_all(Real** rows, Real* rhs, Real* criteria, int row_count, int r,
     Real* pivot_row = rows[r];
     const Real element = pivot_row[c];
     const Real pivot_rhs = rhs[r];
-    const bool skip_zero_rows = !all_rows && all_finite(pivot_row, width) && std::isfinite(pivot_rhs);
+    const bool skip = !all_rows && all_finite(pivot_row, width) && std::isfinite(pivot_rhs);
+    int first[MAX_GROUPS];
+    const int groups = skip ? non_zero_groups(pivot_row, width, first) : 0;
     for (int i = 1; i <= row_count; ++i) {
         if (i == r) continue;
         Real* a = rows[i];
-        if (skip_zero_rows && a[c] == 0) continue;
+        if (skip && a[c] == 0) continue;
         Real f = a[c] / element;
         rhs[i] = cleaned(rhs[i] - pivot_rhs * f);
-        eliminate(a, pivot_row, f, width);
+        if (skip) {
+            eliminate_groups(a, pivot_row, f, first, groups);
+        } else {
+            eliminate(a, pivot_row, f, width);
+        }
         a[c] = 0;
     }
     Real f = criteria[c] / element;
-    eliminate(criteria, pivot_row, f, width);
+    if (skip) {
+        eliminate_groups(criteria, pivot_row, f, first, groups);
+    } else {
+        eliminate(criteria, pivot_row, f, width);
+    }
     criteria[c] = 0;
     divide_row(pivot_row, element, width);
     rhs[r] = cleaned(pivot_rhs / element);
@@ -214,15 +284,23 @@ constexpr int DISPLAY_WIDTH = 12;
 constexpr int DISPLAY_DECIMALS = 3;
 constexpr int LINE_COUNTER_FORCING_PAUSE = 1000;
 
+// An item: a blank, then the field.
+std::string item_of(const std::string& field)
+{
+    std::string item(1, ' ');
+    item += field;
+    return item;
+}
+
 std::string number_item(Real x)
 {
-    return " " + stars_if_too_wide(fixed_notation(x, DISPLAY_WIDTH, DISPLAY_DECIMALS),
-                                   DISPLAY_WIDTH, DISPLAY_DECIMALS);
+    return item_of(stars_if_too_wide(fixed_notation(x, DISPLAY_WIDTH, DISPLAY_DECIMALS),
+                                     DISPLAY_WIDTH, DISPLAY_DECIMALS));
 }
 
 std::string name_item(const std::string& name)
 {
-    return " " + right_justify_or_stars(name, DISPLAY_WIDTH);
+    return item_of(right_justify_or_stars(name, DISPLAY_WIDTH));
 }
 
 void write_number_row(ReportOutput& out, const Real* values, int count, int& counter)

@@ -25,17 +25,21 @@ void fill_cross_products(const DataMatrix& data, const ModelSpec& model, const L
     const int k = model.explaining_count;
     const int n = model.complete_count;
     for (int i = 0; i < CROSS_PRODUCT_STRIDE * CROSS_PRODUCT_STRIDE; ++i) s[i] = 0;
-    for (int j = 1; j <= k; ++j) {
-        const Real* xj = data_column(data, model.used_variables[j]);
-        for (int l = j; l <= k; ++l) {
-            const Real* xl = data_column(data, model.used_variables[l]);
-            Real sum = 0;
-            for (int i = 1; i <= data.observation_count; ++i) {
-                if (model.incomplete[i] == 0) sum = sum + xl[i] * xj[i];
-            }
-            cross(s, j, l) = sum;
-            cross(s, l, j) = sum;
+    // Every sum of x(l, i) x(j, i) runs over the observations in order; the
+    // sums are kept side by side in the upper triangle so that they advance
+    // together, one observation at a time.
+    const Real* x[MAX_VARIABLES + 1];
+    for (int j = 1; j <= k; ++j) x[j] = data_column(data, model.used_variables[j]);
+    for (int i = 1; i <= data.observation_count; ++i) {
+        if (model.incomplete[i] != 0) continue;
+        for (int j = 1; j <= k; ++j) {
+            const Real xj = x[j][i];
+            Real* row = s + j * CROSS_PRODUCT_STRIDE;
+            for (int l = j; l <= k; ++l) row[l] = row[l] + x[l][i] * xj;
         }
+    }
+    for (int j = 1; j <= k; ++j) {
+        for (int l = j + 1; l <= k; ++l) cross(s, l, j) = cross(s, j, l);
     }
     cross(s, 0, 0) = kept + dropped;
     for (int j = 1; j <= k; ++j) {

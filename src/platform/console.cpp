@@ -600,7 +600,8 @@ void install_fatal_handlers()
 
 void install_terminal_handlers()
 {
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) set_handler(sig, on_terminating_signal, 0);
+    // SIGABRT too: a failed check of the library must not leave the terminal raw.
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGABRT}) set_handler(sig, on_terminating_signal, 0);
     // poll() is never restarted, so the key wait still wakes up for a redraw;
     // SA_RESTART keeps every other blocking call of the program from failing
     // with EINTR when the window is resized.

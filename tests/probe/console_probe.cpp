@@ -15,6 +15,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/console.h"
@@ -105,9 +106,11 @@ void run(std::string_view command)
         timespec ts{n[0] / 1000, (n[0] % 1000) * 1000000L};
         nanosleep(&ts, nullptr);
     } else if (name == "segv") {
+        // A real fault: a page that may not be read.
         con_flush();
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
+        void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        volatile const int* forbidden = static_cast<const int*>(page);
+        write_line("READ " + std::to_string(*forbidden));
     } else if (name == "exit") {
         numbers(value, n, 1);
         console_restore();

@@ -1,5 +1,7 @@
 #include "screen_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -126,7 +128,13 @@ bool read_once(Screen& s, int ms)
     if (n > 0) {
         s.output.append(buf, static_cast<std::size_t>(n));
         vterm_input_write(s.vt, buf, static_cast<std::size_t>(n));
-        forward_terminal_output(s);
+        if (s.terminal_answers) {
+            forward_terminal_output(s);
+        } else {
+            char answer[1024];
+            while (vterm_output_read(s.vt, answer, sizeof answer) > 0) {
+            }
+        }
         return true;
     }
     if (n < 0 && errno == EINTR) return true;
@@ -194,6 +202,7 @@ bool screen_start(Screen& s, const ScreenOptions& o, std::string& error)
 {
     s.rows = o.rows;
     s.columns = o.columns;
+    s.terminal_answers = o.terminal_answers;
     s.vt = vterm_new(o.rows, o.columns);
     vterm_set_utf8(s.vt, 1);
     s.vts = vterm_obtain_screen(s.vt);
@@ -202,6 +211,11 @@ bool screen_start(Screen& s, const ScreenOptions& o, std::string& error)
     vterm_screen_reset(s.vts, 1);
     if (!o.user_cursor_shape.empty()) vterm_input_write(s.vt, o.user_cursor_shape.data(), o.user_cursor_shape.size());
 
+    std::string program_path = o.program.empty() ? std::string(KOVRAMEL_BINARY) : o.program;
+    if (access(program_path.c_str(), X_OK) != 0) {
+        error = program_path + " cannot be run: " + std::strerror(errno);
+        return false;
+    }
     int pid_pipe[2];
     if (pipe2(pid_pipe, O_CLOEXEC) != 0) {
         error = std::string("pipe: ") + std::strerror(errno);
@@ -304,7 +318,7 @@ std::string screen_dump(const Screen& s)
 {
     std::string all;
     for (int r = 1; r <= s.rows; ++r) {
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%2d|", r);
         all += number + screen_row(s, r) + "\n";
     }
@@ -416,4 +430,39 @@ void screen_feed(Screen& s, std::string_view bytes)
     while (vterm_output_read(s.vt, buf, sizeof buf) > 0) {
         // Answers to a later program's questions are not the program's input.
     }
+}
+
+std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
+
+bool raw_mode(const termios& t)
+{
+    return (t.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (t.c_iflag & (IXON | ICRNL)) == 0 &&
+           (t.c_oflag & OPOST) != 0;
+}
+
+void expect_terminal_restored(Screen& s, const std::string& program_first_row)
+{
+    termios t = screen_termios(s);
+    EXPECT_TRUE(t.c_lflag & ICANON);
+    EXPECT_TRUE(t.c_lflag & ECHO);
+    EXPECT_TRUE(t.c_lflag & ISIG);
+    EXPECT_TRUE(t.c_iflag & ICRNL);
+    EXPECT_TRUE(t.c_iflag & IXON);
+    EXPECT_TRUE(t.c_oflag & ONLCR);
+    EXPECT_TRUE(s.cursor_visible);
+
+    std::string shell;
+    for (int i = 1; i <= 30; ++i) shell += "shell " + std::to_string(i) + "\r\n";
+    int scrolled_before = s.lines_scrolled_out;
+    screen_feed(s, shell);
+    EXPECT_NE(screen_row(s, 1), program_first_row) << "the fixed rows are still fixed:\n" << screen_dump(s);
+    EXPECT_GT(s.lines_scrolled_out, scrolled_before);
+
+    screen_feed(s, "\x1b[1;1H" + repeat('w', 100));
+    EXPECT_EQ(screen_row(s, 1), repeat('w', 80));
+    EXPECT_EQ(screen_row(s, 2).substr(0, 20), repeat('w', 20)) << "autowrap is still off";
+    ScreenCell cell = screen_cell(s, 1, 1);
+    EXPECT_EQ(cell.fg, DEFAULT_COLOUR);
+    EXPECT_EQ(cell.bg, DEFAULT_COLOUR);
+    EXPECT_FALSE(cell.blink);
 }

@@ -24,6 +24,7 @@ struct ScreenOptions {
     int rows = 25;
     int columns = 80;
     std::string user_cursor_shape;        // sent to the terminal model before the start, e.g. "\x1b[4 q"
+    bool terminal_answers = true;         // false: the terminal never answers the program's questions
 };
 
 struct ScreenCell {
@@ -42,6 +43,7 @@ struct Screen {
     VTerm* vt = nullptr;
     VTermScreen* vts = nullptr;
     int rows = 25, columns = 80;
+    bool terminal_answers = true;
 
     int bells = 0;
     int cursor_shape = 0;   // VTERM_PROP_CURSORSHAPE_*
@@ -97,3 +99,20 @@ void screen_feed(Screen& s, std::string_view bytes);
 
 // The pieces of the startup screen of kovramel.
 inline constexpr const char* PRODUCT_TITLE_TEXT = "Vernaluxis: LAD-Regression";
+
+// ---- checks shared by the screen tests ----------------------------------------
+
+constexpr int DEFAULT_COLOUR = -1;
+
+std::string repeat(char c, int n);
+
+// The settings of raw mode: no line editing, no echo, no signals from keys,
+// no flow control; output still post-processed (a line end is one "\n").
+bool raw_mode(const termios& t);
+
+// What a shell finds after the program ended (checked with the test's own
+// assertions): the settings of a new terminal, the whole screen scrolling
+// (the row that was fixed, `program_first_row`, scrolls away), autowrap on,
+// the terminal's own colours and a visible cursor. It writes into the
+// terminal model, so it comes last.
+void expect_terminal_restored(Screen& s, const std::string& program_first_row);

@@ -1,0 +1,140 @@
+// The committed data files of tests/fixtures/data, read as the session reads
+// an input file: each must give the screen lines its README line names.
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "data/data_input.h"
+#include "data/data_test_support.h"
+#include "platform/cp437.h"
+
+namespace {
+
+const std::string FIXTURES = std::string(KOVRAMEL_SOURCE_DIR) + "/tests/fixtures/data/";
+
+struct Fixture {
+    std::string file;
+    std::vector<std::string> lines;  // empty for a valid file
+    bool valid = false;
+};
+
+std::vector<Fixture> fixtures()
+{
+    std::vector<Fixture> list;
+    std::ifstream readme(FIXTURES + "README");
+    std::string line;
+    while (std::getline(readme, line)) {
+        std::size_t colon = line.find(".dat: ");
+        if (colon == std::string::npos || line.find(' ') < colon) continue;
+        Fixture f;
+        f.file = line.substr(0, colon + 4);
+        std::string rest = line.substr(colon + 6);
+        f.valid = rest.rfind("valid", 0) == 0;
+        std::size_t at = 0;
+        while (!f.valid) {
+            std::size_t bar = rest.find(" | ", at);
+            f.lines.push_back(rest.substr(at, bar == std::string::npos ? bar : bar - at));
+            if (bar == std::string::npos) break;
+            at = bar + 3;
+        }
+        list.push_back(f);
+    }
+    return list;
+}
+
+std::string replaced(std::string text, const std::string& file)
+{
+    const std::string mark = "<file>";
+    for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), file);
+    return text;
+}
+
+struct DataSetRun {
+    std::string out;
+    std::string result;  // "failed", "one variable", or the data set in short
+};
+
+// Names and observations from the file, then the check of complete
+// observations, in the session's order.
+DataSetRun read_data_set(const std::string& file)
+{
+    ChildRun run = run_in_child("", [&]() {
+        TestStorage storage;
+        DataMatrix& data = storage.data;
+        TextInput in;
+        int error = 0;
+        if (!text_input_open(in, FIXTURES + file, error)) return std::string("cannot open");
+        RowSource source{&in, file, false, storage.work.recall_lines};
+        if (read_name_row(source, data.header_comment, data.names, data.variable_count,
+                          storage.work.row_items)) {
+            return std::string("failed");
+        }
+        if (data.variable_count < 2) return std::string("one variable");
+        if (read_observations(source, data, storage.work)) return std::string("failed");
+        text_input_close(in, error);
+        if (!check_complete_observations(data)) return std::string("failed");
+        std::string result = data.header_comment + "|";
+        for (int v = 1; v <= data.variable_count; ++v) result += data.names[v] + " ";
+        result += "|" + std::to_string(data.observation_count);
+        for (int o = 1; o <= data.observation_count; ++o) {
+            for (int v = 1; v <= data.variable_count; ++v) {
+                result += data_missing(data, v, o) ? " #" : " " + std::to_string(data_value(data, v, o));
+            }
+        }
+        return result;
+    });
+    EXPECT_EQ(run.status, 0) << file << ": " << run.out;
+    return {run.out, run.result};
+}
+
+std::string without_bells(std::string text)
+{
+    const std::string bell = "<BEL>";
+    for (std::size_t at; (at = text.find(bell)) != std::string::npos;) text.erase(at, bell.size());
+    return text;
+}
+
+TEST(DataFixtures, EachBrokenFileGivesItsMessage)
+{
+    std::vector<Fixture> list = fixtures();
+    ASSERT_FALSE(list.empty());
+    for (const Fixture& f : list) {
+        if (f.valid) continue;
+        SCOPED_TRACE(f.file);
+        DataSetRun run = read_data_set(f.file);
+        if (f.lines.size() == 1 && f.lines[0].rfind("ONLY ONE VARIABLE", 0) == 0) {
+            // That message belongs to the model's check after the names.
+            EXPECT_EQ(run.result, "one variable");
+            EXPECT_EQ(run.out, "");
+            continue;
+        }
+        EXPECT_EQ(run.result, "failed");
+        std::string expected;
+        for (const std::string& line : f.lines) expected += replaced(line, f.file) + "\n";
+        EXPECT_NE(without_bells(run.out).find(expected), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("<BEL>"), std::string::npos);
+    }
+}
+
+TEST(DataFixtures, NationalLettersReadTheSameInEveryEncoding)
+{
+    std::vector<std::string> results;
+    for (const Fixture& f : fixtures()) {
+        if (!f.valid) continue;
+        DataSetRun run = read_data_set(f.file);
+        EXPECT_EQ(run.out, "") << f.file;
+        results.push_back(run.result);
+    }
+    ASSERT_GE(results.size(), 2u);
+    for (const std::string& r : results) EXPECT_EQ(r, results.front());
+    const std::string& r = results.front();
+    EXPECT_EQ(r.substr(0, r.find('|')), utf8_to_cp437("Mätningar på Åland, Öja"));
+    EXPECT_NE(r.find(utf8_to_cp437("|ÄR ÅR ÖVRIGT |4 ")), std::string::npos) << r;
+    EXPECT_NE(r.find(" #"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// Estimates, fitted values, residuals and the measures of fit; the sort and
+// the median; the accuracy check.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lad/lad.h"
+#include "lad/lad_test_support.h"
+
+namespace {
+
+using lad_test::Engine;
+
+void load(Engine& e, const std::string& text, const std::string& dependent,
+          const std::vector<std::string>& explaining)
+{
+    ASSERT_TRUE(e.reserved);
+    ASSERT_TRUE(lad_test::load_data_text(text, e.data));
+    ASSERT_TRUE(lad_test::set_model(e, dependent, explaining));
+}
+
+// Solve and every result before the standard errors.
+void fit(Engine& e)
+{
+    lad_test::SolverSettings settings(true);
+    ReportOutput out;
+    ASSERT_EQ(build_lp_task(e.data, e.model(), e.tableau()), LP_STATUS_OK);
+    take_lp_snapshot(e.tableau(), e.work.snapshot);
+    ASSERT_EQ(solve_lp(e.tableau(), e.work.snapshot, LP_DISPLAY_NONE, out, e.result()),
+              LP_STATUS_OK);
+    check_lp_accuracy(e.tableau(), e.work.snapshot, e.work, e.result());
+    extract_estimates(e.tableau(), e.model(), e.result());
+    compute_means(e.data, e.model(), e.result());
+    compute_medians(e.data, e.model(), e.work, e.result());
+    compute_fit(e.data, e.model(), e.result());
+}
+
+TEST(Estimates, PointsOnALine)
+{
+    Engine e;
+    load(e, "X Y\n1 3\n2 5\n3 7\n", "Y", {"X"});
+    fit(e);
+    const LadResult& r = e.result();
+    EXPECT_NEAR(r.intercept, 1, 1e-12);
+    EXPECT_NEAR(r.coefficients[1], 2, 1e-12);
+    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(r.residuals[i], 0, 1e-12);
+    EXPECT_NEAR(r.sum_abs_residuals, 0, 1e-12);
+    EXPECT_EQ(r.medians[2], 5);
+    EXPECT_EQ(r.means[1], 2);
+    EXPECT_EQ(r.means[2], 5);
+    ASSERT_TRUE(r.determination_available);  // D = 4
+    EXPECT_NEAR(r.determination, 1, 1e-12);
+    EXPECT_LT(r.lp_inaccuracy, 1e-12);
+}
+
+TEST(Estimates, FitMeasuresForGivenEstimates)
+{
+    struct Case {
+        const char* data;
+        Real intercept;
+        Real slope;
+        bool relative_available;
+        Real mean_abs_relative;
+        bool determination_available;
+        Real determination;
+    };
+    // y = (2, 4, 9): median 4, D = 2 + 0 + 5 = 7.
+    const Case cases[] = {
+        // The median alone: residuals (-2, 0, 5), no better than the median.
+        {"X Y\n1 2\n2 4\n3 9\n", 4, 0, true, (1.0 + 0 + 5.0 / 9) / 3, true, 0},
+        // Worse than the median: residuals (-4, -8, -9), S = 21.
+        {"X Y\n1 2\n2 4\n3 9\n", 0, 6, true, (2.0 + 2.0 + 1.0) / 3, true, 1 - 21.0 / 7},
+        // A y of (nearly) zero leaves the relative residuals undefined.
+        {"X Y\n1 2\n2 0\n3 9\n", 2, 0, false, 0, true, 0},
+        {"X Y\n1 2\n2 0.000004\n3 9\n", 2, 0, false, 0, true, 0},
+        {"X Y\n1 2\n2 0.000006\n3 9\n", 2, 0, true, (0 + 1.999994 / 0.000006 + 7.0 / 9) / 3,
+         true, 0},
+        // A constant y: no coefficient of determination.
+        {"X Y\n1 5\n2 5\n3 5\n", 5, 0, true, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        Engine e;
+        load(e, c.data, "Y", {"X"});
+        LadResult& r = e.result();
+        compute_means(e.data, e.model(), r);
+        compute_medians(e.data, e.model(), e.work, r);
+        r.intercept = c.intercept;
+        r.coefficients[1] = c.slope;
+        compute_fit(e.data, e.model(), r);
+        EXPECT_EQ(r.relative_available, c.relative_available);
+        if (c.relative_available) {
+            EXPECT_NEAR(r.mean_abs_relative, c.mean_abs_relative, 1e-9 * c.mean_abs_relative + 1e-15);
+        }
+        EXPECT_EQ(r.determination_available, c.determination_available);
+        if (c.determination_available) {
+            EXPECT_NEAR(r.determination, c.determination, 1e-15);
+        }
+    }
+}
+
+TEST(Estimates, IncompleteObservationsAreMarked)
+{
+    Engine e;
+    load(e, "X Y\n1 3\n# 4\n2 5\n3 #\n4 9.5\n", "Y", {"X"});
+    fit(e);
+    const LadResult& r = e.result();
+    for (int i : {2, 4}) {
+        EXPECT_EQ(r.predicted[i], UNDEFINED_REAL) << i;
+        EXPECT_EQ(r.residuals[i], UNDEFINED_REAL) << i;
+    }
+    // The complete ones: (1, 3), (2, 5), (4, 9.5); the fit passes through two.
+    Real sum = 0;
+    for (int i : {1, 3, 5}) {
+        EXPECT_NEAR(r.predicted[i] + r.residuals[i], data_value(e.data, 2, i), 1e-12) << i;
+        sum += std::fabs(r.residuals[i]);
+    }
+    EXPECT_NEAR(r.sum_abs_residuals, sum, 1e-12);
+    EXPECT_EQ(r.medians[1], 2);
+    EXPECT_NEAR(r.means[1], 7.0 / 3, 1e-15);
+}
+
+TEST(Estimates, MediansOfOddAndEvenCounts)
+{
+    Engine e;
+    load(e, "X Y\n4 1\n1 8\n3 2\n2.5 7\n", "Y", {"X"});
+    compute_medians(e.data, e.model(), e.work, e.result());
+    EXPECT_EQ(e.result().medians[1], 2.75);
+    EXPECT_EQ(e.result().medians[2], 4.5);
+    for (int i = 1; i <= OBSERVATION_SLOTS; ++i) EXPECT_EQ(e.work.sort_work[i], 0) << i;
+
+    Real odd[] = {0, 1, 2, 3};
+    EXPECT_EQ(median_of_sorted(3, odd), 2);
+}
+
+TEST(Estimates, SortAscending)
+{
+    std::mt19937 rng(2385);
+    std::uniform_int_distribution<int> few(-3, 3);
+    std::uniform_real_distribution<Real> any(-100, 100);
+    for (int trial = 0; trial < 300; ++trial) {
+        const int count = trial % 82;
+        std::vector<Real> values(static_cast<std::size_t>(count) + 1, 0);
+        for (int i = 1; i <= count; ++i) {
+            Real v = trial % 3 == 0 ? few(rng) : any(rng);  // many duplicates, or none
+            if (trial % 5 == 1) v = count - i;             // descending
+            values[static_cast<std::size_t>(i)] = v;
+        }
+        std::vector<Real> expected(values.begin() + 1, values.end());
+        std::sort(expected.begin(), expected.end());
+        sort_ascending(1, count, values.data());
+        EXPECT_EQ(std::vector<Real>(values.begin() + 1, values.end()), expected) << trial;
+    }
+}
+
+TEST(Estimates, ExtractByColumnName)
+{
+    Engine e;
+    LpTableau& t = e.tableau();
+    clear_lp_tableau(t);
+    const char* names[] = {"AP", "AN", "BP1", "BN1", "BP2", "BN2", "BP3", "BN3", "P1", "N1"};
+    t.column_count = 10;
+    for (int j = 1; j <= 10; ++j) t.column_names[j] = names[j - 1];
+    t.row_count = 4;
+    const int basis[] = {7, 2, 4, 9};
+    const Real values[] = {2.5, 1.25, 0.5, 3};
+    for (int r = 1; r <= 4; ++r) {
+        t.basis[r] = basis[r - 1];
+        t.rhs[r] = values[r - 1];
+    }
+    e.model().explaining_count = 3;
+    extract_estimates(t, e.model(), e.result());
+    EXPECT_EQ(e.result().intercept, -1.25);
+    EXPECT_EQ(e.result().coefficients[1], -0.5);
+    EXPECT_EQ(e.result().coefficients[2], 0);  // both parts non-basic
+    EXPECT_EQ(e.result().coefficients[3], 2.5);
+}
+
+TEST(Estimates, AccuracyOfTheBasicSolution)
+{
+    Engine e;
+    load(e, lad_test::read_text_file(lad_test::engine_data_path("stackloss.dat")), "STACKLOSS",
+         {"AIRFLOW", "WATERTEMP", "ACIDCONC"});
+    ASSERT_EQ(build_lp_task(e.data, e.model(), e.tableau()), LP_STATUS_OK);
+    take_lp_snapshot(e.tableau(), e.work.snapshot);
+    // The starting tableau is its own exact basic solution.
+    check_lp_accuracy(e.tableau(), e.work.snapshot, e.work, e.result());
+    EXPECT_EQ(e.result().lp_inaccuracy, 0);
+
+    fit(e);
+    const Real solved = e.result().lp_inaccuracy;
+    EXPECT_LT(solved, 1e-9);
+    // A value off by 0.001 in one row shows as that distance.
+    e.tableau().rhs[2] += 0.001;
+    check_lp_accuracy(e.tableau(), e.work.snapshot, e.work, e.result());
+    EXPECT_NEAR(e.result().lp_inaccuracy, 0.001, 1e-8);
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// Standard errors: the zero residuals left out, the order statistics, the
+// residual scale with the number of complete observations, the sweep
+// inversion, every case without standard errors, and the probabilities.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "lad/lad.h"
+#include "lad/lad_test_support.h"
+
+namespace {
+
+using lad_test::Engine;
+
+Real& cross(Real* s, int row, int column) { return s[row * CROSS_PRODUCT_STRIDE + column]; }
+
+TEST(CrossProducts, SweepInverts)
+{
+    Engine e;
+    Real* s = e.work.cross_products;
+    // 1 x 1.
+    cross(s, 0, 0) = 4;
+    ASSERT_TRUE(invert_cross_products(0, s));
+    EXPECT_EQ(cross(s, 0, 0), 0.25);
+
+    // [[4, 2], [2, 3]]^-1 = [[3, -2], [-2, 4]] / 8.
+    cross(s, 0, 0) = 4;
+    cross(s, 0, 1) = cross(s, 1, 0) = 2;
+    cross(s, 1, 1) = 3;
+    ASSERT_TRUE(invert_cross_products(1, s));
+    EXPECT_NEAR(cross(s, 0, 0), 3.0 / 8, 1e-15);
+    EXPECT_NEAR(cross(s, 0, 1), -2.0 / 8, 1e-15);
+    EXPECT_NEAR(cross(s, 1, 0), -2.0 / 8, 1e-15);
+    EXPECT_NEAR(cross(s, 1, 1), 4.0 / 8, 1e-15);
+
+    // A 5 x 5 cross-product matrix times its inverse is the identity.
+    const Real x[6][4] = {{1.2, -3, 0.5, 2}, {2.385, 1, -1, 0}, {0.1, 4, 2, -1},
+                          {-2, 0.5, 3, 1}, {3, -1.5, 0.25, 2.5}, {0.7, 2, -2, -3}};
+    Real original[5][5] = {};
+    for (int a = 0; a < 5; ++a) {
+        for (int b = 0; b < 5; ++b) {
+            Real sum = 0;
+            for (const auto& row : x) {
+                Real xa = a == 0 ? 1 : row[a - 1];
+                Real xb = b == 0 ? 1 : row[b - 1];
+                sum += xa * xb;
+            }
+            original[a][b] = sum;
+            cross(s, a, b) = sum;
+        }
+    }
+    ASSERT_TRUE(invert_cross_products(4, s));
+    for (int a = 0; a < 5; ++a) {
+        for (int b = 0; b < 5; ++b) {
+            Real product = 0;
+            for (int c = 0; c < 5; ++c) product += original[a][c] * cross(s, c, b);
+            EXPECT_NEAR(product, a == b ? 1 : 0, 1e-12) << a << "," << b;
+            EXPECT_EQ(cross(s, a, b), cross(s, b, a));
+        }
+    }
+}
+
+TEST(CrossProducts, SingularPivotsAreRefused)
+{
+    struct Case {
+        Real a, b, d;  // [[a, b], [b, d]]
+    };
+    const Case cases[] = {
+        {2, 2, 2},      // identical columns
+        {0, 0, 1},      // a zero first pivot
+        {-1, 0, 1},     // a negative one
+        {1, 1, 1 + 1e-10},  // a second pivot below 5E-9
+    };
+    for (const Case& c : cases) {
+        Engine e;
+        Real* s = e.work.cross_products;
+        cross(s, 0, 0) = c.a;
+        cross(s, 0, 1) = cross(s, 1, 0) = c.b;
+        cross(s, 1, 1) = c.d;
+        EXPECT_FALSE(invert_cross_products(1, s)) << c.a << " " << c.b << " " << c.d;
+    }
+}
+
+// Data, estimates and residuals set by hand: the standard errors depend only
+// on them.
+struct Prepared {
+    const char* data;
+    std::vector<Real> coefficients;  // intercept first
+    std::vector<Real> residuals;     // per observation; ignored for incomplete ones
+};
+
+void prepare(Engine& e, const Prepared& p)
+{
+    ASSERT_TRUE(lad_test::load_data_text(p.data, e.data));
+    std::vector<std::string> explaining;
+    for (int v = 1; v < e.data.variable_count; ++v) explaining.push_back(e.data.names[v]);
+    ASSERT_TRUE(lad_test::set_model(e, e.data.names[e.data.variable_count], explaining));
+    LadResult& r = e.result();
+    compute_means(e.data, e.model(), r);
+    r.intercept = p.coefficients[0];
+    for (std::size_t j = 1; j < p.coefficients.size(); ++j) r.coefficients[j] = p.coefficients[j];
+    for (std::size_t i = 0; i < p.residuals.size(); ++i) r.residuals[i + 1] = p.residuals[i];
+}
+
+TEST(StandardErrors, ResidualScaleFromTheOrderStatistics)
+{
+    struct Case {
+        Prepared p;
+        Real residual_scale;
+    };
+    const Case cases[] = {
+        // k = 1, n = 5 (a sixth observation is incomplete): the first two zero
+        // residuals are left out, m = 3, h = 2, f = 1: tau = n (w3 - w1) / 4.
+        {{"X Y\n-2 1\n-1 1\n0 1\n1 1\n2 1\n7 #\n", {1, 0.5}, {0, 1.5, 0, -2, 0.25, 0}},
+         5 * (1.5 + 2) / 4},
+        // A third zero residual is kept: w = (-1, 0, 1, 2), h = 2, f = 1.
+        {{"X Y\n1 1\n2 1\n3 1\n4 1\n5 1\n6 1\n", {1, 0.5}, {0, 0, 0, 1, -1, 2}}, 6 * (1 - -1) / 4.0},
+        // m = 12: h = 6, f = 2, the spread is w8 - w4 = 2 - -3.
+        {{"X Y\n1 1\n2 1\n3 1\n4 1\n5 1\n6 1\n7 1\n8 1\n9 1\n10 1\n11 1\n12 1\n13 1\n14 1\n",
+          {1, 0.5},
+          {4, 0, -6, 1, 5, -2, 0, 3, -5, 6, -1, 2, -4, -3}},
+         14 * (2 - -3) / 8.0},
+    };
+    for (const Case& c : cases) {
+        Engine e;
+        prepare(e, c.p);
+        compute_standard_errors(e.data, e.model(), e.work, e.result());
+        const LadResult& r = e.result();
+        ASSERT_TRUE(r.std_errors_available) << c.p.data;
+        EXPECT_NEAR(r.residual_scale, c.residual_scale, 1e-12) << c.p.data;
+        for (int i = 1; i <= OBSERVATION_SLOTS; ++i) EXPECT_EQ(e.work.sort_work[i], 0) << i;
+    }
+}
+
+TEST(StandardErrors, ErrorsTValuesAndProbabilities)
+{
+    // x = (-2, -1, 0, 1, 2): X'X = diag(5, 10), so the errors are tau sqrt(1/5)
+    // and tau sqrt(1/10); tau = 5 * 3.5 / 4.
+    Engine e;
+    prepare(e, {"X Y\n-2 1\n-1 1\n0 1\n1 1\n2 1\n", {1.75, -0.5}, {0, 1.5, 0, -2, 0.25}});
+    compute_standard_errors(e.data, e.model(), e.work, e.result());
+    compute_probabilities(e.model(), e.result());
+    const LadResult& r = e.result();
+    ASSERT_TRUE(r.std_errors_available);
+    const Real tau = 5 * 3.5 / 4;
+    EXPECT_NEAR(r.intercept_std_error, tau * std::sqrt(0.2), 1e-12);
+    EXPECT_NEAR(r.std_errors[1], tau * std::sqrt(0.1), 1e-12);
+    EXPECT_NEAR(r.intercept_t, 1.75 / (tau * std::sqrt(0.2)), 1e-12);
+    EXPECT_NEAR(r.t_values[1], -0.5 / (tau * std::sqrt(0.1)), 1e-12);
+    // df = 3; 2 * (1 - pt(|t|, 3)) from R.
+    EXPECT_NEAR(r.intercept_prob, 2 * (1 - 0.7815011896), 1e-6);
+    EXPECT_NEAR(r.probabilities[1], 2 * (1 - 0.6291242152), 1e-6);
+}
+
+TEST(StandardErrors, CasesWithoutStandardErrors)
+{
+    struct Case {
+        const char* why;
+        Prepared p;
+        const char* message;  // on the screen, or empty
+    };
+    const Case cases[] = {
+        {"m = 2: h - f = 0", {"X Y\n1 1\n2 1\n3 1\n4 1\n", {1, 0.5}, {0, 0, 1, 2}},
+         "** NOT ENOUGH OBSERVATIONS FOR CALCULATING STANDARD ERRORS **\n"},
+        {"a perfect fit: no spread", {"X Y\n1 1\n2 1\n3 1\n4 1\n5 1\n", {1, 0.5}, {0, 0, 0, 0, 0}},
+         ""},
+        {"the middle residuals are equal",
+         {"X Y\n1 1\n2 1\n3 1\n4 1\n5 1\n6 1\n", {1, 0.5}, {0, 0, 1, 1, 1, 1}}, ""},
+        {"identical explaining variables",
+         {"X W Y\n1 1 1\n2 2 1\n3 3 1\n4 4 1\n5 5 1\n6 6 1\n", {1, 0.5, 0.25},
+          {0, 0, 0, 1, -1, 2}},
+         ""},
+        {"a constant explaining variable and the intercept",
+         {"X Y\n3 1\n3 1\n3 1\n3 1\n3 1\n", {1, 0.5}, {0, 1.5, 0, -2, 0.25}}, ""},
+    };
+    for (const Case& c : cases) {
+        lad_test::ChildRun run = lad_test::run_in_child([&c](const std::string&) {
+            Engine e;
+            prepare(e, c.p);
+            LadResult& r = e.result();
+            r.std_errors_available = true;
+            compute_standard_errors(e.data, e.model(), e.work, r);
+            end_program(r.std_errors_available ? 1 : 0);
+        });
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.screen, c.message);
+    }
+}
+
+TEST(Probabilities, WithoutDegreesOfFreedomOrStandardErrors)
+{
+    Engine e;
+    ModelSpec& m = e.model();
+    LadResult& r = e.result();
+    m.explaining_count = 2;
+    r.intercept_t = 1.5;
+    r.t_values[1] = 2;
+    r.t_values[2] = -0.5;
+
+    // No standard errors: the fields are left alone.
+    r.std_errors_available = false;
+    r.intercept_prob = 0.25;
+    m.complete_count = 10;
+    compute_probabilities(m, r);
+    EXPECT_EQ(r.intercept_prob, 0.25);
+
+    // df = n - k - 1 = 0.
+    r.std_errors_available = true;
+    m.complete_count = 3;
+    compute_probabilities(m, r);
+    EXPECT_EQ(r.intercept_prob, UNDEFINED_REAL);
+    EXPECT_EQ(r.probabilities[1], UNDEFINED_REAL);
+    EXPECT_EQ(r.probabilities[2], UNDEFINED_REAL);
+
+    // A t-value the distribution cannot take is undefined, not left as it was.
+    m.complete_count = 10;
+    r.probabilities[1] = 0.5;
+    r.t_values[1] = std::numeric_limits<Real>::quiet_NaN();
+    compute_probabilities(m, r);
+    EXPECT_EQ(r.probabilities[1], UNDEFINED_REAL);
+    EXPECT_NEAR(r.probabilities[2], 2 * (1 - prob_t(0.5, 7)), 1e-15);
+    EXPECT_NEAR(r.intercept_prob, 2 * (1 - prob_t(1.5, 7)), 1e-15);
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+// The presenters of the graphics screen.
+//
+// Escape sequences written to the terminal for a picture (terminal mode only):
+//   ESC [ ? 25 l            DECTCEM: cursor hidden while the picture is shown
+//   ESC [ r                 DECSTBM: the whole screen, so that nothing of the
+//                           picture is held in the dialogue window
+//   ESC [ 0 ; 97 ; 40 m     SGR: white on black for a text picture
+//   ESC [ row ; 1 H         CUP: the start of each row of a text picture, and
+//                           the top-left corner for a sixel image
+//   ESC [ 2 J               ED: erases the picture (before and after)
+//   ESC P 0 ; 1 ; 0 q ... ESC \   a sixel image: 1:1 aspect, unset pixels left alone
+// After the picture the console draws the text screen again from its shadow
+// copy (the window, the colours and the cursor come back with it).
+
+#include "platform/presenter.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <png.h>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/output_file.h"
+
+namespace {
+
+constexpr const char* GRAPHICS_FILE_VARIABLE = "KOVRAMEL_GRAPHICS";
+constexpr int SIXEL_BAND = 6;
+constexpr int SIXEL_MIN_RUN = 4;
+constexpr int BRAILLE_BASE = 0x2800;
+constexpr int CELL_DOT_COLUMNS = 2;
+constexpr int CELL_DOT_ROWS = 4;
+constexpr int TERMINAL_PICTURE_ROWS = 25;
+// The braille dot bits, by dot row (0..3) and dot column (0..1).
+constexpr int BRAILLE_BITS[CELL_DOT_ROWS][CELL_DOT_COLUMNS] = {
+    {0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+// A CGA picture's rows are doubled on a sixel terminal, so that it keeps its shape.
+constexpr int DOUBLED_ROWS_BELOW = 240;
+
+bool lit(const Framebuffer& fb, int x, int y) { return fb_pixel(fb, x, y) != 0 || fb_text_pixel(fb, x, y); }
+
+bool ends_with_png(const std::string& path)
+{
+    if (path.size() < 4) return false;
+    std::string tail = path.substr(path.size() - 4);
+    for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return tail == ".png";
+}
+
+bool write_file(const std::string& path, const std::string& bytes, int& error_number)
+{
+    int fd = output_file_create(path, error_number);
+    if (fd < 0) return false;
+    int written = output_write_all(fd, bytes.data(), bytes.size());
+    int closed = output_close(fd);
+    error_number = written != 0 ? written : closed;
+    return error_number == 0;
+}
+
+void append_number(std::string& text, long value) { text += std::to_string(value); }
+
+// Whether any set pixel of the block (graphics pixels only) lies in the rectangle.
+bool any_graphics_pixel(const Framebuffer& fb, int left, int top, int width, int height)
+{
+    for (int y = top; y < top + height; ++y) {
+        for (int x = left; x < left + width; ++x) {
+            if (fb_pixel(fb, x, y) != 0 && !fb_text_pixel(fb, x, y)) return true;
+        }
+    }
+    return false;
+}
+
+void append_utf8(std::string& text, char32_t code)
+{
+    if (code < 0x80) {
+        text.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        text.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        text.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        text.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+}  // namespace
+
+Presenter find_presenter()
+{
+    Presenter presenter;
+    const char* file = std::getenv(GRAPHICS_FILE_VARIABLE);
+    if (file != nullptr && file[0] != '\0') {
+        presenter.kind = PresenterKind::ImageFile;
+        presenter.image_path = file;
+    } else if (console_terminal_output()) {
+        presenter.kind = attributes_announce_sixel(con_device_attributes()) ? PresenterKind::Sixel
+                                                                             : PresenterKind::Text;
+    }
+    return presenter;
+}
+
+bool present_picture(const Presenter& presenter, const Framebuffer& fb, int& error_number)
+{
+    error_number = 0;
+    switch (presenter.kind) {
+    case PresenterKind::None:
+        return true;
+    case PresenterKind::ImageFile: {
+        std::string bytes;
+        if (ends_with_png(presenter.image_path)) {
+            if (!png_file_image(fb, bytes)) {
+                error_number = EIO;
+                return false;
+            }
+        } else {
+            bytes = pbm_image(fb);
+        }
+        return write_file(presenter.image_path, bytes, error_number);
+    }
+    case PresenterKind::Sixel: {
+        std::string out = "\x1b[?25l\x1b[r\x1b[0m\x1b[2J\x1b[1;1H";
+        out += sixel_image(fb, fb.height < DOUBLED_ROWS_BELOW ? 2 : 1);
+        con_write_raw(out);
+        return true;
+    }
+    case PresenterKind::Text: {
+        int rows = 0;
+        int columns = 0;
+        con_terminal_size(rows, columns);
+        if (rows > TERMINAL_PICTURE_ROWS) rows = TERMINAL_PICTURE_ROWS;
+        std::string picture = text_picture(fb, rows);
+        std::string out = "\x1b[?25l\x1b[r\x1b[0;97;40m\x1b[2J";
+        int row = 1;
+        std::size_t start = 0;
+        while (start < picture.size()) {
+            std::size_t end = picture.find('\n', start);
+            out += "\x1b[";
+            append_number(out, row++);
+            out += ";1H";
+            out.append(picture, start, end - start);
+            start = end + 1;
+        }
+        con_write_raw(out);
+        return true;
+    }
+    }
+    return true;
+}
+
+void remove_picture(const Presenter& presenter)
+{
+    if (presenter.kind != PresenterKind::Sixel && presenter.kind != PresenterKind::Text) return;
+    con_write_raw("\x1b[0m\x1b[2J");
+    con_redraw();
+}
+
+std::string pbm_image(const Framebuffer& fb)
+{
+    std::string bytes = "P4\n";
+    append_number(bytes, fb.width);
+    bytes += ' ';
+    append_number(bytes, fb.height);
+    bytes += '\n';
+    const int row_bytes = (fb.width + 7) / 8;
+    for (int y = 0; y < fb.height; ++y) {
+        for (int b = 0; b < row_bytes; ++b) {
+            unsigned char byte = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                const int x = b * 8 + bit;
+                if (x < fb.width && lit(fb, x, y)) byte |= static_cast<unsigned char>(0x80 >> bit);
+            }
+            bytes.push_back(static_cast<char>(byte));
+        }
+    }
+    return bytes;
+}
+
+bool png_file_image(const Framebuffer& fb, std::string& bytes)
+{
+    static unsigned char grey[FRAMEBUFFER_MAX_WIDTH * FRAMEBUFFER_MAX_HEIGHT];
+    for (int y = 0; y < fb.height; ++y) {
+        for (int x = 0; x < fb.width; ++x) grey[y * fb.width + x] = lit(fb, x, y) ? 0 : 255;
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(fb.width);
+    image.height = static_cast<png_uint_32>(fb.height);
+    image.format = PNG_FORMAT_GRAY;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, grey, 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    bytes.assign(size, '\0');
+    bool ok = png_image_write_to_memory(&image, bytes.data(), &size, 0, grey, 0, nullptr) != 0;
+    png_image_free(&image);
+    bytes.resize(ok ? size : 0);
+    return ok;
+}
+
+std::string sixel_image(const Framebuffer& fb, int row_repeat)
+{
+    if (row_repeat < 1) row_repeat = 1;
+    const int width = fb.width;
+    const int height = fb.height * row_repeat;
+    std::string out = "\x1bP0;1;0q\"1;1;";
+    append_number(out, width);
+    out += ';';
+    append_number(out, height);
+    out += "#0;2;0;0;0#1;2;100;100;100";
+    for (int band = 0; band < height; band += SIXEL_BAND) {
+        out += "#0!";
+        append_number(out, width);
+        out += "~$#1";
+        int x = 0;
+        while (x < width) {
+            auto column_bits = [&](int column) {
+                int bits = 0;
+                for (int k = 0; k < SIXEL_BAND && band + k < height; ++k) {
+                    if (lit(fb, column, (band + k) / row_repeat)) bits |= 1 << k;
+                }
+                return bits;
+            };
+            const int bits = column_bits(x);
+            int run = 1;
+            while (x + run < width && column_bits(x + run) == bits) ++run;
+            const char c = static_cast<char>(63 + bits);
+            if (run >= SIXEL_MIN_RUN) {
+                out += '!';
+                append_number(out, run);
+                out += c;
+            } else {
+                out.append(static_cast<std::size_t>(run), c);
+            }
+            x += run;
+        }
+        out += '-';
+    }
+    out += "\x1b\\";
+    return out;
+}
+
+std::string text_picture(const Framebuffer& fb, int rows)
+{
+    const int cell_rows = (fb.height + GLYPH_SIZE - 1) / GLYPH_SIZE;
+    const int cell_columns = (fb.width + GLYPH_SIZE - 1) / GLYPH_SIZE;
+    if (rows > cell_rows) rows = cell_rows;
+    const int dot_width = GLYPH_SIZE / CELL_DOT_COLUMNS;
+    const int dot_height = GLYPH_SIZE / CELL_DOT_ROWS;
+    std::string out;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < cell_columns && column < TEXT_CELL_COLUMNS; ++column) {
+            const unsigned char code = row < TEXT_CELL_ROWS ? fb.text_cells[row][column] : 0;
+            if (code != 0) {
+                append_utf8(out, cp437_to_unicode(code));
+                continue;
+            }
+            int bits = 0;
+            for (int dy = 0; dy < CELL_DOT_ROWS; ++dy) {
+                for (int dx = 0; dx < CELL_DOT_COLUMNS; ++dx) {
+                    if (any_graphics_pixel(fb, column * GLYPH_SIZE + dx * dot_width,
+                                           row * GLYPH_SIZE + dy * dot_height, dot_width, dot_height)) {
+                        bits |= BRAILLE_BITS[dy][dx];
+                    }
+                }
+            }
+            append_utf8(out, bits == 0 ? U' ' : static_cast<char32_t>(BRAILLE_BASE + bits));
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+bool attributes_announce_sixel(std::string_view attributes)
+{
+    std::size_t start = 0;
+    if (!attributes.empty() && attributes[0] == '?') start = 1;
+    while (start <= attributes.size()) {
+        std::size_t end = attributes.find(';', start);
+        if (end == std::string_view::npos) end = attributes.size();
+        if (attributes.substr(start, end - start) == "4") return true;
+        start = end + 1;
+    }
+    return false;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Showing a finished framebuffer: as an image file named by the environment
+// variable KOVRAMEL_GRAPHICS (".png" a PNG, any other name a portable
+// bitmap), as a sixel image on a terminal that announces sixel graphics, or
+// as text on any other terminal (the characters that were drawn, and braille
+// dots for the pixels of the other text cells). Plain output without
+// KOVRAMEL_GRAPHICS has no presenter. Set pixels are black in an image file,
+// light on a terminal.
+
+#include <string>
+
+#include "platform/framebuffer.h"
+
+enum class PresenterKind { None, ImageFile, Sixel, Text };
+
+struct Presenter {
+    PresenterKind kind = PresenterKind::None;
+    std::string image_path;  // an image file: its name
+};
+
+// Decided from the environment and the console (call after console_start).
+Presenter find_presenter();
+
+// Shows the picture; false (with errno's value) when it could not be written.
+bool present_picture(const Presenter& presenter, const Framebuffer& fb, int& error_number);
+// Takes a terminal picture away again and redraws the text screen.
+void remove_picture(const Presenter& presenter);
+
+// ---- the formats (pure) ----------------------------------------------------------------
+
+// Binary portable bitmap (P4).
+std::string pbm_image(const Framebuffer& fb);
+// 8-bit grey PNG; false when the encoder failed.
+bool png_file_image(const Framebuffer& fb, std::string& bytes);
+// A sixel image with every row shown row_repeat times.
+std::string sixel_image(const Framebuffer& fb, int row_repeat);
+// The picture as rows of text cells, in UTF-8, at most `rows` of them, one
+// line each (ended by "\n"): the character drawn in a cell, else the braille
+// pattern of its pixels (a blank for none).
+std::string text_picture(const Framebuffer& fb, int rows);
+// Whether the parameters of a device-attributes answer include 4 (sixel graphics).
+bool attributes_announce_sixel(std::string_view attributes);
