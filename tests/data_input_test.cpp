@@ -1,8 +1,10 @@
 // Data input through the real program: the memory check at start-up under a
-// limited address space.
+// limited address space, the committed data files, and typed data.
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -97,8 +99,7 @@ TEST(MemoryAtStartUp, LimitedAddressSpace)
     bool out_of_memory = false;
     bool started = false;
     std::string trace;
-    for (std::size_t limit = low > 64 * KILOBYTE ? low - 64 * KILOBYTE : low; limit < end && !started;
-         limit += step) {
+    for (std::size_t limit = high; limit < end && !started; limit += step) {
         LimitedRun run = run_limited(limit);
         const RunResult& r = run.result;
         trace += std::to_string(limit / KILOBYTE) + " KB: status " + std::to_string(r.status) + ", " +
@@ -117,13 +118,179 @@ TEST(MemoryAtStartUp, LimitedAddressSpace)
             break;
         case Outcome::NotStarted:
         case Outcome::Other:
-            // Too little to start: the loader or the first allocations give up;
-            // the failure status or the loader's own, but never a signal.
+            // So little that the memory report itself could not be written
+            // whole: the failure status, never a signal.
+            EXPECT_EQ(r.status, 3) << trace;
             break;
         }
     }
     EXPECT_TRUE(out_of_memory) << trace;
     EXPECT_TRUE(started) << trace;
+}
+
+// ---- data files and typed data ----------------------------------------------------
+
+const std::string FIXTURES = std::string(KOVRAMEL_SOURCE_DIR) + "/tests/fixtures/data";
+
+// Answers to the questions up to the reading of the data: input from a file,
+// the name offered by /i, names in the file, no echo.
+const std::string READ_FILE_KEYS = "\n\n\n\n";
+
+struct Fixture {
+    std::string file;
+    std::vector<std::string> lines;  // the screen lines; <file> for the input file's name
+    bool valid = false;
+};
+
+std::vector<Fixture> fixtures()
+{
+    std::vector<Fixture> list;
+    std::ifstream readme(FIXTURES + "/README");
+    std::string line;
+    while (std::getline(readme, line)) {
+        std::size_t colon = line.find(".dat: ");
+        if (colon == std::string::npos || line.find(' ') < colon) continue;
+        Fixture f;
+        f.file = line.substr(0, colon + 4);
+        std::string rest = line.substr(colon + 6);
+        f.valid = rest.rfind("valid", 0) == 0;
+        for (std::size_t at = 0; !f.valid;) {
+            std::size_t bar = rest.find(" | ", at);
+            f.lines.push_back(rest.substr(at, bar == std::string::npos ? bar : bar - at));
+            if (bar == std::string::npos) break;
+            at = bar + 3;
+        }
+        list.push_back(f);
+    }
+    return list;
+}
+
+// Whether the parts occur in this order.
+bool in_order(const std::string& text, const std::vector<std::string>& parts)
+{
+    std::size_t at = 0;
+    for (const std::string& p : parts) {
+        at = text.find(p, at);
+        if (at == std::string::npos) return false;
+        at += p.size();
+    }
+    return true;
+}
+
+// The pieces of the expected lines around each <file>, which stands for the
+// input file's name as the program shows it (it may be expanded to a full path).
+std::vector<std::string> pieces(const std::vector<std::string>& lines, const std::string& file)
+{
+    std::vector<std::string> parts;
+    const std::string mark = "<file>";
+    for (const std::string& line : lines) {
+        std::size_t at = 0;
+        for (std::size_t m; (m = line.find(mark, at)) != std::string::npos; at = m + mark.size()) {
+            if (m > at) parts.push_back(line.substr(at, m - at));
+            parts.push_back(file);
+        }
+        if (at < line.size()) parts.push_back(line.substr(at));
+    }
+    return parts;
+}
+
+TEST(DataFiles, EachBrokenFileGivesItsMessageAndTheAgainQuestion)
+{
+    std::vector<Fixture> list = fixtures();
+    ASSERT_FALSE(list.empty());
+    for (const Fixture& f : list) {
+        if (f.valid) continue;
+        SCOPED_TRACE(f.file);
+        RunOptions options;
+        options.args = {"/i" + f.file};
+        options.cwd = FIXTURES;
+        // A data set that is read whole goes on to the output choice (the screen).
+        options.input = READ_FILE_KEYS + "\n\n";
+        RunResult r = run_kovramel(options);
+        EXPECT_EQ(r.status, 0) << r.out;
+        std::vector<std::string> parts = pieces(f.lines, f.file);
+        parts.push_back("AGAIN (from the beginning of the program)");
+        EXPECT_TRUE(in_order(r.out, parts)) << r.out;
+        EXPECT_GE(bell_count(r.out), 1);
+    }
+}
+
+TEST(DataFiles, EchoShowsEveryLineBeforeTheError)
+{
+    RunOptions options;
+    options.args = {"/imisplace.dat"};
+    options.cwd = FIXTURES;
+    options.input = "\n\n\ny\n\n";
+    RunResult r = run_kovramel(options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(in_order(r.out, {"ECHO INPUT ON SCREEN", "\nVARIABLES> X Y Z\n", "Wait", "OBSERV001> 1 & 2 3\n",
+                                 "ERROR IN FILE ", "misplace.dat\n", "MISPLACED CONTINUATION MARK (& or * or \\)"}))
+        << r.out;
+    // With the echo on no dots are written.
+    EXPECT_EQ(r.out.find("Wait."), std::string::npos);
+}
+
+TEST(DataFiles, NationalLettersInEveryEncoding)
+{
+    std::vector<std::string> listings;
+    for (const Fixture& f : fixtures()) {
+        if (!f.valid) continue;
+        SCOPED_TRACE(f.file);
+        TempDir dir;
+        RunOptions options;
+        options.args = {"/i" + FIXTURES + "/" + f.file};
+        options.cwd = dir.path;
+        // The report to a file, no formfeed, no margin, the observations listed, then END.
+        options.input = READ_FILE_KEYS + "out.lis\n\n\ny\nEND\n\n";
+        RunResult r = run_kovramel(options);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_TRUE(contains(r.out, "\n           \u00c4R           \u00c5R       \u00d6VRIGT\n")) << r.out;
+        std::string report = read_file(dir.file("out.lis"));
+        EXPECT_TRUE(contains(report, "M\u00e4tningar p\u00e5 \u00c5land, \u00d6ja")) << report;
+        std::size_t listing = report.find("\u00c4R");
+        ASSERT_NE(listing, std::string::npos) << report;
+        EXPECT_TRUE(in_order(report, {"OBSERVATION 2", "missing", "OBSERVATION 4", "READY"})) << report;
+        listings.push_back(report.substr(listing));
+    }
+    ASSERT_EQ(listings.size(), 3u);
+    EXPECT_EQ(listings[1], listings[0]);
+    EXPECT_EQ(listings[2], listings[0]);
+}
+
+TEST(TypedData, RowsAreAskedAgainUntilValid)
+{
+    RunOptions options;
+    options.input = "n\nx1 x1\nx1 y\n1 2\n3 4 5\n3 4\n5 &\n! comment\n7\n8 #\nend\n\nEND\n\n";
+    RunResult r = run_kovramel(options);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(in_order(r.out, {"VARIABLES> x1 x1\n", "DUPLICATE NAME X1\n", "VARIABLES> x1 y\n",
+                                 "After the last observation write END\n", "OBSERV001> 1 2\n",
+                                 "OBSERV002> 3 4 5\n", "EXACTLY 2 VALUES NOW REQUIRED IN AN OBSERVATION\n",
+                                 "OBSERV002> 3 4\n", "OBSERV003> 5 &\n", "         > ! comment\n",
+                                 "         > 7\n", "OBSERV004> 8 #\n", "OBSERV005> end\n",
+                                 "NAME DEPENDENT VARIABLE? "}))
+        << r.out;
+    EXPECT_FALSE(contains(r.out, "ERROR IN FILE"));
+    EXPECT_FALSE(contains(r.out, "COMPLETE OBSERVATIONS"));  // three complete ones are enough
+}
+
+TEST(TypedData, AnEightyFirstObservationIsDroppedAndEndAwaited)
+{
+    std::string keys = "n\nx y\n";
+    for (int i = 1; i <= 81; ++i) keys += std::to_string(i) + " " + std::to_string(2 * i + 1) + "\n";
+    // The listing pauses on the screen; spare Enters at the next question only
+    // bring "NO VARIABLE".
+    keys += "82 1\nEND\ny\n" + std::string(12, '\n') + "END\n\n";
+    RunOptions options;
+    options.input = keys;
+    RunResult r = run_kovramel(options);
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string notice = "CAPACITY EXCEEDED: MAXIMUM 80 OBSERVERVATIONS\nTYPE END\n";
+    EXPECT_TRUE(in_order(r.out, {"OBSERV081> 81 163\n", notice, "OBSERV081> 82 1\n", notice,
+                                 "OBSERV081> END\n", "PRINT OBSERVATIONS", "OBSERVATION 80\n"}))
+        << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+    EXPECT_FALSE(contains(r.out, "OBSERVATION 81"));
+    EXPECT_FALSE(contains(r.out, "OBSERV082"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/dialogue.h"
 #include "diagrams/diagrams.h"
 #include "diagrams/diagrams_test_support.h"
 #include "report/report_writer.h"
@@ -188,7 +189,9 @@ std::vector<std::string> expected_grid(const std::map<int, std::string>& labels,
         std::string cells_text(55, r == 9 ? fill_row_9 : ' ');
         auto found = cells.find(r);
         if (found != cells.end()) {
-            for (auto [column, symbol] : found->second) cells_text[static_cast<std::size_t>(column - 1)] = symbol;
+            for (auto [column, symbol] : found->second) {
+                cells_text[static_cast<std::size_t>(column - 1)] = symbol;
+            }
         }
         auto label = labels.find(r);
         rows.push_back((label != labels.end() ? label->second : std::string(14, ' ')) + "!" + cells_text);
@@ -313,7 +316,9 @@ TEST(CharacterDiagram, FlatHorizontalValuesLandInTheMiddleColumn)
         ASSERT_EQ(row.size(), 70u);
         for (int column = 1; column <= 55; ++column) {
             char cell = row[static_cast<std::size_t>(14 + column)];
-            if (column != 28) EXPECT_EQ(cell, ' ') << "line " << line << " column " << column;
+            if (column != 28) {
+                EXPECT_EQ(cell, ' ') << "line " << line << " column " << column;
+            }
         }
     }
     std::string labels = run.report[26];
@@ -359,7 +364,9 @@ TEST(CharacterDiagram, AnAxisVariableMissingInACompleteObservationLeavesItOut)
     EXPECT_EQ(run.report[26].substr(56, 14), "        50.000");
     int symbols = 0;
     for (int line = 8; line < 25; ++line) {
-        for (char c : run.report[static_cast<std::size_t>(line)].substr(15)) symbols += c == 'X';
+        for (char c : run.report[static_cast<std::size_t>(line)].substr(15)) {
+            if (c == 'X') ++symbols;
+        }
     }
     EXPECT_EQ(symbols, 3);
 }
@@ -388,7 +395,7 @@ TEST(CharacterDiagramDialogue, RefusesNEndAndDuplicatesAndShowsTheHelpTexts)
     ASSERT_EQ(run.status, 0) << run.screen;
     const std::vector<std::string> in_order = {
         "SELECT: DRAW RESIDUALS (N = NORMAL DIAGRAM)",
-        "          X1           Y",
+        "           X1            Y",
         "X-AXIS? n",
         "\aVARIABLE N NOT FOUND",
         "X-AXIS? end",
@@ -405,7 +412,7 @@ TEST(CharacterDiagramDialogue, RefusesNEndAndDuplicatesAndShowsTheHelpTexts)
         "The observations are denoted by x in the scatter diagram. If predicted values",
         "values are included, they will be denoted by o in the scatter diagram.",
         "SCATTER DIAGRAM (X) WITH VALUES (O) PREDICTED BY THE MODEL",
-        "            X1          ",
+        "1.000" + std::string(22, ' ') + "X1",
         "DIALOGUE DONE",
     };
     std::size_t at = 0;
@@ -435,7 +442,9 @@ TEST(CharacterDiagramDialogue, ResidualDiagramAsksOnlyTheHorizontalAxis)
     EXPECT_EQ(run.screen.find("Y-AXIS?"), std::string::npos);
     EXPECT_EQ(run.screen.find("INCLUDE PREDICTED"), std::string::npos);
     EXPECT_NE(run.screen.find("SCATTER DIAGRAM (R) \n"), std::string::npos);
-    EXPECT_NE(run.screen.find("      RESIDUAL!" + std::string(55, '-').substr(0, 10)), std::string::npos)
+    // Fit 2 x: residuals 0, 0, 1 in columns 1, 28, 55; the first two on the zero line.
+    EXPECT_NE(run.screen.find("      RESIDUAL!R" + std::string(26, '-') + "R" + std::string(27, '-') + "\n"),
+              std::string::npos)
         << run.screen;
 }
 

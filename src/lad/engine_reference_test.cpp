@@ -124,4 +124,46 @@ TEST(EngineReference, WithTheFinishMatchesR)
     for (const Case& c : CASES) check_case(c, true);
 }
 
+// Whole regressions whose figures cannot all be had.
+TEST(EngineDegenerate, AvailabilityOfTheResults)
+{
+    struct Degenerate {
+        const char* why;
+        const char* data;
+        std::vector<std::string> explaining;
+        bool relative;
+        bool determination;
+        bool std_errors;
+    };
+    const Degenerate cases[] = {
+        {"a constant y", "X Y\n1 4\n2 4\n3 4\n5 4\n8 4\n", {"X"}, true, false, false},
+        {"a y of zero", "X Y\n1 4\n2 0\n3 7\n5 6\n8 13\n9 11\n", {"X"}, false, true, true},
+        {"a perfect fit", "X Y\n1 3\n2 5\n3 7\n4 9\n5 11\n6 13\n", {"X"}, true, true, false},
+        {"identical explaining variables", "X W Y\n1 1 4\n2 2 3\n3 3 7\n5 5 6\n8 8 13\n9 9 11\n",
+         {"X", "W"}, true, true, false},
+        {"too few non-zero residuals", "X Y\n1 4\n2 3\n3 7\n5 6\n", {"X"}, true, true, false},
+    };
+    for (const Degenerate& c : cases) {
+        lad_test::ChildRun run = lad_test::run_in_child([&c](const std::string&) {
+            lad_test::SolverSettings settings(true);
+            Engine e;
+            lad_test::load_data_text(c.data, e.data);
+            lad_test::set_model(e, "Y", c.explaining);
+            ReportOutput out;
+            if (lad_test::run_regression(e, out) != LP_STATUS_OK) end_program(99);
+            const LadResult& r = e.result();
+            end_program((r.relative_available ? 1 : 0) | (r.determination_available ? 2 : 0) |
+                        (r.std_errors_available ? 4 : 0));
+        });
+        SCOPED_TRACE(c.why);
+        ASSERT_NE(run.status, 99);
+        EXPECT_EQ((run.status & 1) != 0, c.relative);
+        EXPECT_EQ((run.status & 2) != 0, c.determination);
+        EXPECT_EQ((run.status & 4) != 0, c.std_errors);
+        const bool message = run.screen.find("** NOT ENOUGH OBSERVATIONS FOR CALCULATING STANDARD "
+                                             "ERRORS **") != std::string::npos;
+        EXPECT_EQ(message, std::string(c.why) == "too few non-zero residuals") << run.screen;
+    }
+}
+
 }  // namespace

@@ -43,8 +43,7 @@ constexpr int DEGENERATE_RUN_LIMIT = 10;
 // Fresh checks that may send the finish on again before it accepts the basis.
 constexpr int MAX_FRESH_ROUNDS = 20;
 
-// What the starting data say about each column (one array per property, so
-// that the survey of all columns runs as plain vector loops).
+// What the starting data say about each column.
 struct ColumnTable {
     int nonzeros[MAX_LP_COLUMNS + 1];
     int single_row[MAX_LP_COLUMNS + 1];     // the row of the last nonzero entry
@@ -74,6 +73,7 @@ struct FinishWork {
     int n = 0;
     Real b_size = 1;
     ColumnTable column;
+    bool surveyed[MAX_LP_COLUMNS + 1] = {};
     bool is_basic[MAX_LP_COLUMNS + 1] = {};
     BasisFactor factor;
     Wide x[MAX_LP_ROWS + 1] = {};        // basic values by tableau row
@@ -103,39 +103,59 @@ Real share(Wide difference, Wide terms)
 
 // ---- the starting data -----------------------------------------------------------
 
-void survey_columns(const LpSnapshot& s)
+// Gathers the facts of the listed columns that are not yet known in this
+// check (`surveyed` is cleared at its start), one starting row after another.
+// The check of a right tableau needs only its basis columns.
+void survey_columns(const LpSnapshot& s, const int* list, int list_count)
 {
     ColumnTable& c = work.column;
-    const int n = work.n;
+    int columns[MAX_LP_COLUMNS + 1];
+    int count = 0;
+    for (int q = 1; q <= list_count; ++q) {
+        const int j = list[q];
+        if (j < 1 || j > work.n || work.surveyed[j]) continue;
+        work.surveyed[j] = true;
+        columns[++count] = j;
+    }
+    int nonzeros[MAX_LP_COLUMNS + 1] = {};
+    int single_row[MAX_LP_COLUMNS + 1] = {};
+    Real single_value[MAX_LP_COLUMNS + 1] = {};
+    Real size[MAX_LP_COLUMNS + 1] = {};
+    for (int i = 1; i <= work.m; ++i) {
+        const Real* row = s.rows[i];
+        for (int q = 1; q <= count; ++q) {
+            const Real a = row[columns[q]];
+            const Real magnitude = std::fabs(a);
+            const bool nonzero = magnitude > 0;
+            nonzeros[q] += nonzero;
+            single_row[q] = nonzero ? i : single_row[q];
+            single_value[q] = nonzero ? a : single_value[q];
+            size[q] = magnitude > size[q] ? magnitude : size[q];
+        }
+    }
+    for (int q = 1; q <= count; ++q) {
+        const int j = columns[q];
+        c.nonzeros[j] = nonzeros[q];
+        c.single_row[j] = single_row[q];
+        c.single_value[j] = single_value[q];
+        c.size[j] = size[q];
+        c.value_scale[j] = size[q] > 0 ? work.b_size / size[q] : work.b_size;
+    }
+}
+
+void survey_all_columns(const LpSnapshot& s)
+{
+    int all[MAX_LP_COLUMNS + 1];
+    for (int j = 1; j <= work.n; ++j) all[j] = j;
+    survey_columns(s, all, work.n);
+}
+
+void start_survey(const LpSnapshot& s)
+{
     Real b_size = 0;
     for (int i = 1; i <= work.m; ++i) b_size = larger(b_size, std::fabs(s.rhs[i]));
     work.b_size = b_size > 0 ? b_size : 1;
-    // Counted in Reals, so that the loop over a row is one vector loop.
-    Real count[MAX_LP_COLUMNS + 1];
-    Real last_row[MAX_LP_COLUMNS + 1];
-    for (int j = 1; j <= n; ++j) {
-        count[j] = 0;
-        last_row[j] = 0;
-        c.single_value[j] = 0;
-        c.size[j] = 0;
-    }
-    for (int i = 1; i <= work.m; ++i) {
-        const Real* row = s.rows[i];
-        const Real row_number = i;
-        for (int j = 1; j <= n; ++j) {
-            const Real a = row[j];
-            const bool nonzero = a != 0;
-            count[j] += nonzero ? 1.0 : 0.0;
-            last_row[j] = nonzero ? row_number : last_row[j];
-            c.single_value[j] = nonzero ? a : c.single_value[j];
-            c.size[j] = larger(c.size[j], std::fabs(a));
-        }
-    }
-    for (int j = 1; j <= n; ++j) {
-        c.nonzeros[j] = (int)count[j];
-        c.single_row[j] = (int)last_row[j];
-        c.value_scale[j] = c.size[j] > 0 ? work.b_size / c.size[j] : work.b_size;
-    }
+    for (int j = 1; j <= work.n; ++j) work.surveyed[j] = false;
 }
 
 // ---- the factorisation -------------------------------------------------------------
@@ -150,6 +170,7 @@ bool factorise(const LpSnapshot& s, const int* basis)
     f.m = m;
     bool row_taken[MAX_LP_ROWS + 1] = {};
     f.dense_count = 0;
+    survey_columns(s, basis, m);
     for (int k = 1; k <= m; ++k) {
         const int j = basis[k];
         if (j < 1 || j > work.n || c.nonzeros[j] == 0) return false;
@@ -331,33 +352,31 @@ bool fresh_optimal()
 // How far the tableau is from the fresh values, as the largest share of its
 // terms by which (1) its basic values fail the starting equations B x = b,
 // (2) its criteria differ from the fresh ones, (3) the inverse held in its
-// starting basis columns fails to reproduce its basic values (the accuracy
-// check reads those columns).
+// starting basis columns fails to reproduce its basic values.
 Real tableau_disagreement(const LpTableau& t, const LpSnapshot& s)
 {
+    // Sums in double: their rounding stays far below the tolerance.
     const int m = work.m;
     const ColumnTable& c = work.column;
     Real worst = 0;
-    Wide residual[MAX_LP_ROWS + 1];
-    Wide terms[MAX_LP_ROWS + 1];
+    Real residual[MAX_LP_ROWS + 1];
+    Real terms[MAX_LP_ROWS + 1];
     for (int i = 1; i <= m; ++i) {
         residual[i] = s.rhs[i];
         terms[i] = std::fabs(s.rhs[i]);
     }
     for (int k = 1; k <= m; ++k) {
         const int j = t.basis[k];
-        const Wide value = t.rhs[k];
+        const Real value = t.rhs[k];
         if (value == 0) continue;
         if (c.nonzeros[j] == 1) {
-            const Wide term = c.single_value[j] * value;
+            const Real term = c.single_value[j] * value;
             residual[c.single_row[j]] -= term;
             terms[c.single_row[j]] += std::fabs(term);
             continue;
         }
         for (int i = 1; i <= m; ++i) {
-            const Real a = s.rows[i][j];
-            if (a == 0) continue;
-            const Wide term = a * value;
+            const Real term = s.rows[i][j] * value;
             residual[i] -= term;
             terms[i] += std::fabs(term);
         }
@@ -365,24 +384,32 @@ Real tableau_disagreement(const LpTableau& t, const LpSnapshot& s)
     for (int i = 1; i <= m; ++i) worst = larger(worst, share(residual[i], terms[i]));
 
     for (int j = 1; j <= work.n; ++j) {
-        worst = larger(worst, share((Wide)t.criteria[j] - work.d[j], work.d_terms[j]));
+        worst = larger(worst, share(t.criteria[j] - work.d[j], work.d_terms[j]));
     }
 
-    // The starting basis columns hold B^-1 only when they were unit columns.
-    for (int r = 1; r <= m; ++r) {
-        const int j = s.basis[r];
-        if (c.nonzeros[j] != 1 || c.single_row[j] != r || c.single_value[j] != 1) return worst;
-    }
+    // The accuracy check of the results recomputes the basic values from the
+    // starting basis columns of the tableau, which hold B^-1 (they were unit
+    // columns): its figure must stay at the rounding of its terms too.
     for (int i = 1; i <= m; ++i) {
         const Real* row = t.rows[i];
-        Real w = 0;
-        Real w_terms = std::fabs(t.rhs[i]);
-        for (int r = 1; r <= m; ++r) {
-            const Real term = row[s.basis[r]] * s.rhs[r];
-            w += term;
-            w_terms += std::fabs(term);
+        // Two chains of sums, so that the additions overlap.
+        Real w[2] = {0, 0};
+        Real w_terms[2] = {std::fabs(t.rhs[i]), 0};
+        int r = 1;
+        for (; r + 1 <= m; r += 2) {
+            const Real term0 = row[s.basis[r]] * s.rhs[r];
+            const Real term1 = row[s.basis[r + 1]] * s.rhs[r + 1];
+            w[0] += term0;
+            w[1] += term1;
+            w_terms[0] += std::fabs(term0);
+            w_terms[1] += std::fabs(term1);
         }
-        worst = larger(worst, share((Wide)w - t.rhs[i], w_terms));
+        if (r <= m) {
+            const Real term = row[s.basis[r]] * s.rhs[r];
+            w[0] += term;
+            w_terms[0] += std::fabs(term);
+        }
+        worst = larger(worst, share((w[0] + w[1]) - t.rhs[i], w_terms[0] + w_terms[1]));
     }
     return worst;
 }
@@ -405,6 +432,7 @@ void write_fresh_tableau(LpTableau& t, const LpSnapshot& s)
     const int m = work.m;
     const int n = work.n;
     const int p = f.dense_count;
+    survey_all_columns(s);
     for (int k = 1; k <= m; ++k) t.basis[k] = f.basis[k];
 
     bool free_row[MAX_LP_ROWS + 1] = {};
@@ -499,6 +527,7 @@ void write_progress_line(int& tableau_number)
 // split variable or deviation pair), not in the basis; 0 when there is none.
 int twin_column(const LpSnapshot& s, int j)
 {
+    survey_all_columns(s);
     const ColumnTable& c = work.column;
     for (int other = 1; other <= work.n; ++other) {
         if (other == j || work.is_basic[other]) continue;
@@ -736,7 +765,7 @@ int verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
     }
     work.m = t.row_count;
     work.n = t.column_count;
-    survey_columns(s);
+    start_survey(s);
 
     int basis[MAX_LP_ROWS + 1];
     for (int k = 1; k <= work.m; ++k) basis[k] = t.basis[k];

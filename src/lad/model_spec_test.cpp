@@ -26,7 +26,10 @@ lad_test::ChildRun ask_explaining(const std::string& keys)
             e.model().dependent_index = 4;
             ask_explaining_variables(e.data, e.work, e.model());
             std::string result = std::to_string(e.model().explaining_count);
-            for (int j = 1; j <= 4; ++j) result += " " + std::to_string(e.model().used_variables[j]);
+            for (int j = 1; j <= 4; ++j) {
+                result += ' ';
+                result += std::to_string(e.model().used_variables[j]);
+            }
             if (std::FILE* f = std::fopen(result_path.c_str(), "wb")) {
                 std::fputs(result.c_str(), f);
                 std::fclose(f);

@@ -153,7 +153,7 @@ void clean_tableau(LpTableau& t)
 // no negative zeros).
 //
 // Work that provably changes nothing is skipped once the tableau is clean
-// (after its first pivot), as long as the pivot row is finite: an entry a
+// (after its first pivot), as long as the numbers are finite: an entry a
 // meets a - p * f = a when p = 0 or f = 0 (a zero a stays +0), so rows whose
 // key-column entry is 0 are left alone, and of the others only the groups of
 // entries in which the pivot row has a non-zero entry are updated. The pivot
@@ -203,6 +203,13 @@ inline void eliminate_groups(Real* target, const Real* source, Real f, const int
     }
 }
 
+// The same on columns 1..columns only: with an infinite or NaN multiplier the
+// entries outside the columns (which are 0) would not stay 0.
+inline void eliminate_columns(Real* __restrict a, const Real* __restrict p, Real f, int columns)
+{
+    for (int j = 1; j <= columns; ++j) a[j] = cleaned(a[j] - p[j] * f);
+}
+
 inline void divide_row(Real* __restrict target, Real element, int width)
 {
     Real* a = static_cast<Real*>(__builtin_assume_aligned(target, 64));
@@ -231,10 +238,24 @@ inline int non_zero_groups(const Real* __restrict source, int width, int* first)
     return count;
 }
 
-__attribute__((target_clones("avx2", "default")))
-void eliminate_all(Real** rows, Real* rhs, Real* criteria, int row_count, int r, int c,
-                   int width, bool all_rows)
+// Row i of the elimination: entries, then the right-hand side.
+inline void eliminate_row(Real* a, const Real* pivot_row, Real f, int width, int columns,
+                          const int* first, int groups, bool skip)
 {
+    if (!std::isfinite(f)) {
+        eliminate_columns(a, pivot_row, f, columns);
+    } else if (skip) {
+        eliminate_groups(a, pivot_row, f, first, groups);
+    } else {
+        eliminate(a, pivot_row, f, width);
+    }
+}
+
+__attribute__((target_clones("avx2", "default")))
+void eliminate_all(Real** rows, Real* rhs, Real* criteria, int row_count, int columns, int r,
+                   int c, bool all_rows)
+{
+    const int width = lp_row_width(columns);
     Real* pivot_row = rows[r];
     const Real element = pivot_row[c];
     const Real pivot_rhs = rhs[r];
@@ -245,23 +266,19 @@ void eliminate_all(Real** rows, Real* rhs, Real* criteria, int row_count, int r,
         if (i == r) continue;
         Real* a = rows[i];
         if (skip && a[c] == 0) continue;
-        Real f = a[c] / element;
+        const Real f = a[c] / element;
         rhs[i] = cleaned(rhs[i] - pivot_rhs * f);
-        if (skip) {
-            eliminate_groups(a, pivot_row, f, first, groups);
-        } else {
-            eliminate(a, pivot_row, f, width);
-        }
+        eliminate_row(a, pivot_row, f, width, columns, first, groups, skip);
         a[c] = 0;
     }
-    Real f = criteria[c] / element;
-    if (skip) {
-        eliminate_groups(criteria, pivot_row, f, first, groups);
-    } else {
-        eliminate(criteria, pivot_row, f, width);
-    }
+    const Real f = criteria[c] / element;
+    eliminate_row(criteria, pivot_row, f, width, columns, first, groups, skip);
     criteria[c] = 0;
-    divide_row(pivot_row, element, width);
+    if (std::isfinite(element)) {
+        divide_row(pivot_row, element, width);
+    } else {
+        for (int j = 1; j <= columns; ++j) pivot_row[j] = cleaned(pivot_row[j] / element);
+    }
     rhs[r] = cleaned(pivot_rhs / element);
     pivot_row[c] = 1;
 }
@@ -272,8 +289,7 @@ void pivot_and_clean(LpTableau& t, int r, int c, int& tableau_number, bool all_r
 {
     ++tableau_number;
     t.basis[r] = c;
-    eliminate_all(t.rows, t.rhs, t.criteria, t.row_count, r, c, lp_row_width(t.column_count),
-                  all_rows);
+    eliminate_all(t.rows, t.rhs, t.criteria, t.row_count, t.column_count, r, c, all_rows);
 }
 
 // ---- the display ------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,8 +28,8 @@ void shape(LpTableau& t, int rows, int columns)
     t.level_names[1] = "C1";
     t.filled_rows = rows;
     t.filled_width = lp_row_width(columns);
-    for (int j = 1; j <= columns; ++j) t.column_names[j] = "V" + std::to_string(j);
-    for (int r = 1; r <= rows; ++r) t.row_names[r] = "E" + std::to_string(r);
+    for (int j = 1; j <= columns; ++j) t.column_names[j] = std::string("V").append(std::to_string(j));
+    for (int r = 1; r <= rows; ++r) t.row_names[r] = std::string("E").append(std::to_string(r));
 }
 
 void copy_tableau(const LpTableau& from, LpTableau& to)
@@ -73,11 +74,12 @@ int stated_solve(LpTableau& t, int& tableau_number)
 }
 
 // A random tableau with zeros, ones, and entries around the cleaning threshold.
+std::uniform_int_distribution<int> kind(0, 9);
+
 void random_tableau(LpTableau& t, std::mt19937& rng, int rows, int columns)
 {
     shape(t, rows, columns);
     std::uniform_real_distribution<Real> value(-3, 3);
-    std::uniform_int_distribution<int> kind(0, 9);
     auto entry = [&]() -> Real {
         switch (kind(rng)) {
         case 0: case 1: case 2: return 0;
@@ -109,9 +111,20 @@ TEST(Simplex, FastStepEqualsTheStatedStep)
         // A pivot on a positive element of a column that has zeros elsewhere too.
         const int c = 1 + trial % columns;
         const int r = 1 + trial % rows;
-        a.tableau().rows[r][c] = 0.5 + trial * 0.01;
-        a.tableau().rows[1 + (r % rows)][c] = 0;
-        copy_tableau(a.tableau(), b.tableau());
+        LpTableau& t = a.tableau();
+        if (!all_rows) {
+            // A sparse pivot row, as in a LAD task, so that groups are skipped.
+            for (int j = 1; j <= columns; ++j) {
+                if (kind(rng) < 8) t.rows[r][j] = 0;
+            }
+        }
+        t.rows[r][c] = 0.5 + trial * 0.01;
+        t.rows[1 + (r % rows)][c] = 0;
+        // Infinite entries: in the pivot row, and in the key column of another row.
+        const Real infinity = std::numeric_limits<Real>::infinity();
+        if (trial % 10 == 3) t.rows[r][1 + (c % columns)] = infinity;
+        if (trial % 10 == 7 && rows > 2) t.rows[1 + ((r + 1) % rows)][c] = -infinity;
+        copy_tableau(t, b.tableau());
 
         int ta = 1;
         int tb = 1;
@@ -346,6 +359,51 @@ TEST(Simplex, ProgressLineForEveryTableau)
     for (int i = 0; i <= run.status; ++i) {
         EXPECT_EQ(lines[static_cast<std::size_t>(i)],
                   "COMPUTED LINEAR PROGRAMMING TABLEAU " + std::to_string(i + 1));
+    }
+}
+
+TEST(Simplex, DisplayOfTheFirstAndTheOptimalTableau)
+{
+    for (bool optimal_at_once : {true, false}) {
+        lad_test::ChildRun run = lad_test::run_in_child([optimal_at_once](const std::string& path) {
+            lad_test::SolverSettings settings(false, false);
+            Engine e;
+            if (optimal_at_once) {
+                shape(e.tableau(), 1, 2);
+                e.tableau().rows[1][1] = 1;
+                e.tableau().rhs[1] = 3;
+                e.tableau().basis[1] = 1;
+                e.tableau().criteria[2] = -1;
+            } else {
+                lad_test::load_data_text(
+                    lad_test::read_text_file(lad_test::engine_data_path("stackloss.dat")), e.data);
+                lad_test::set_model(e, "STACKLOSS", {"AIRFLOW", "WATERTEMP", "ACIDCONC"});
+                build_lp_task(e.data, e.model(), e.tableau());
+            }
+            take_lp_snapshot(e.tableau(), e.work.snapshot);
+            ReportOutput out;
+            if (!lad_test::open_file_report(out, path)) end_program(99);
+            int status = solve_lp(e.tableau(), e.work.snapshot, LP_DISPLAY_FIRST_AND_OPTIMAL, out,
+                                  e.result());
+            close_report_stream(out);
+            end_program(status == LP_STATUS_OK ? e.result().pivot_count : 98);
+        });
+        SCOPED_TRACE(optimal_at_once ? "optimal at once" : "stack loss");
+        ASSERT_LT(run.status, 98);
+        const int last = run.status + 1;
+        EXPECT_EQ(optimal_at_once, last == 1);
+        std::vector<std::string> headings;
+        for (const std::string& line : lad_test::lines_of(run.report)) {
+            if (line.rfind("SIMPLEX-TABLEAU ", 0) == 0) headings.push_back(line);
+        }
+        EXPECT_EQ(headings, (std::vector<std::string>{"SIMPLEX-TABLEAU 1",
+                                                      "SIMPLEX-TABLEAU " + std::to_string(last)}));
+        // The display takes the place of the first progress line.
+        std::vector<std::string> expected;
+        for (int n = 2; n <= last; ++n) {
+            expected.push_back("COMPUTED LINEAR PROGRAMMING TABLEAU " + std::to_string(n));
+        }
+        EXPECT_EQ(lad_test::lines_of(run.screen), expected);
     }
 }
 

@@ -25,7 +25,8 @@
 //                           user's own shape for the shape found at start
 //   ESC [ ? n c             the Linux console's cursor shape (8 block, 0 its default)
 //   ESC [ ? 2004 l          bracketed paste off (a shell may have left it on)
-//   ESC P $ q SP q ESC \    DECRQSS: asks for the user's cursor shape (at start)
+//   ESC P $ q SP q ESC \    DECRQSS: asks for the user's cursor shape (at start; not on
+//                           the Linux console, which would show it as text)
 //   ESC [ c                 DA1: every terminal answers it, so its answer ends
 //                           the wait for the DECRQSS answer (at start)
 //   CR LF                   on the bottom row of the window: scrolls the window
@@ -62,7 +63,9 @@ constexpr int TAB_WIDTH = 8;
 constexpr int ESC_TIMEOUT_MS = 50;         // a lone Esc: nothing more within this time
 constexpr int REPLY_TIMEOUT_MS = 200;      // the terminal's answers at start
 constexpr int SMALL_NOTE_WAIT_MS = 3000;   // how long the small-terminal note stays at most
-constexpr std::size_t FLUSH_THRESHOLD = 1 << 16;
+// Output and input buffers are reserved at start, so that writing the
+// "OUT OF MEMORY" message itself needs no memory.
+constexpr std::size_t FLUSH_THRESHOLD = 1 << 14;
 constexpr std::size_t READ_CHUNK = 4096;
 
 // The exit status when scripted input ends and no end-of-input action was set
@@ -706,9 +709,10 @@ bool take_terminal_answers(const std::string& got)
 
 void ask_terminal()
 {
-    g.awaiting_shape_answer = true;
-    const char query[] = "\x1bP$q q\x1b\\\x1b[c";
-    if (!write_all(STDOUT_FILENO, query, sizeof query - 1)) return;
+    // The Linux console knows no DECRQSS (it would show its text); it answers DA1.
+    g.awaiting_shape_answer = !g.linux_console;
+    std::string query = g.linux_console ? "\x1b[c" : "\x1bP$q q\x1b\\\x1b[c";
+    if (!write_all(STDOUT_FILENO, query.data(), query.size())) return;
     std::string got;
     long deadline = milliseconds_now() + REPLY_TIMEOUT_MS;
     for (;;) {
@@ -763,6 +767,8 @@ void console_start()
 {
     if (g.started) return;
     g.started = true;
+    g.out.reserve(FLUSH_THRESHOLD + 256);
+    g.in.reserve(2 * READ_CHUNK);
     signal(SIGPIPE, SIG_IGN);
     install_fatal_handlers();
 

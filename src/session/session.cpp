@@ -88,8 +88,6 @@ bool ask_with_help(const char* question, bool current, HelpText help)
     return answer;
 }
 
-char letter_of(bool value) { return value ? 'Y' : 'N'; }
-
 // ---- the ends of the program ---------------------------------------------------------
 
 [[noreturn]] void exit_program()

@@ -160,23 +160,33 @@ void show_usage()
               " [/h(elp)] [/iInputFile] [/oOutputFile] [/cColumnsPerRow]");
 }
 
+// The banner and the box are written before the stores are reserved, so they are
+// written piece by piece: nothing is allocated for them when memory is short.
 void draw_title_banner()
 {
     set_normal_colours();
     con_clear_screen();
-    write_line(std::string(PRODUCT_TITLE) + ", Ver " + VERSION_TEXT + CREDIT_TEXT);
-    write_line(std::string(AFFILIATION_TEXT) + "  " + RELEASE_DATE);
+    write_text(PRODUCT_TITLE);
+    write_text(", Ver ");
+    write_text(VERSION_TEXT);
+    write_line(CREDIT_TEXT);
+    write_text(AFFILIATION_TEXT);
+    write_text("  ");
+    write_line(RELEASE_DATE);
     // The hyphens fill row 3; on the screen the cursor then stands at row 4.
-    write_text(std::string(80, '-'));
+    static const char HYPHENS[] =
+        "--------------------------------------------------------------------------------";
+    write_text(HYPHENS);
     if (!console_terminal_output()) con_line_end();
 }
 
 void show_info_box()
 {
-    const std::string horizontal(43, '\xCD');
     con_set_text_colour(HELP_COLOUR);
-    write_line("\xC9" + horizontal + "\xBB");
+    write_line("\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+               "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB");
     write_line("\xBA Enter ? for information on any item below \xBA");
-    write_line("\xC8" + horizontal + "\xBC");
+    write_line("\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+               "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC");
     con_set_text_colour(NORMAL_COLOUR);
 }

@@ -1,0 +1,149 @@
+// The software framebuffer: viewport origin and clipping, the outlines, the
+// cleared bar and the text with its noted cells.
+
+#include "platform/framebuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+Framebuffer& fresh(int width = 64, int height = 48, int aspect_percent = 100)
+{
+    static Framebuffer fb;
+    fb_start(fb, width, height, 1, aspect_percent);
+    return fb;
+}
+
+int lit_count(const Framebuffer& fb)
+{
+    int n = 0;
+    for (int y = 0; y < fb.height; ++y) {
+        for (int x = 0; x < fb.width; ++x) n += fb_pixel(fb, x, y) != 0 ? 1 : 0;
+    }
+    return n;
+}
+
+TEST(Framebuffer, ViewportIsTheOriginAndClipsWhenAsked)
+{
+    struct Case {
+        bool clip;
+        int want_inside_count;  // pixels of the line y = 2 from x = -5 to 40
+        bool left_of_viewport_lit;
+        bool right_of_viewport_lit;
+    };
+    for (const Case& c : {Case{true, 11, false, false}, Case{false, 46, true, true}}) {
+        Framebuffer& fb = fresh();
+        fb_set_viewport(fb, 10, 10, 20, 20, c.clip);
+        fb_line(fb, -5, 2, 40, 2, 1);
+        EXPECT_EQ(lit_count(fb), c.want_inside_count) << c.clip;
+        EXPECT_TRUE(fb_pixel(fb, 10, 12) != 0);
+        EXPECT_TRUE(fb_pixel(fb, 20, 12) != 0);
+        EXPECT_EQ(fb_pixel(fb, 9, 12) != 0, c.left_of_viewport_lit);
+        EXPECT_EQ(fb_pixel(fb, 21, 12) != 0, c.right_of_viewport_lit);
+    }
+}
+
+TEST(Framebuffer, NothingIsDrawnOutsideThePicture)
+{
+    Framebuffer& fb = fresh(16, 8);
+    fb_set_viewport(fb, 0, 0, 100, 100, true);
+    fb_line(fb, -1000000, -7, 2000000, 7, 1);
+    fb_circle(fb, 15, 7, 40, 1);
+    fb_bar(fb, -50, -50, 500, 500, 1);
+    EXPECT_EQ(lit_count(fb), 16 * 8);
+    EXPECT_EQ(fb_pixel(fb, 16, 0), 0);
+    EXPECT_EQ(fb_pixel(fb, -1, 0), 0);
+}
+
+TEST(Framebuffer, LinesAndRectanglesIncludeTheirEnds)
+{
+    Framebuffer& fb = fresh();
+    fb_line(fb, 3, 4, 13, 9, 1);
+    EXPECT_NE(fb_pixel(fb, 3, 4), 0);
+    EXPECT_NE(fb_pixel(fb, 13, 9), 0);
+    EXPECT_EQ(lit_count(fb), 11);  // one pixel per column of a shallow line
+    Framebuffer& r = fresh();
+    fb_rectangle(r, 2, 2, 6, 5, 1);
+    EXPECT_EQ(lit_count(r), 2 * 5 + 2 * 2);
+    EXPECT_EQ(fb_pixel(r, 4, 3), 0);
+}
+
+TEST(Framebuffer, CirclesFollowThePixelAspect)
+{
+    struct Case {
+        int aspect_percent;
+        int vertical_reach;
+    };
+    for (const Case& c : {Case{100, 3}, Case{200, 2}}) {  // 3 x 100 / 200 = 1.5 -> 2
+        Framebuffer& fb = fresh(64, 48, c.aspect_percent);
+        fb_circle(fb, 20, 20, 3, 1);
+        EXPECT_NE(fb_pixel(fb, 23, 20), 0);
+        EXPECT_NE(fb_pixel(fb, 17, 20), 0);
+        EXPECT_NE(fb_pixel(fb, 20, 20 - c.vertical_reach), 0) << c.aspect_percent;
+        EXPECT_NE(fb_pixel(fb, 20, 20 + c.vertical_reach), 0) << c.aspect_percent;
+        EXPECT_EQ(fb_pixel(fb, 20, 20 - c.vertical_reach - 1), 0) << c.aspect_percent;
+        EXPECT_EQ(fb_pixel(fb, 20, 20), 0) << "an outline only";
+        EXPECT_EQ(fb_pixel(fb, 24, 20), 0);
+    }
+}
+
+TEST(Framebuffer, EmptyBarClearsPixelsAndNotedText)
+{
+    Framebuffer& fb = fresh(640, 200);
+    fb_text(fb, 8, 192, "PRESS", 1);
+    fb_text(fb, 8, 176, "KEEP", 1);
+    fb_line(fb, 0, 195, 639, 195, 1);
+    fb_bar(fb, 8, 190, 296, 199, 0);
+    EXPECT_EQ(fb.text_cells[24][1], 0);
+    EXPECT_EQ(fb.text_cells[22][1], 'K');
+    EXPECT_EQ(fb.text_cells[22][2], 'E');
+    const std::uint8_t* k = glyph_rows('K');
+    for (int r = 0; r < GLYPH_SIZE; ++r) {
+        EXPECT_EQ(fb_text_pixel(fb, 9, 176 + r), (k[r] & 0x40) != 0) << r;
+    }
+    for (int x = 8; x <= 296; ++x) EXPECT_EQ(fb_pixel(fb, x, 195), 0) << x;
+    EXPECT_NE(fb_pixel(fb, 7, 195), 0);
+    EXPECT_NE(fb_pixel(fb, 297, 195), 0);
+}
+
+TEST(Framebuffer, TextUsesTheGlyphsAndNotesTheNearestCell)
+{
+    Framebuffer& fb = fresh(640, 200);
+    fb_set_viewport(fb, 0, 18, 640, 200, true);
+    fb_text(fb, 8, 2, "A B", 1);  // absolute top 20: cell row 20 / 8 = 2.5 -> 3
+    const std::uint8_t* a = glyph_rows('A');
+    for (int r = 0; r < GLYPH_SIZE; ++r) {
+        for (int c = 0; c < GLYPH_SIZE; ++c) {
+            bool want = (a[r] & (0x80 >> c)) != 0;
+            EXPECT_EQ(fb_text_pixel(fb, 8 + c, 20 + r), want) << r << "," << c;
+        }
+    }
+    EXPECT_EQ(fb.text_cells[3][1], 'A');
+    EXPECT_EQ(fb.text_cells[3][2], 0) << "a blank leaves its cell to the pixels";
+    EXPECT_EQ(fb.text_cells[3][3], 'B');
+    // Text outside the clipping viewport is neither drawn nor noted.
+    fb_text(fb, 8, -18, "Z", 1);
+    EXPECT_EQ(fb.text_cells[0][1], 0);
+    EXPECT_FALSE(fb_text_pixel(fb, 10, 0));
+}
+
+TEST(Framebuffer, EveryPrintableCharacterHasAGlyphOfItsOwn)
+{
+    std::set<std::vector<std::uint8_t>> seen;
+    std::string characters;
+    for (int c = 32; c < 127; ++c) characters.push_back(static_cast<char>(c));
+    characters += "\x8E\x8F\x99\x84\x86\x94";  // Ä Å Ö ä å ö
+    const std::uint8_t* box = glyph_rows(0x01);
+    for (char ch : characters) {
+        const std::uint8_t* rows = glyph_rows(static_cast<unsigned char>(ch));
+        std::vector<std::uint8_t> glyph(rows, rows + GLYPH_SIZE);
+        EXPECT_NE(rows, box) << "no glyph for " << int(static_cast<unsigned char>(ch));
+        EXPECT_TRUE(seen.insert(glyph).second) << "glyph shared by " << int(static_cast<unsigned char>(ch));
+    }
+}
+
+}  // namespace
