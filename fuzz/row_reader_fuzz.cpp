@@ -61,6 +61,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     int null = ::open("/dev/null", O_WRONLY);
     if (null >= 0) ::dup2(null, STDOUT_FILENO);
     g_path = "/tmp/kovramel-row-reader-fuzz-" + std::to_string(::getpid()) + ".dat";
+    std::atexit([] { ::unlink(g_path.c_str()); });
     if (!reserve_storage(g_data, g_work)) std::abort();
     return 0;
 }

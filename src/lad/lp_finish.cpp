@@ -104,42 +104,36 @@ Real share(Wide difference, Wide terms)
 // ---- the starting data -----------------------------------------------------------
 
 // Gathers the facts of the listed columns that are not yet known in this
-// check (`surveyed` is cleared at its start), one starting row after another.
-// The check of a right tableau needs only its basis columns.
+// check (`surveyed` is cleared at its start). The check of a right tableau
+// needs only its basis columns.
 void survey_columns(const LpSnapshot& s, const int* list, int list_count)
 {
     ColumnTable& c = work.column;
-    int columns[MAX_LP_COLUMNS + 1];
-    int count = 0;
+    const int m = work.m;
+    const Real* rows[MAX_LP_ROWS + 1];
+    for (int i = 1; i <= m; ++i) rows[i] = s.rows[i];
     for (int q = 1; q <= list_count; ++q) {
         const int j = list[q];
         if (j < 1 || j > work.n || work.surveyed[j]) continue;
         work.surveyed[j] = true;
-        columns[++count] = j;
-    }
-    int nonzeros[MAX_LP_COLUMNS + 1] = {};
-    int single_row[MAX_LP_COLUMNS + 1] = {};
-    Real single_value[MAX_LP_COLUMNS + 1] = {};
-    Real size[MAX_LP_COLUMNS + 1] = {};
-    for (int i = 1; i <= work.m; ++i) {
-        const Real* row = s.rows[i];
-        for (int q = 1; q <= count; ++q) {
-            const Real a = row[columns[q]];
+        int nonzeros = 0;
+        int single_row = 0;
+        Real single_value = 0;
+        Real size = 0;
+        for (int i = 1; i <= m; ++i) {
+            const Real a = rows[i][j];
             const Real magnitude = std::fabs(a);
             const bool nonzero = magnitude > 0;
-            nonzeros[q] += nonzero;
-            single_row[q] = nonzero ? i : single_row[q];
-            single_value[q] = nonzero ? a : single_value[q];
-            size[q] = magnitude > size[q] ? magnitude : size[q];
+            nonzeros += nonzero;
+            single_row = nonzero ? i : single_row;
+            single_value = nonzero ? a : single_value;
+            size = magnitude > size ? magnitude : size;
         }
-    }
-    for (int q = 1; q <= count; ++q) {
-        const int j = columns[q];
-        c.nonzeros[j] = nonzeros[q];
-        c.single_row[j] = single_row[q];
-        c.single_value[j] = single_value[q];
-        c.size[j] = size[q];
-        c.value_scale[j] = size[q] > 0 ? work.b_size / size[q] : work.b_size;
+        c.nonzeros[j] = nonzeros;
+        c.single_row[j] = single_row;
+        c.single_value[j] = single_value;
+        c.size[j] = size;
+        c.value_scale[j] = size > 0 ? work.b_size / size : work.b_size;
     }
 }
 
@@ -692,7 +686,7 @@ FinishEnd run_finish(LpTableau& t, const LpSnapshot& s, int& tableau_number)
 
 namespace {
 
-std::uint64_t mix(std::uint64_t v)
+constexpr std::uint64_t mix(std::uint64_t v)
 {
     v += 0x9e3779b97f4a7c15ULL;
     v = (v ^ (v >> 30)) * 0xbf58476d1ce4e5b9ULL;
@@ -700,30 +694,44 @@ std::uint64_t mix(std::uint64_t v)
     return v ^ (v >> 31);
 }
 
-LpBasisSet basis_set(const LpTableau& t)
-{
-    LpBasisSet set;
-    for (int k = 1; k <= t.row_count; ++k) {
-        const int j = t.basis[k];
-        if (j < 0 || j > MAX_LP_COLUMNS) continue;
-        set.words[j / 64] |= std::uint64_t{1} << (j % 64);
-        set.hash += mix((std::uint64_t)j);
+// The hash of a basis is the sum of its columns' hashes, so that it does not
+// depend on the order of the rows and follows a pivot by one subtraction and
+// one addition.
+struct ColumnHashes {
+    std::uint64_t of[MAX_LP_COLUMNS + 1] = {};
+    constexpr ColumnHashes()
+    {
+        for (int j = 0; j <= MAX_LP_COLUMNS; ++j) of[j] = mix((std::uint64_t)j);
     }
-    return set;
+};
+constexpr ColumnHashes COLUMN_HASHES;
+
+int guarded_column(int j) { return j >= 0 && j <= MAX_LP_COLUMNS ? j : 0; }
+
+void add_column(LpLoopGuard& guard, int j)
+{
+    guard.current.words[j / 64] ^= std::uint64_t{1} << (j % 64);
+    guard.current_hash += COLUMN_HASHES.of[j];
+}
+
+void remove_column(LpLoopGuard& guard, int j)
+{
+    guard.current.words[j / 64] ^= std::uint64_t{1} << (j % 64);
+    guard.current_hash -= COLUMN_HASHES.of[j];
 }
 
 bool same_set(const LpBasisSet& a, const LpBasisSet& b)
 {
-    if (a.hash != b.hash) return false;
     for (int w = 0; w < LP_BASIS_SET_WORDS; ++w) {
         if (a.words[w] != b.words[w]) return false;
     }
     return true;
 }
 
-void remember(LpLoopGuard& guard, const LpBasisSet& set)
+void remember(LpLoopGuard& guard)
 {
-    guard.window[guard.window_next] = set;
+    guard.hashes[guard.window_next] = guard.current_hash;
+    guard.window[guard.window_next] = guard.current;
     guard.window_next = (guard.window_next + 1) % LP_GUARD_WINDOW;
     if (guard.window_filled < LP_GUARD_WINDOW) ++guard.window_filled;
 }
@@ -734,19 +742,34 @@ void lp_guard_start(LpLoopGuard& guard, const LpTableau& t)
 {
     guard.pivot_count = 0;
     guard.pivot_limit = (long)LP_GUARD_PIVOTS_PER_SIZE * (t.row_count + t.column_count);
+    guard.rows = t.row_count < MAX_LP_ROWS ? t.row_count : MAX_LP_ROWS;
+    guard.current = LpBasisSet{};
+    guard.current_hash = 0;
+    for (int k = 1; k <= guard.rows; ++k) {
+        guard.basis[k] = guarded_column(t.basis[k]);
+        add_column(guard, guard.basis[k]);
+    }
     guard.window_next = 0;
     guard.window_filled = 0;
-    remember(guard, basis_set(t));
+    remember(guard);
 }
 
 bool lp_guard_should_stop(LpLoopGuard& guard, const LpTableau& t)
 {
     if (++guard.pivot_count > guard.pivot_limit) return true;
-    const LpBasisSet set = basis_set(t);
-    for (int w = 0; w < guard.window_filled; ++w) {
-        if (same_set(guard.window[w], set)) return true;
+    for (int k = 1; k <= guard.rows; ++k) {
+        const int j = guarded_column(t.basis[k]);
+        if (j == guard.basis[k]) continue;
+        remove_column(guard, guard.basis[k]);
+        add_column(guard, j);
+        guard.basis[k] = j;
     }
-    remember(guard, set);
+    for (int w = 0; w < guard.window_filled; ++w) {
+        if (guard.hashes[w] == guard.current_hash && same_set(guard.window[w], guard.current)) {
+            return true;
+        }
+    }
+    remember(guard);
     return false;
 }
 

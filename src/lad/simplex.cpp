@@ -203,6 +203,17 @@ inline void eliminate_groups(Real* target, const Real* source, Real f, const int
     }
 }
 
+// Two rows at once on the same groups: the pivot row is read once for both.
+inline void eliminate_groups_twice(Real* first_target, Real f1, Real* second_target, Real f2,
+                                   const Real* source, const int* first, int count)
+{
+    for (int g = 0; g < count; ++g) {
+        const int j = first[g];
+        eliminate_group(first_target + j, source + j, f1);
+        eliminate_group(second_target + j, source + j, f2);
+    }
+}
+
 // The same on columns 1..columns only: with an infinite or NaN multiplier the
 // entries outside the columns (which are 0) would not stay 0.
 inline void eliminate_columns(Real* __restrict a, const Real* __restrict p, Real f, int columns)
@@ -238,7 +249,8 @@ inline int non_zero_groups(const Real* __restrict source, int width, int* first)
     return count;
 }
 
-// Row i of the elimination: entries, then the right-hand side.
+// The entries of one row: over the padded width, over the non-zero groups of
+// the pivot row, or over the columns alone when the multiplier is not finite.
 inline void eliminate_row(Real* a, const Real* pivot_row, Real f, int width, int columns,
                           const int* first, int groups, bool skip)
 {
@@ -262,14 +274,31 @@ void eliminate_all(Real** rows, Real* rhs, Real* criteria, int row_count, int co
     const bool skip = !all_rows && all_finite(pivot_row, width) && std::isfinite(pivot_rhs);
     int first[MAX_GROUPS];
     const int groups = skip ? non_zero_groups(pivot_row, width, first) : 0;
+    Real* pending = nullptr;  // a row waiting for a partner in the grouped update
+    Real pending_f = 0;
     for (int i = 1; i <= row_count; ++i) {
         if (i == r) continue;
         Real* a = rows[i];
         if (skip && a[c] == 0) continue;
         const Real f = a[c] / element;
         rhs[i] = cleaned(rhs[i] - pivot_rhs * f);
-        eliminate_row(a, pivot_row, f, width, columns, first, groups, skip);
+        if (skip && std::isfinite(f)) {
+            if (pending == nullptr) {
+                pending = a;
+                pending_f = f;
+                continue;
+            }
+            eliminate_groups_twice(pending, pending_f, a, f, pivot_row, first, groups);
+            pending[c] = 0;
+            pending = nullptr;
+        } else {
+            eliminate_row(a, pivot_row, f, width, columns, first, groups, skip);
+        }
         a[c] = 0;
+    }
+    if (pending != nullptr) {
+        eliminate_groups(pending, pivot_row, pending_f, first, groups);
+        pending[c] = 0;
     }
     const Real f = criteria[c] / element;
     eliminate_row(criteria, pivot_row, f, width, columns, first, groups, skip);

@@ -240,8 +240,10 @@ std::string sgr(int attr)
     bool blink = (attr & BLINK_BIT) != 0;
     std::string s = "\x1b[0";
     if (g.colour) {
-        s += ";" + std::to_string(((fg & 8) ? 90 : 30) + ANSI_OF_DOS[fg & 7]);
-        s += ";" + std::to_string(40 + ANSI_OF_DOS[bg]);
+        s += ';';
+        s += std::to_string(((fg & 8) ? 90 : 30) + ANSI_OF_DOS[fg & 7]);
+        s += ';';
+        s += std::to_string(40 + ANSI_OF_DOS[bg]);
         if (blink) s += ";5";
     } else {
         if (fg & 8) s += ";1";

@@ -184,7 +184,8 @@ bool read_data_set(SessionState& s)
     bool failed = read_observations(source, data, s.work);
     if (from_file) {
         close_input_file(s);
-        con_line_end();
+        // A refusal has already ended the "Wait" line with its message.
+        if (con_column() > 1) con_line_end();
     }
     return !failed;
 }

@@ -21,7 +21,7 @@ constexpr const char* SYSTEM_CREDIT_TEXT =
 // Before the console is started, text goes straight to standard output.
 void std_write(std::string_view text)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 void std_line(std::string_view text = {})
