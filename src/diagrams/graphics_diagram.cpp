@@ -11,6 +11,7 @@
 #include "diagrams/graphics_layer.h"
 #include "report/number_format.h"
 #include "support/exit_actions.h"
+#include "support/identity.h"
 
 namespace {
 
@@ -19,12 +20,6 @@ constexpr int X_LABEL_GAP = 17;
 constexpr int X_LABEL_INDENT = 4;
 constexpr int PROMPT_LAST_COLUMN = 37;
 
-// The wording of the status lines is this program's own.
-constexpr const char* STATUS_TITLE = "Vernaluxis: LAD-Regression, Ver ";
-constexpr const char* STATUS_VERSION = "1.6";
-constexpr const char* STATUS_CREDIT = " by the kovramel maintainers";
-constexpr const char* STATUS_AFFILIATION = "The kovramel project, free software";
-constexpr const char* STATUS_RELEASE_DATE = "10-Oct-95";
 
 const char* adapter_name(int code)
 {
@@ -106,9 +101,9 @@ void draw_status_lines()
     const int max_x = graphics_max_x();
     const int max_y = graphics_max_y();
     graphics_text(screen_grid_x(max_x, 1), screen_grid_y(max_y, 0),
-                  cut_to(std::string(STATUS_TITLE) + STATUS_VERSION + STATUS_CREDIT, STATUS_LINE_LENGTH));
+                  cut_to(std::string(PRODUCT_TITLE) + ", Ver " + VERSION_TEXT + CREDIT_TEXT, STATUS_LINE_LENGTH));
     graphics_text(screen_grid_x(max_x, 1), screen_grid_y(max_y, 1),
-                  cut_to(std::string(STATUS_AFFILIATION) + "  " + STATUS_RELEASE_DATE, STATUS_LINE_LENGTH));
+                  cut_to(std::string(AFFILIATION_TEXT) + "  " + RELEASE_DATE, STATUS_LINE_LENGTH));
 }
 
 PlotGeometry set_plot_viewport()

@@ -284,6 +284,7 @@ void solve_duals(const LpSnapshot& s, const Real* objective)
 // d := c - y A with the magnitude of the terms of each criterion. The duals
 // come from the extended solve; rounding them and summing in double adds
 // errors far below the tolerances.
+__attribute__((target_clones("avx2", "default")))
 void price_columns(const LpSnapshot& s, const Real* objective)
 {
     const int n = work.n;
@@ -419,6 +420,7 @@ Real zero_if_tiny(Wide value, Real scale)
 // fresh values are computed) over the tableau. The body is solved in double
 // row by row: the dense block once for all columns with entries in its free
 // rows, then each singleton row from its starting row and the dense rows.
+__attribute__((target_clones("avx2", "default")))
 void write_fresh_tableau(LpTableau& t, const LpSnapshot& s)
 {
     const BasisFactor& f = work.factor;

@@ -11,12 +11,11 @@
 #include "platform/spooler.h"
 #include "report/number_format.h"
 #include "support/exit_actions.h"
+#include "support/identity.h"
 #include "support/runtime_error.h"
 
 namespace {
 
-constexpr std::string_view REPORT_TITLE = "Vernaluxis: LAD-Regression";
-constexpr std::string_view REPORT_CREDIT = "the kovramel project maintainers (see README)";
 constexpr char FORM_FEED = 12;
 constexpr std::string_view IO_FAILURE_TEXT = "I/O error: Device not ready or is full";
 
@@ -276,7 +275,7 @@ void write_page_header(ReportOutput& out, std::string_view header_comment,
         }
     }
     put_margin(out);
-    report_put(out, std::string(REPORT_TITLE) + " for PC compatibles by " + std::string(REPORT_CREDIT));
+    report_put(out, std::string(PRODUCT_TITLE) + " for PC compatibles by " + REPORT_CREDIT_TEXT);
     report_put_line_end(out);
     put_margin(out);
     report_put(out, date_time_text);

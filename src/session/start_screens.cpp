@@ -11,10 +11,6 @@
 
 namespace {
 
-// The credit, affiliation and contact texts name this project in general words.
-constexpr const char* CREDIT_TEXT = " by the kovramel maintainers";
-constexpr const char* AFFILIATION_TEXT = "The kovramel project, free software";
-constexpr const char* CONTACT_TEXT = "Contact: see the README of the kovramel project";
 constexpr const char* SYSTEM_CREDIT_TEXT =
     "Part of the kovramel statistics tools, written by the kovramel maintainers.";
 

@@ -5,10 +5,7 @@
 #include <string>
 #include <string_view>
 
-constexpr const char* PROGRAM_NAME = "KOVRAMEL";
-constexpr const char* PRODUCT_TITLE = "Vernaluxis: LAD-Regression";
-constexpr const char* VERSION_TEXT = "1.6";
-constexpr const char* RELEASE_DATE = "10-Oct-95";
+#include "support/identity.h"
 
 struct CommandLine {
     bool help_requested = false;
