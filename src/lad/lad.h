@@ -24,7 +24,7 @@ constexpr int LP_DISPLAY_FIRST_AND_OPTIMAL = 2;
 constexpr Real EPS_SMALL = 5e-6;
 constexpr Real EPS_TINY = 5e-9;
 
-// Model specification.
+// The model of one regression.
 bool require_two_variables(int variable_count);
 void ask_explaining_variables(const DataMatrix& data, WorkStorage& work, ModelSpec& model);
 void mark_incomplete_observations(const DataMatrix& data, ModelSpec& model);
