@@ -245,3 +245,24 @@ TEST(Session, ConfirmedAbortKeepsWhatTheReportHolds)
     EXPECT_TRUE(contains(report, "OBSERVATION 3\n")) << report;
     EXPECT_FALSE(contains(report, "READY")) << "the report is not completed";
 }
+
+TEST(Session, ASecondDataSetReplacesTheFirstCompletely)
+{
+    TempDir dir;
+    write_file(dir.file("A.DAT"), "!! first set\nP Q R\n1 2 3\n4 5 6\n7 8 10\n9 9 9\n");
+    write_file(dir.file("B.DAT"), "X Y\n1 2\n2 4\n3 7\n");
+    std::string keys = "\nA.DAT\n\n\nR1.LIS\n\n\ny\nEND\ny\n"
+                       "\nB.DAT\n\n\nR2.LIS\n\n\ny\nEND\nn\n";
+    RunResult r = run_kovramel({.input = keys, .cwd = dir.path});
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::string first = read_file(dir.file("R1.LIS"));
+    std::string second = read_file(dir.file("R2.LIS"));
+    EXPECT_TRUE(contains(first, " first set\n")) << first;
+    EXPECT_TRUE(contains(first, "OBSERVATION 4\n")) << first;
+    EXPECT_FALSE(contains(second, "first set")) << second;
+    EXPECT_FALSE(contains(second, "OBSERVATION 4")) << second;
+    EXPECT_FALSE(contains(second, "           P")) << second;
+    EXPECT_TRUE(in_order(second, {"           X            Y\n", "OBSERVATION 3\n",
+                                  "        3.000        7.000\n", "READY\n"}))
+        << second;
+}
