@@ -10,6 +10,9 @@ char32_t cp437_to_unicode(unsigned char byte);
 // The CP437 byte of a code point, or -1 when code page 437 has no such character.
 int unicode_to_cp437(char32_t code_point);
 
+// Appends the UTF-8 form of a code point.
+void append_utf8(std::string& out, char32_t code_point);
+
 // CP437 text as UTF-8.
 std::string cp437_to_utf8(std::string_view cp437);
 
