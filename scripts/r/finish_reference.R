@@ -178,7 +178,7 @@ names(unit) <- paste0("X", 1:19)
 unit$Y <- round(as.vector(as.matrix(unit) %*% round(rnorm(19), 2)) + 5 + rt(80, df = 3), 2)
 unit <- write_data_file(unit, "unit.dat", "Synthetic full-size task of unit scale, 80 x 19")
 
-stack <- write_data_file(stackloss, "stackloss.dat", "Stack loss of an ammonia oxidation plant")
+stack <- write_data_file(stackloss, "stack.dat", "Stack loss of an ammonia oxidation plant")
 
 cases <- list(
   list("state_area", "state.dat", state, "Area",
@@ -197,7 +197,7 @@ cases <- list(
   list("full_size", "full.dat", full, "Y", paste0("X", 1:19)),
   list("unit_size", "unit.dat", unit, "Y", paste0("X", 1:19)),
   list("unit_five", "unit.dat", unit, "Y", paste0("X", 1:5)),
-  list("stack_loss", "stackloss.dat", stack, "stackloss", c("AirFlow", "WaterTemp", "AcidConc")))
+  list("stack_loss", "stack.dat", stack, "stackloss", c("AirFlow", "WaterTemp", "AcidConc")))
 
 for (case in cases) {
   write_expected(case[[1]], case[[2]], case[[3]], case[[4]], case[[5]],

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "lad/lad.h"
@@ -14,6 +15,16 @@ namespace {
 // The fresh solves run in extended precision, so that their own rounding is
 // far below the tolerances they are judged by.
 using Wide = long double;
+
+// The passes over whole starting rows work on groups of four Reals (the
+// compiler's vector extension), eight columns at a time from entry 0 up to
+// lp_row_width(column_count), which every row has room for; the sums of a
+// group stay in registers while the rows go by. (Groups are never passed to
+// or returned from a function: that would depend on the vector registers.)
+typedef Real Lanes __attribute__((vector_size(4 * sizeof(Real))));
+typedef std::int64_t LaneBits __attribute__((vector_size(4 * sizeof(Real))));
+constexpr int GROUP_COLUMNS = 8;
+static_assert(GROUP_COLUMNS == LP_ROW_LANES, "a row's width is a whole number of groups");
 
 // Every tolerance is a share of the magnitude of the terms that make up the
 // quantity tested, so that the tests do not depend on the units of the data.
@@ -46,9 +57,9 @@ constexpr int MAX_FRESH_ROUNDS = 20;
 // What the starting data say about each column.
 struct ColumnTable {
     int nonzeros[MAX_LP_COLUMNS + 1];
-    int single_row[MAX_LP_COLUMNS + 1];     // the row of the last nonzero entry
-    Real single_value[MAX_LP_COLUMNS + 1];  // its value
-    Real size[MAX_LP_COLUMNS + 1];          // largest |entry|
+    int single_row[MAX_LP_COLUMNS + 1];     // of a singleton column: the row of its entry
+    Real single_value[MAX_LP_COLUMNS + 1];  // ... and its value
+    Real size[MAX_LP_COLUMNS + 1];          // sum of |entry|
     Real value_scale[MAX_LP_COLUMNS + 1];   // the size of a value of the variable: max|b| / size
 };
 
@@ -73,13 +84,12 @@ struct FinishWork {
     int n = 0;
     Real b_size = 1;
     ColumnTable column;
-    bool surveyed[MAX_LP_COLUMNS + 1] = {};
     bool is_basic[MAX_LP_COLUMNS + 1] = {};
     BasisFactor factor;
     Wide x[MAX_LP_ROWS + 1] = {};        // basic values by tableau row
     Wide y[MAX_LP_ROWS + 1] = {};        // duals by data row
-    Real d[MAX_LP_COLUMNS + 1] = {};     // criteria
-    Real d_terms[MAX_LP_COLUMNS + 1] = {};
+    Real d[LP_ROW_STRIDE] = {};          // criteria
+    Real d_terms[LP_ROW_STRIDE] = {};
     // The fresh tableau's dense part: the columns with entries in the free
     // rows, and B^-1 restricted to them for the dense rows.
     int dense_columns[MAX_LP_COLUMNS + 1] = {};
@@ -103,53 +113,56 @@ Real share(Wide difference, Wide terms)
 
 // ---- the starting data -----------------------------------------------------------
 
-// Gathers the facts of the listed columns that are not yet known in this
-// check (`surveyed` is cleared at its start). The check of a right tableau
-// needs only its basis columns.
-void survey_columns(const LpSnapshot& s, const int* list, int list_count)
+// Gathers the facts of every column in one pass over the starting rows: the
+// number of nonzero entries, and the sums of the row numbers and of the
+// values of the nonzero entries, which are the row and the value of the one
+// entry of a singleton column. The size of a column is the sum of its
+// magnitudes.
+__attribute__((target_clones("avx2", "default")))
+void survey_columns(const LpSnapshot& s)
 {
-    ColumnTable& c = work.column;
-    const int m = work.m;
-    const Real* rows[MAX_LP_ROWS + 1];
-    for (int i = 1; i <= m; ++i) rows[i] = s.rows[i];
-    for (int q = 1; q <= list_count; ++q) {
-        const int j = list[q];
-        if (j < 1 || j > work.n || work.surveyed[j]) continue;
-        work.surveyed[j] = true;
-        int nonzeros = 0;
-        int single_row = 0;
-        Real single_value = 0;
-        Real size = 0;
-        for (int i = 1; i <= m; ++i) {
-            const Real a = rows[i][j];
-            const Real magnitude = std::fabs(a);
-            const bool nonzero = magnitude > 0;
-            nonzeros += nonzero;
-            single_row = nonzero ? i : single_row;
-            single_value = nonzero ? a : single_value;
-            size = magnitude > size ? magnitude : size;
-        }
-        c.nonzeros[j] = nonzeros;
-        c.single_row[j] = single_row;
-        c.single_value[j] = single_value;
-        c.size[j] = size;
-        c.value_scale[j] = size > 0 ? work.b_size / size : work.b_size;
-    }
-}
-
-void survey_all_columns(const LpSnapshot& s)
-{
-    int all[MAX_LP_COLUMNS + 1];
-    for (int j = 1; j <= work.n; ++j) all[j] = j;
-    survey_columns(s, all, work.n);
-}
-
-void start_survey(const LpSnapshot& s)
-{
+    const int n = work.n;
+    const int width = lp_row_width(n);
     Real b_size = 0;
     for (int i = 1; i <= work.m; ++i) b_size = larger(b_size, std::fabs(s.rhs[i]));
     work.b_size = b_size > 0 ? b_size : 1;
-    for (int j = 1; j <= work.n; ++j) work.surveyed[j] = false;
+    Real count[LP_ROW_STRIDE];
+    Real row_sum[LP_ROW_STRIDE];
+    Real value_sum[LP_ROW_STRIDE];
+    Real size[LP_ROW_STRIDE];
+    const Lanes one = {1, 1, 1, 1};
+    const Lanes zero = {0, 0, 0, 0};
+    const std::int64_t sign_off = 0x7fffffffffffffffLL;
+    const LaneBits magnitude_bits = {sign_off, sign_off, sign_off, sign_off};
+    for (int j0 = 0; j0 < width; j0 += GROUP_COLUMNS) {
+        Lanes c[2] = {}, r[2] = {}, v[2] = {}, z[2] = {};
+        for (int i = 1; i <= work.m; ++i) {
+            const Lanes row_number = one * (Real)i;
+            for (int h = 0; h < 2; ++h) {
+                Lanes a;
+                std::memcpy(&a, s.rows[i] + j0 + 4 * h, sizeof a);
+                const Lanes taken = (Lanes)((LaneBits)(a != zero) & (LaneBits)one);
+                c[h] += taken;
+                r[h] += taken * row_number;
+                v[h] += a;
+                z[h] += (Lanes)((LaneBits)a & magnitude_bits);
+            }
+        }
+        for (int h = 0; h < 2; ++h) {
+            std::memcpy(count + j0 + 4 * h, &c[h], sizeof c[h]);
+            std::memcpy(row_sum + j0 + 4 * h, &r[h], sizeof r[h]);
+            std::memcpy(value_sum + j0 + 4 * h, &v[h], sizeof v[h]);
+            std::memcpy(size + j0 + 4 * h, &z[h], sizeof z[h]);
+        }
+    }
+    ColumnTable& c = work.column;
+    for (int j = 1; j <= n; ++j) {
+        c.nonzeros[j] = (int)count[j];
+        c.single_row[j] = c.nonzeros[j] == 1 ? (int)row_sum[j] : 0;
+        c.single_value[j] = c.nonzeros[j] == 1 ? value_sum[j] : 0;
+        c.size[j] = size[j];
+        c.value_scale[j] = size[j] > 0 ? work.b_size / size[j] : work.b_size;
+    }
 }
 
 // ---- the factorisation -------------------------------------------------------------
@@ -164,7 +177,6 @@ bool factorise(const LpSnapshot& s, const int* basis)
     f.m = m;
     bool row_taken[MAX_LP_ROWS + 1] = {};
     f.dense_count = 0;
-    survey_columns(s, basis, m);
     for (int k = 1; k <= m; ++k) {
         const int j = basis[k];
         if (j < 1 || j > work.n || c.nonzeros[j] == 0) return false;
@@ -287,21 +299,32 @@ void solve_duals(const LpSnapshot& s, const Real* objective)
 __attribute__((target_clones("avx2", "default")))
 void price_columns(const LpSnapshot& s, const Real* objective)
 {
-    const int n = work.n;
-    Real* d = work.d;
-    Real* terms = work.d_terms;
-    for (int j = 1; j <= n; ++j) {
-        d[j] = objective[j];
-        terms[j] = std::fabs(objective[j]);
-    }
-    for (int i = 1; i <= work.m; ++i) {
-        const Real yi = (Real)work.y[i];
-        if (yi == 0) continue;
-        const Real* row = s.rows[i];
-        for (int j = 1; j <= n; ++j) {
-            const Real term = yi * row[j];
-            d[j] -= term;
-            terms[j] += std::fabs(term);
+    const int width = lp_row_width(work.n);
+    Real rounded_y[MAX_LP_ROWS + 1];
+    for (int i = 1; i <= work.m; ++i) rounded_y[i] = (Real)work.y[i];
+    const std::int64_t sign_off = 0x7fffffffffffffffLL;
+    const LaneBits magnitude_bits = {sign_off, sign_off, sign_off, sign_off};
+    for (int j0 = 0; j0 < width; j0 += GROUP_COLUMNS) {
+        Lanes d[2], terms[2];
+        for (int h = 0; h < 2; ++h) {
+            std::memcpy(&d[h], objective + j0 + 4 * h, sizeof d[h]);
+            terms[h] = (Lanes)((LaneBits)d[h] & magnitude_bits);
+        }
+        for (int i = 1; i <= work.m; ++i) {
+            const Real yi = rounded_y[i];
+            if (yi == 0) continue;
+            const Lanes y_lanes = {yi, yi, yi, yi};
+            for (int h = 0; h < 2; ++h) {
+                Lanes a;
+                std::memcpy(&a, s.rows[i] + j0 + 4 * h, sizeof a);
+                const Lanes term = y_lanes * a;
+                d[h] -= term;
+                terms[h] += (Lanes)((LaneBits)term & magnitude_bits);
+            }
+        }
+        for (int h = 0; h < 2; ++h) {
+            std::memcpy(work.d + j0 + 4 * h, &d[h], sizeof d[h]);
+            std::memcpy(work.d_terms + j0 + 4 * h, &terms[h], sizeof terms[h]);
         }
     }
 }
@@ -428,7 +451,6 @@ void write_fresh_tableau(LpTableau& t, const LpSnapshot& s)
     const int m = work.m;
     const int n = work.n;
     const int p = f.dense_count;
-    survey_all_columns(s);
     for (int k = 1; k <= m; ++k) t.basis[k] = f.basis[k];
 
     bool free_row[MAX_LP_ROWS + 1] = {};
@@ -523,7 +545,6 @@ void write_progress_line(int& tableau_number)
 // split variable or deviation pair), not in the basis; 0 when there is none.
 int twin_column(const LpSnapshot& s, int j)
 {
-    survey_all_columns(s);
     const ColumnTable& c = work.column;
     for (int other = 1; other <= work.n; ++other) {
         if (other == j || work.is_basic[other]) continue;
@@ -790,7 +811,7 @@ int verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
     }
     work.m = t.row_count;
     work.n = t.column_count;
-    start_survey(s);
+    survey_columns(s);
 
     int basis[MAX_LP_ROWS + 1];
     for (int k = 1; k <= work.m; ++k) basis[k] = t.basis[k];
