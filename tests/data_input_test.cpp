@@ -10,20 +10,11 @@
 
 #include "data/storage.h"
 #include "run_binary.h"
+#include "support/test_support.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool ADDRESS_SANITIZER = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool ADDRESS_SANITIZER = true;
-#else
-constexpr bool ADDRESS_SANITIZER = false;
-#endif
-#else
-constexpr bool ADDRESS_SANITIZER = false;
-#endif
+using kv_test::ADDRESS_SANITIZER;
 
 constexpr std::size_t KILOBYTE = 1024;
 

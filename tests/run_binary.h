@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/test_support.h"
+
 struct RunOptions {
     std::vector<std::string> args;
     std::string input;        // the keys, as bytes (LF is Enter)
@@ -27,14 +29,7 @@ RunResult run_kovramel(const RunOptions& options);
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes.
-struct TempDir {
-    std::string path;
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string file(const std::string& name) const { return path + "/" + name; }
-};
+using TempDir = kv_test::ScratchDir;
 
 void write_file(const std::string& path, const std::string& content);
 std::string read_file(const std::string& path);

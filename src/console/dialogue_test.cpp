@@ -4,21 +4,16 @@
 #include <regex>
 #include <string>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "console/dialogue.h"
 #include "platform/console.h"
 #include "support/exit_actions.h"
+#include "test_support.h"
 
 namespace {
 
 // ---- a child process whose keys and screen are pipes -----------------------------
 
-struct ChildRun {
-    std::string out;
-    int status = -1;  // exit status, or 128 + signal
-};
+using ChildRun = kv_test::ChildOutput;
 
 using Scenario = void (*)();
 
@@ -26,48 +21,16 @@ using Scenario = void (*)();
 // plain output) and collects what it writes.
 ChildRun run_in_child(const std::string& input, Scenario scenario)
 {
-    int in_pipe[2], out_pipe[2];
-    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) {
-        ADD_FAILURE() << "pipe";
-        return {};
-    }
-    // The keys are small: they fit in the pipe before the child reads them.
-    if (write(in_pipe[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
-        ADD_FAILURE() << "writing the keys";
-    }
-    close(in_pipe[1]);
-
-    // Nothing the test program has buffered may reach the child's transcript.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in_pipe[0], 0);
-        dup2(out_pipe[1], 1);
-        close(in_pipe[0]);
-        close(out_pipe[0]);
-        close(out_pipe[1]);
-        alarm(20);  // a scenario that waits for ever is a failure, not a hang
+    kv_test::ChildOptions options;
+    options.input = input;
+    options.timeout_seconds = 20;  // a scenario that waits for ever is a failure, not a hang
+    return kv_test::run_child(options, [scenario] {
         console_start();
         install_exit_action(console_restore);
         scenario();
         con_flush();
         end_program(EXIT_STATUS_OK);
-    }
-    close(in_pipe[0]);
-    close(out_pipe[1]);
-    ChildRun run;
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = read(out_pipe[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        run.out.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(out_pipe[0]);
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    return run;
+    });
 }
 
 std::string yes_no_text(bool b) { return b ? "1" : "0"; }

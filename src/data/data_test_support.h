@@ -1,7 +1,7 @@
 #pragma once
 // For the data tests: runs a piece of the reader in a child process whose
 // console takes its keys from a script and whose screen output is captured,
-// and small files in a temporary directory.
+// and the storage of a data set.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "support/exit_actions.h"
+#include "test_support.h"
 
 struct ChildRun {
     std::string out;     // the screen output, each BEL shown as "<BEL>"
@@ -27,92 +28,28 @@ struct ChildRun {
     int status = -1;     // exit status, or 128 + signal
 };
 
-class ScratchDir {
-public:
-    ScratchDir()
-    {
-        char pattern[] = "/tmp/kovramel-data-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        path_ = made != nullptr ? made : "";
-    }
-    ~ScratchDir()
-    {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
+using kv_test::ScratchDir;
+using kv_test::show_bells;
 
-    const std::string& path() const { return path_; }
-    std::string write(const std::string& name, std::string_view content) const
-    {
-        std::string file = path_ + "/" + name;
-        std::FILE* f = std::fopen(file.c_str(), "wb");
-        if (f != nullptr) {
-            std::fwrite(content.data(), 1, content.size(), f);
-            std::fclose(f);
-        }
-        return file;
-    }
-    std::string read(const std::string& name) const
-    {
-        std::string text;
-        std::FILE* f = std::fopen((path_ + "/" + name).c_str(), "rb");
-        if (f == nullptr) return text;
-        char chunk[4096];
-        std::size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-        std::fclose(f);
-        return text;
-    }
-
-private:
-    std::string path_;
-};
-
-inline std::string show_bells(std::string_view raw)
-{
-    std::string out;
-    for (char c : raw) {
-        if (c == '\a') out += "<BEL>";
-        else out.push_back(c);
-    }
-    return out;
-}
-
-// Runs body() in a child: stdin holds `keys`, stdout goes to a file, the
-// console runs with scripted input and plain output. The output is handed
-// back as CP437, as the program wrote it.
+// Runs body() in a child: stdin holds `keys`, the console runs with scripted
+// input and plain output. The output is handed back as CP437, as the program
+// wrote it; the body's result comes back through a file.
 inline ChildRun run_in_child(const std::string& keys, const std::function<std::string()>& body)
 {
-    ChildRun run;
     ScratchDir dir;
-    std::string keys_file = dir.write("keys", keys);
-    std::string out_file = dir.path() + "/out";
-    std::string result_file = dir.path() + "/result";
-    std::fflush(nullptr);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int in = ::open(keys_file.c_str(), O_RDONLY);
-        int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0) ::_exit(120);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
+    if (dir.path.empty()) return {};
+    const std::string result_file = dir.file("result");
+    kv_test::ChildOutput child = kv_test::run_child(keys, [&] {
         install_exit_action(console_restore);
         console_start();
         std::string result = body();
         con_flush();
-        std::FILE* f = std::fopen(result_file.c_str(), "wb");
-        if (f == nullptr) ::_exit(121);
-        std::fwrite(result.data(), 1, result.size(), f);
-        std::fclose(f);
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = show_bells(utf8_to_cp437(dir.read("out")));
-    run.result = dir.read("result");
+        if (!kv_test::write_file(result_file, result)) ::_exit(121);
+    });
+    ChildRun run;
+    run.status = child.status;
+    run.out = show_bells(utf8_to_cp437(child.out));
+    run.result = kv_test::read_file(result_file);
     return run;
 }
 

@@ -10,20 +10,11 @@
 #include "data/data_test_support.h"
 #include "data/storage.h"
 #include "platform/memory.h"
+#include "test_support.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool ADDRESS_SANITIZER = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool ADDRESS_SANITIZER = true;
-#else
-constexpr bool ADDRESS_SANITIZER = false;
-#endif
-#else
-constexpr bool ADDRESS_SANITIZER = false;
-#endif
+using kv_test::ADDRESS_SANITIZER;
 
 bool aligned_to_64(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 64 == 0; }
 

@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -22,50 +21,16 @@
 #include "lad/lad.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "report/report_test_support.h"
 #include "support/exit_actions.h"
+#include "test_support.h"
 
 namespace diagrams_test {
 
 constexpr Real MISSING = UNDEFINED_REAL;  // marks a missing value in a test column
 
-class ScratchDir {
-public:
-    ScratchDir()
-    {
-        char pattern[] = "/tmp/kovramel-diagrams-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        path_ = made != nullptr ? made : "";
-    }
-    ~ScratchDir()
-    {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    std::string read(const std::string& name) const
-    {
-        std::string text;
-        std::FILE* f = std::fopen(file(name).c_str(), "rb");
-        if (f == nullptr) return "<missing>";
-        char chunk[4096];
-        std::size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-        std::fclose(f);
-        return text;
-    }
-    void write(const std::string& name, const std::string& text) const
-    {
-        std::FILE* f = std::fopen(file(name).c_str(), "wb");
-        if (f == nullptr) return;
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
-
-private:
-    std::string path_;
-};
+using kv_test::lines_of;
+using kv_test::ScratchDir;
 
 // A data set in the program's storage, with a model of the given dependent
 // and explaining variables whose fit is intercept + slopes . x.
@@ -134,54 +99,17 @@ struct ChildRun {
     std::string screen;  // plain output, as CP437
 };
 
-inline void flush_console() { con_flush(); }
-
-// Runs body in a child process: stdin holds the keys, stdout goes to a file,
-// the environment gets the given variables; the child ends through end_program.
+// Runs body in a child process: stdin holds the keys, the environment gets
+// the given variables; the child ends through end_program.
 inline ChildRun run_in_child(const std::function<void()>& body, const std::string& keys = "",
                              const std::vector<std::pair<std::string, std::string>>& environment = {})
 {
-    ScratchDir dir;
-    dir.write("keys", keys);
-    std::fflush(nullptr);
-    ChildRun run;
-    pid_t pid = ::fork();
-    if (pid < 0) return run;
-    if (pid == 0) {
-        int in = ::open(dir.file("keys").c_str(), O_RDONLY);
-        int out = ::open(dir.file("screen").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0) ::_exit(120);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::close(in);
-        ::close(out);
-        ::unsetenv("KOVRAMEL_GRAPHICS");
-        for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
-        install_exit_action(flush_console);
-        console_start();
-        body();
-        end_program(EXIT_STATUS_OK);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.screen = utf8_to_cp437(dir.read("screen"));
-    return run;
-}
-
-// LF-separated lines.
-inline std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
+    kv_test::ChildOptions options;
+    options.input = keys;
+    options.unset_env = {"KOVRAMEL_GRAPHICS"};
+    options.env = environment;
+    kv_test::ChildOutput child = report_test::run_console_child(options, body);
+    return {child.status, utf8_to_cp437(child.out)};
 }
 
 }  // namespace diagrams_test

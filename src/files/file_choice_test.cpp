@@ -54,77 +54,20 @@ void end_of_input()
 // output is collected.
 Transcript run_dialogue(const std::string& keys, const std::function<void()>& body)
 {
-    Transcript t;
-    int in[2];
-    int out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return t;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        close(in[0]);
-        close(in[1]);
-        close(out[0]);
-        close(out[1]);
+    kv_test::ChildOptions options;
+    options.input = keys;
+    options.timeout_seconds = DIALOGUE_TIME_LIMIT_SECONDS;
+    kv_test::ChildOutput child = kv_test::run_child(options, [&] {
         console_start();
         con_set_end_of_input_action(end_of_input);
         body();
         con_flush();
-        _exit(0);
-    }
-    close(in[0]);
-    close(out[1]);
-    void (*previous)(int) = signal(SIGPIPE, SIG_IGN);
-    std::size_t sent = 0;
-    while (sent < keys.size()) {
-        ssize_t n = write(in[1], keys.data() + sent, keys.size() - sent);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        sent += static_cast<std::size_t>(n);
-    }
-    close(in[1]);
-    signal(SIGPIPE, previous);
-
-    std::string raw;
-    time_t deadline = time(nullptr) + DIALOGUE_TIME_LIMIT_SECONDS;
-    char buffer[4096];
-    for (;;) {
-        int left = static_cast<int>(deadline - time(nullptr));
-        if (left <= 0) {
-            t.timed_out = true;
-            break;
-        }
-        pollfd p{out[0], POLLIN, 0};
-        int r = poll(&p, 1, left * 1000);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) {
-            t.timed_out = true;
-            break;
-        }
-        ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        raw.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
-    if (t.timed_out) kill(pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    t.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-
-    std::string line;
-    for (char c : raw) {
-        if (c == '\a') {
-            ++t.bells;
-        } else if (c == '\n') {
-            t.lines.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty()) t.lines.push_back(line);
+    });
+    Transcript t;
+    t.lines = kv_test::lines_of(kv_test::without_bells(child.out));
+    t.bells = kv_test::bell_count(child.out);
+    t.status = child.status;
+    t.timed_out = child.timed_out;
     return t;
 }
 

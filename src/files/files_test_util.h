@@ -12,31 +12,23 @@
 #include <sstream>
 #include <string>
 
+#include "test_support.h"
+
 namespace files_test {
 
-inline int remove_entry(const char* path, const struct stat*, int, struct FTW*)
-{
-    return ::remove(path);
-}
+using kv_test::read_file;
+using kv_test::write_file;
 
-// A fresh directory under the system's temporary directory; the process works
-// in it while the object lives. Everything in it is removed at the end (and
-// nothing outside it: links are removed, never followed).
+// A fresh scratch directory (see test_support.h); the process works in it
+// while the object lives and goes back where it was before the directory is
+// removed.
 struct ScratchDir {
-    std::string path;
+    kv_test::ScratchDir made{"kovramel-files"};
+    std::string path = made.path;
     std::string previous;
 
     ScratchDir()
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string base = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
-        std::string pattern = base + "/kovramel-files-XXXXXX";
-        char* made = mkdtemp(pattern.data());
-        char* real = made != nullptr ? realpath(made, nullptr) : nullptr;
-        if (real != nullptr) {
-            path = real;
-            std::free(real);
-        }
         char* cwd = getcwd(nullptr, 0);
         if (cwd != nullptr) {
             previous = cwd;
@@ -47,28 +39,13 @@ struct ScratchDir {
     ~ScratchDir()
     {
         if (!previous.empty() && chdir(previous.c_str()) != 0) {
-            // stays where it is; the removal below does not depend on it
+            // stays where it is; the removal does not depend on it
         }
-        if (!path.empty()) nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
     }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
 
     std::string at(const std::string& name) const { return path + "/" + name; }
 };
-
-inline void write_file(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
-
-inline std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 }  // namespace files_test

@@ -23,7 +23,9 @@
 #include "lad/lad.h"
 #include "lad/lp_finish.h"
 #include "platform/console.h"
+#include "report/report_test_support.h"
 #include "support/exit_actions.h"
+#include "test_support.h"
 
 namespace lad_test {
 
@@ -132,17 +134,7 @@ inline bool load_data_text(const std::string& text, DataMatrix& data)
     return true;
 }
 
-inline std::string read_text_file(const std::string& path)
-{
-    std::string text;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return text;
-    char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, got);
-    std::fclose(f);
-    return text;
-}
+inline std::string read_text_file(const std::string& path) { return kv_test::read_file(path); }
 
 inline std::string engine_data_path(const std::string& name)
 {
@@ -270,62 +262,20 @@ struct ChildRun {
     std::string report;  // the report file, when the body wrote one
 };
 
-inline void flush_console_at_end() { con_flush(); }
-
-// Runs body in a child whose keys come from `keys` and whose screen goes to
-// a file; `report_path` receives the name of a file the body may use for a
-// report. The child ends through end_program.
+// Runs body in a child whose keys come from `keys`; `report_path` receives
+// the name of a file the body may use for a report. The child ends through
+// end_program.
 inline ChildRun run_in_child(const std::function<void(const std::string& report_path)>& body,
                              const std::string& keys = "")
 {
-    ChildRun run;
-    char pattern[] = "/tmp/kv_lad_XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    if (made == nullptr) return run;
-    const std::string dir = made;
-    const std::string keys_path = dir + "/keys";
-    const std::string screen_path = dir + "/screen";
-    const std::string report_path = dir + "/report.lis";
-    if (std::FILE* f = std::fopen(keys_path.c_str(), "wb")) {
-        std::fwrite(keys.data(), 1, keys.size(), f);
-        std::fclose(f);
-    }
-    std::fflush(nullptr);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int in = ::open(keys_path.c_str(), O_RDONLY);
-        int out = ::open(screen_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0) ::_exit(120);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::close(in);
-        ::close(out);
-        install_exit_action(flush_console_at_end);
-        console_start();
-        body(report_path);
-        end_program(EXIT_STATUS_OK);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.screen = read_text_file(screen_path);
-    run.report = read_text_file(report_path);
-    ::unlink(keys_path.c_str());
-    ::unlink(screen_path.c_str());
-    ::unlink(report_path.c_str());
-    ::rmdir(dir.c_str());
-    return run;
+    kv_test::ScratchDir dir;
+    if (dir.path.empty()) return {};
+    const std::string report_path = dir.file("report.lis");
+    report_test::ChildResult child = report_test::run_in_child([&] { body(report_path); }, keys);
+    return {child.status, child.screen, read_text_file(report_path)};
 }
 
-inline std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
+using kv_test::lines_of;
 
 // A report on a file (opened by the body in the child).
 inline bool open_file_report(ReportOutput& out, const std::string& path, int columns_per_row = 6)

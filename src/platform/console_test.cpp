@@ -7,55 +7,24 @@
 
 #include <csignal>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "test_support.h"
 
 namespace {
 
-struct ChildResult {
-    std::string out;
-    int status = -1;
-};
+using ChildResult = kv_test::ChildOutput;
 
 // Runs `body` in a child with `input` on its stdin; collects its stdout.
 ChildResult run_in_child(const std::string& input, void (*body)(), bool close_output_early = false)
 {
-    int in[2], out[2];
-    EXPECT_EQ(pipe(in), 0);
-    EXPECT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], STDIN_FILENO);
-        dup2(out[1], STDOUT_FILENO);
-        close(in[0]);
-        close(in[1]);
-        close(out[0]);
-        close(out[1]);
+    kv_test::ChildOptions options;
+    options.input = input;
+    options.close_output_early = close_output_early;
+    return kv_test::run_child(options, [body] {
         body();
         console_restore();
-        _exit(0);
-    }
-    close(in[0]);
-    close(out[1]);
-    ChildResult r;
-    if (close_output_early) close(out[0]);
-    std::size_t written = 0;
-    while (written < input.size()) {
-        ssize_t w = write(in[1], input.data() + written, input.size() - written);
-        if (w <= 0) break;
-        written += static_cast<std::size_t>(w);
-    }
-    close(in[1]);
-    if (!close_output_early) {
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(out[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<std::size_t>(n));
-        close(out[0]);
-    }
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    return r;
+    });
 }
 
 void write_number(const char* label, int n)

@@ -10,37 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 namespace {
 
-struct ScratchDir {
-    std::string path;
-    ScratchDir()
-    {
-        char pattern[] = "/tmp/kv_output_file_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path = made != nullptr ? made : "";
-    }
-    ~ScratchDir()
-    {
-        if (!path.empty()) {
-            std::string command = "rm -rf '" + path + "'";
-            (void)!std::system(command.c_str());
-        }
-    }
-    std::string file(const std::string& name) const { return path + "/" + name; }
-};
+using kv_test::ScratchDir;
 
-std::string slurp(const std::string& path)
-{
-    std::string text;
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return "<missing>";
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-    close(fd);
-    return text;
-}
+std::string slurp(const std::string& path) { return kv_test::read_file(path, kv_test::MISSING_FILE); }
 
 TEST(OutputTarget, MapsTheDeviceNamesAndTurnsBackslashesIntoSlashes)
 {

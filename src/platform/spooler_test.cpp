@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 namespace {
 
 constexpr int TEST_TIME_LIMIT_MS = 300;
@@ -18,15 +20,14 @@ constexpr int TEST_TIME_LIMIT_MS = 300;
 // A scratch directory that holds a fake `lp` and comes first on PATH.
 class FakeSpooler : public ::testing::Test {
 protected:
+    kv_test::ScratchDir scratch{"kv_spooler"};
     std::string dir;
     std::string saved_path;
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/kv_spooler_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        dir = made;
+        ASSERT_FALSE(scratch.path.empty());
+        dir = scratch.path;
         const char* path = std::getenv("PATH");
         saved_path = path != nullptr ? path : "";
         setenv("PATH", (dir + ":" + saved_path).c_str(), 1);
@@ -36,32 +37,17 @@ protected:
     {
         setenv("PATH", saved_path.c_str(), 1);
         spooler_set_time_limit(SPOOLER_TIME_LIMIT_MS);
-        std::string command = "rm -rf '" + dir + "'";
-        (void)!std::system(command.c_str());
     }
     void install_lp(const std::string& body)
     {
         std::string path = dir + "/lp";
-        std::string script = "#!/bin/sh\n" + body + "\n";
-        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0755);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
-        close(fd);
+        ASSERT_TRUE(kv_test::write_file(path, "#!/bin/sh\n" + body + "\n"));
+        ASSERT_EQ(chmod(path.c_str(), 0755), 0);
     }
     std::string file(const std::string& name) const { return dir + "/" + name; }
 };
 
-std::string slurp(const std::string& path)
-{
-    std::string text;
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return "<missing>";
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-    close(fd);
-    return text;
-}
+std::string slurp(const std::string& path) { return kv_test::read_file(path, kv_test::MISSING_FILE); }
 
 // Whether a process still runs (a zombie nobody reaps counts as gone).
 bool process_running(pid_t pid)

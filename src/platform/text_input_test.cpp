@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "test_support.h"
 
 namespace {
 
@@ -16,23 +17,10 @@ class TextInputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/kovramel-text-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_FALSE(scratch_.path.empty());
+        dir_ = scratch_.path;
     }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    std::string write(const std::string& bytes)
-    {
-        std::string path = dir_ + "/data.dat";
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-        return path;
-    }
+    std::string write(const std::string& bytes) { return scratch_.write("data.dat", bytes); }
 
     struct Lines {
         bool utf8 = false;
@@ -59,6 +47,7 @@ protected:
         return result;
     }
 
+    kv_test::ScratchDir scratch_{"kovramel-text"};
     std::string dir_;
 };
 
