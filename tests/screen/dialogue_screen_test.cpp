@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "screen_harness.h"
@@ -128,6 +129,39 @@ TEST(DialogueScreen, VariableListAndThePagePauseOfAListing)
     ASSERT_TRUE(screen_wait_for_text(s, "MEAN OF RELATIVE ABSOLUTE RESIDUALS")) << screen_dump(s);
     EXPECT_TRUE(screen_has_text(s, "    20"));
     quit(s);
+}
+
+TEST(DialogueScreen, DataRowsRecallTheLinesOfThePreviousRow)
+{
+    Screen s;
+    ASSERT_TRUE(start(s));
+    screen_send(s, "n\rX Y\r1 2\r3 &\r4\r");
+    ASSERT_TRUE(screen_wait_for_text(s, "OBSERV003>")) << screen_dump(s);
+    // Cursor-Up at the first line of a row offers the first line of the row before,
+    // at its second line the second line.
+    expect_line(s, "\x1b[A", "OBSERV003> 3 &", 15);
+    screen_send(s, "\r");
+    ASSERT_TRUE(screen_wait_until(s, [&] {
+        int column = 0;
+        return cursor_row_text(s, column) == "         >" && column == 12;
+    })) << screen_dump(s);
+    expect_line(s, "\x1b[A", "         > 4", 13);
+    screen_send(s, "\rEND\r");
+    ASSERT_TRUE(screen_wait_for_text(s, "PRINT OBSERVATIONS")) << screen_dump(s);
+    quit(s);
+}
+
+TEST(DialogueScreen, AFatalSignalIsReportedAsARunTimeError)
+{
+    Screen s;
+    ASSERT_TRUE(start(s));
+    screen_signal(s, SIGSEGV);
+    ASSERT_TRUE(screen_wait_exit(s)) << screen_dump(s);
+    EXPECT_EQ(s.status, 3);
+    EXPECT_TRUE(screen_has_text(s, "has occurred in KOVRAMEL")) << screen_dump(s);
+    EXPECT_TRUE(screen_has_text(s, "Interpretation: Error interpretation not on the KAPRO list"))
+        << screen_dump(s);
+    expect_terminal_restored(s, screen_row(s, 1));
 }
 
 }  // namespace
