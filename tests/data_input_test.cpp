@@ -10,6 +10,7 @@
 
 #include "data/storage.h"
 #include "run_binary.h"
+#include "support/data_fixtures.h"
 #include "support/test_support.h"
 
 namespace {
@@ -121,40 +122,13 @@ TEST(MemoryAtStartUp, LimitedAddressSpace)
 
 // ---- data files and typed data ----------------------------------------------------
 
-const std::string FIXTURES = std::string(KOVRAMEL_SOURCE_DIR) + "/tests/fixtures/data";
+const std::string FIXTURES = kv_test::DATA_FIXTURES;
+using Fixture = kv_test::DataFixture;
+using kv_test::data_fixtures;
 
 // Answers to the questions up to the reading of the data: input from a file,
 // the name offered by /i, names in the file, no echo.
 const std::string READ_FILE_KEYS = "\n\n\n\n";
-
-struct Fixture {
-    std::string file;
-    std::vector<std::string> lines;  // the screen lines; <file> for the input file's name
-    bool valid = false;
-};
-
-std::vector<Fixture> fixtures()
-{
-    std::vector<Fixture> list;
-    std::ifstream readme(FIXTURES + "/README");
-    std::string line;
-    while (std::getline(readme, line)) {
-        std::size_t colon = line.find(".dat: ");
-        if (colon == std::string::npos || line.find(' ') < colon) continue;
-        Fixture f;
-        f.file = line.substr(0, colon + 4);
-        std::string rest = line.substr(colon + 6);
-        f.valid = rest.rfind("valid", 0) == 0;
-        for (std::size_t at = 0; !f.valid;) {
-            std::size_t bar = rest.find(" | ", at);
-            f.lines.push_back(rest.substr(at, bar == std::string::npos ? bar : bar - at));
-            if (bar == std::string::npos) break;
-            at = bar + 3;
-        }
-        list.push_back(f);
-    }
-    return list;
-}
 
 // Whether the parts occur in this order.
 bool in_order(const std::string& text, const std::vector<std::string>& parts)
@@ -187,7 +161,7 @@ std::vector<std::string> pieces(const std::vector<std::string>& lines, const std
 
 TEST(DataFiles, EachBrokenFileGivesItsMessageAndTheAgainQuestion)
 {
-    std::vector<Fixture> list = fixtures();
+    std::vector<Fixture> list = data_fixtures();
     ASSERT_FALSE(list.empty());
     for (const Fixture& f : list) {
         if (f.valid) continue;
@@ -224,7 +198,7 @@ TEST(DataFiles, EchoShowsEveryLineBeforeTheError)
 TEST(DataFiles, NationalLettersInEveryEncoding)
 {
     std::vector<std::string> listings;
-    for (const Fixture& f : fixtures()) {
+    for (const Fixture& f : data_fixtures()) {
         if (!f.valid) continue;
         SCOPED_TRACE(f.file);
         TempDir dir;

@@ -10,48 +10,14 @@
 
 #include "data/data_input.h"
 #include "data/data_test_support.h"
+#include "data_fixtures.h"
 #include "platform/cp437.h"
 
 namespace {
 
-const std::string FIXTURES = std::string(KOVRAMEL_SOURCE_DIR) + "/tests/fixtures/data/";
-
-struct Fixture {
-    std::string file;
-    std::vector<std::string> lines;  // empty for a valid file
-    bool valid = false;
-};
-
-std::vector<Fixture> fixtures()
-{
-    std::vector<Fixture> list;
-    std::ifstream readme(FIXTURES + "README");
-    std::string line;
-    while (std::getline(readme, line)) {
-        std::size_t colon = line.find(".dat: ");
-        if (colon == std::string::npos || line.find(' ') < colon) continue;
-        Fixture f;
-        f.file = line.substr(0, colon + 4);
-        std::string rest = line.substr(colon + 6);
-        f.valid = rest.rfind("valid", 0) == 0;
-        std::size_t at = 0;
-        while (!f.valid) {
-            std::size_t bar = rest.find(" | ", at);
-            f.lines.push_back(rest.substr(at, bar == std::string::npos ? bar : bar - at));
-            if (bar == std::string::npos) break;
-            at = bar + 3;
-        }
-        list.push_back(f);
-    }
-    return list;
-}
-
-std::string replaced(std::string text, const std::string& file)
-{
-    const std::string mark = "<file>";
-    for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), file);
-    return text;
-}
+const std::string FIXTURES = kv_test::DATA_FIXTURES + "/";
+using Fixture = kv_test::DataFixture;
+using kv_test::data_fixtures;
 
 struct DataSetRun {
     std::string out;
@@ -100,7 +66,7 @@ std::string without_bells(std::string text)
 
 TEST(DataFixtures, EachBrokenFileGivesItsMessage)
 {
-    std::vector<Fixture> list = fixtures();
+    std::vector<Fixture> list = data_fixtures();
     ASSERT_FALSE(list.empty());
     for (const Fixture& f : list) {
         if (f.valid) continue;
@@ -114,7 +80,7 @@ TEST(DataFixtures, EachBrokenFileGivesItsMessage)
         }
         EXPECT_EQ(run.result, "failed");
         std::string expected;
-        for (const std::string& line : f.lines) expected += replaced(line, f.file) + "\n";
+        for (const std::string& line : f.lines) expected += kv_test::with_file_name(line, f.file) + "\n";
         EXPECT_NE(without_bells(run.out).find(expected), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("<BEL>"), std::string::npos);
     }
@@ -123,7 +89,7 @@ TEST(DataFixtures, EachBrokenFileGivesItsMessage)
 TEST(DataFixtures, NationalLettersReadTheSameInEveryEncoding)
 {
     std::vector<std::string> results;
-    for (const Fixture& f : fixtures()) {
+    for (const Fixture& f : data_fixtures()) {
         if (!f.valid) continue;
         DataSetRun run = read_data_set(f.file);
         EXPECT_EQ(run.out, "") << f.file;
