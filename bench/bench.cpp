@@ -112,13 +112,7 @@ int regression(Regression& r)
     take_lp_snapshot(w.tableau, w.snapshot);
     status = solve_lp(w.tableau, w.snapshot, LP_DISPLAY_NONE, r.out, result);
     if (status != LP_STATUS_OK) return status;
-    check_lp_accuracy(w.tableau, w.snapshot, w, result);
-    extract_estimates(w.tableau, m, result);
-    compute_means(data, m, result);
-    compute_medians(data, m, w, result);
-    compute_fit(data, m, result);
-    compute_standard_errors(data, m, w, result);
-    compute_probabilities(m, result);
+    compute_lad_results(data, w);
     return status;
 }
 

@@ -84,6 +84,8 @@ void compute_fit(const DataMatrix& data, const ModelSpec& model, LadResult& resu
 void compute_standard_errors(const DataMatrix& data, const ModelSpec& model, WorkStorage& work,
                              LadResult& result);
 void compute_probabilities(const ModelSpec& model, LadResult& result);
+// All of the above, in that order, into work.result (the tableau solved to optimality).
+void compute_lad_results(const DataMatrix& data, WorkStorage& work);
 
 void sort_ascending(int lo, int hi, Real* values);
 Real median_of_sorted(int count, const Real* values);

@@ -179,13 +179,7 @@ inline int run_regression(Engine& e, ReportOutput& out)
     take_lp_snapshot(e.tableau(), e.work.snapshot);
     status = solve_lp(e.tableau(), e.work.snapshot, LP_DISPLAY_NONE, out, e.result());
     if (status != LP_STATUS_OK) return status;
-    check_lp_accuracy(e.tableau(), e.work.snapshot, e.work, e.result());
-    extract_estimates(e.tableau(), e.model(), e.result());
-    compute_means(e.data, e.model(), e.result());
-    compute_medians(e.data, e.model(), e.work, e.result());
-    compute_fit(e.data, e.model(), e.result());
-    compute_standard_errors(e.data, e.model(), e.work, e.result());
-    compute_probabilities(e.model(), e.result());
+    compute_lad_results(e.data, e.work);
     return status;
 }
 

@@ -219,13 +219,7 @@ void read_results(TestStorage& st, Regression& r)
     WorkStorage& w = st.work;
     LadResult& res = w.result;
     const int k = w.model.explaining_count;
-    check_lp_accuracy(w.tableau, w.snapshot, w, res);
-    extract_estimates(w.tableau, w.model, res);
-    compute_means(st.data, w.model, res);
-    compute_medians(st.data, w.model, w, res);
-    compute_fit(st.data, w.model, res);
-    compute_standard_errors(st.data, w.model, w, res);
-    compute_probabilities(w.model, res);
+    compute_lad_results(st.data, w);
     r.objective = res.sum_abs_residuals;
     r.lp_inaccuracy = res.lp_inaccuracy;
     r.coefficients.push_back(res.intercept);

@@ -266,13 +266,7 @@ bool regression_turn(SessionState& s)
         raise_runtime_error(runtime_error_number_for_errno(report.stream.io_error, true));
     }
 
-    check_lp_accuracy(work.tableau, work.snapshot, work, result);
-    extract_estimates(work.tableau, model, result);
-    compute_means(data, model, result);
-    compute_medians(data, model, work, result);
-    compute_fit(data, model, result);
-    compute_standard_errors(data, model, work, result);
-    compute_probabilities(model, result);
+    compute_lad_results(data, work);
 
     write_results_report(report, data, model, result, RESULT_WIDTH, RESULT_DECIMALS);
     report_written_notice(report, "LAD REGRESSION ESTIMATES");

@@ -1,0 +1,14 @@
+#include "lad/lad.h"
+
+void compute_lad_results(const DataMatrix& data, WorkStorage& work)
+{
+    const ModelSpec& model = work.model;
+    LadResult& result = work.result;
+    check_lp_accuracy(work.tableau, work.snapshot, work, result);
+    extract_estimates(work.tableau, model, result);
+    compute_means(data, model, result);
+    compute_medians(data, model, work, result);
+    compute_fit(data, model, result);
+    compute_standard_errors(data, model, work, result);
+    compute_probabilities(model, result);
+}
