@@ -6,6 +6,7 @@
 #include "files/files.h"
 #include "platform/cp437.h"
 #include "platform/filesys.h"
+#include "platform/output_file.h"
 #include "platform/printer.h"
 
 namespace {
@@ -17,16 +18,8 @@ constexpr const char* DEVICE_NAMES[] = {"CON",  "PRN",  "NUL",  "LPT1", "LPT2", 
                                         "COM1", "COM2", "COM3", "COM4", "AUX",  "CLOCK$"};
 constexpr const char* PRINTER_NAMES[] = {"PRN", "LPT1", "LPT2", "LPT3", "LPT4"};
 
-struct DeviceFile {
-    const char* name;
-    const char* path;
-};
-// The devices that are files of this system. CON is the screen and is never
-// opened by name; printers go to the spooler.
-constexpr DeviceFile DEVICE_FILES[] = {
-    {"NUL", "/dev/null"},    {"AUX", "/dev/ttyS0"},  {"COM1", "/dev/ttyS0"},
-    {"COM2", "/dev/ttyS1"},  {"COM3", "/dev/ttyS2"}, {"COM4", "/dev/ttyS3"},
-};
+// CON is the screen; NUL, AUX and COM1-COM4 are files of this system (the
+// same map the report stream uses); printers go to the spooler.
 constexpr const char* CONSOLE_DEVICE = "/dev/tty";
 
 std::string upper_case(std::string_view text)
@@ -201,11 +194,7 @@ bool is_printer_name(std::string_view name)
 
 bool is_device_with_file(std::string_view name)
 {
-    std::string upper = upper_case(name);
-    for (const DeviceFile& d : DEVICE_FILES) {
-        if (upper == d.name) return true;
-    }
-    return false;
+    return output_target_for(name).kind == OutputTargetKind::Device;
 }
 
 // ---- paths --------------------------------------------------------------------------
@@ -222,11 +211,9 @@ std::string expand_path(std::string_view name)
 
 std::string system_path(std::string_view name)
 {
-    std::string upper = upper_case(name);
-    for (const DeviceFile& d : DEVICE_FILES) {
-        if (upper == d.name) return d.path;
-    }
-    if (upper == "CON") return CONSOLE_DEVICE;
+    OutputTarget target = output_target_for(name);
+    if (target.kind == OutputTargetKind::Device) return target.path;
+    if (upper_case(name) == "CON") return CONSOLE_DEVICE;
     if (is_device_name(name)) return cp437_to_utf8(name);
     return cp437_to_utf8(without_drive(name));
 }
