@@ -70,6 +70,7 @@ enum class LpFinishOutcome {
     Finished,        // pivoted on to an optimal basis
     Restarted,       // final basis unusable (singular or infeasible): finished from the start
     Unbounded,       // the finish confirmed an unbounded column
+    Conditioned,     // solved in the conditioned form of a LAD task, mapped back
     GaveUp           // no usable basis could be found; tableau left as it was
 };
 struct LpFinishReport {

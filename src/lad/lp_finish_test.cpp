@@ -450,6 +450,7 @@ const char* outcome_name(LpFinishOutcome o)
     case LpFinishOutcome::Finished: return "finished";
     case LpFinishOutcome::Restarted: return "restarted";
     case LpFinishOutcome::Unbounded: return "unbounded";
+    case LpFinishOutcome::Conditioned: return "conditioned";
     case LpFinishOutcome::GaveUp: return "gave up";
     }
     return "?";
