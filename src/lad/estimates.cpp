@@ -143,11 +143,16 @@ void compute_fit(const DataMatrix& data, const ModelSpec& model, LadResult& resu
             continue;
         }
         Real fitted = result.intercept;
+        Real terms = std::fabs(y[i]) + std::fabs(result.intercept);
         for (int j = 1; j <= k; ++j) {
-            fitted = data_value(data, model.used_variables[j], i) * result.coefficients[j] + fitted;
+            const Real term = data_value(data, model.used_variables[j], i) * result.coefficients[j];
+            fitted = term + fitted;
+            terms += std::fabs(term);
         }
         result.predicted[i] = fitted;
         Real residual = y[i] - fitted;
+        // What is left of the terms is rounding: the observation is on the fit.
+        if (std::fabs(residual) <= ZERO_RESIDUAL_SHARE * terms) residual = 0;
         result.residuals[i] = residual;
         result.sum_abs_residuals = std::fabs(residual) + result.sum_abs_residuals;
         // A dependent value of (nearly) zero leaves the relative residuals undefined.
@@ -163,7 +168,8 @@ void compute_fit(const DataMatrix& data, const ModelSpec& model, LadResult& resu
     if (relative_count == 0) result.relative_available = false;
     result.mean_abs_relative =
         result.relative_available ? relative_sum / relative_count : relative_sum;
-    if (std::fabs(dispersion) < EPS_SMALL) {
+    // Only a constant y has no dispersion; any other is measured in its own units.
+    if (!(dispersion > 0)) {
         result.determination_available = false;
     } else {
         result.determination_available = true;

@@ -19,10 +19,16 @@ constexpr int LP_DISPLAY_NONE = 0;
 constexpr int LP_DISPLAY_FIRST_AND_OPTIMAL = 2;
 
 // Entries of the tableau below EPS_SMALL in magnitude are reset to 0 after a
-// pivot; residuals below EPS_TINY count as zero for the standard errors, and
-// EPS_TINY is also the smallest pivot, spread and standard error accepted.
+// pivot. The figures of the fit use relative thresholds instead, so that they
+// do not depend on the units or the origin of the data.
 constexpr Real EPS_SMALL = 5e-6;
-constexpr Real EPS_TINY = 5e-9;
+// A residual within this share of the magnitude of the terms it is computed
+// from (|y|, |a| and every |b x|) is rounding: it is set to exactly 0.
+constexpr Real ZERO_RESIDUAL_SHARE = 1e-11;
+// A pivot of the inversion below this share of its diagonal entry (the part
+// of a variable that the ones before it do not explain) makes the
+// cross products singular.
+constexpr Real SINGULAR_PIVOT_SHARE = 1e-12;
 
 // The model of one regression.
 bool require_two_variables(int variable_count);
@@ -91,7 +97,8 @@ void sort_ascending(int lo, int hi, Real* values);
 Real median_of_sorted(int count, const Real* values);
 constexpr int CROSS_PRODUCT_STRIDE = MAX_VARIABLES + 1;  // the 21 x 21 matrix, indices 0..20
 // Replaces the upper triangle of the symmetric matrix of order last + 1 by
-// its inverse (and mirrors it); false when a pivot is below EPS_TINY.
+// its inverse (and mirrors it); false when a pivot is not above
+// SINGULAR_PIVOT_SHARE of its diagonal entry.
 bool invert_cross_products(int last, Real* matrix);
 
 // The t distribution; every undefined value is UNDEFINED_REAL.

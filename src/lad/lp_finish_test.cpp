@@ -790,7 +790,7 @@ TEST(FinishOnRealData, ReachesTheMinimumAndTheFiguresOfTheExactFit)
         EXPECT_LT(finished.lp_inaccuracy, 1e-9 * e.objective);
         if (e.unique) expect_relative(finished.coefficients, e.coefficients, 1e-9, "coefficient");
         for (int i : e.passes_through) {
-            EXPECT_LT(std::fabs(finished.residuals[i]), EPS_TINY) << "observation " << i;
+            EXPECT_EQ(finished.residuals[i], 0) << "observation " << i;
         }
         ASSERT_EQ(finished.std_errors_available, e.std_errors_available);
         if (!e.std_errors_available) continue;

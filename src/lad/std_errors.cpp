@@ -19,42 +19,49 @@ void clear_sort_work(WorkStorage& work)
     for (int i = 1; i <= OBSERVATION_SLOTS; ++i) work.sort_work[i] = 0;
 }
 
-void fill_cross_products(const DataMatrix& data, const ModelSpec& model, const LadResult& result,
-                         int kept, int dropped, Real* s)
+// The cross products of the explaining variables about their means, in
+// indices 0..k-1 of the matrix: the slopes' block of (X'X)^-1 is the inverse
+// of this matrix, which keeps its digits however far the variables lie from
+// their origin. Each variable is centred on its computed mean c and the sum
+// corrected by n d d', d being the mean of x - c, so that the rounding of
+// the means does not enter either.
+void fill_centred_cross_products(const DataMatrix& data, const ModelSpec& model,
+                                 const LadResult& result, Real* s)
 {
     const int k = model.explaining_count;
     const int n = model.complete_count;
     for (int i = 0; i < CROSS_PRODUCT_STRIDE * CROSS_PRODUCT_STRIDE; ++i) s[i] = 0;
-    // Every sum of x(l, i) x(j, i) runs over the observations in order; the
-    // sums are kept side by side in the upper triangle so that they advance
-    // together, one observation at a time.
     const Real* x[MAX_VARIABLES + 1];
+    Real shift[MAX_VARIABLES + 1] = {};
     for (int j = 1; j <= k; ++j) x[j] = data_column(data, model.used_variables[j]);
+    Real d[MAX_VARIABLES + 1];
     for (int i = 1; i <= data.observation_count; ++i) {
         if (model.incomplete[i] != 0) continue;
         for (int j = 1; j <= k; ++j) {
-            const Real xj = x[j][i];
-            Real* row = s + j * CROSS_PRODUCT_STRIDE;
-            for (int l = j; l <= k; ++l) row[l] = row[l] + x[l][i] * xj;
+            d[j] = x[j][i] - result.means[j];
+            shift[j] += d[j];
+        }
+        for (int j = 1; j <= k; ++j) {
+            Real* row = s + (j - 1) * CROSS_PRODUCT_STRIDE;
+            for (int l = j; l <= k; ++l) row[l - 1] = row[l - 1] + d[l] * d[j];
         }
     }
+    for (int j = 1; j <= k; ++j) shift[j] /= n;
     for (int j = 1; j <= k; ++j) {
-        for (int l = j + 1; l <= k; ++l) cross(s, l, j) = cross(s, j, l);
-    }
-    cross(s, 0, 0) = kept + dropped;
-    for (int j = 1; j <= k; ++j) {
-        cross(s, 0, j) = n * result.means[j];
-        cross(s, j, 0) = cross(s, 0, j);
+        for (int l = j; l <= k; ++l) {
+            cross(s, j - 1, l - 1) -= n * shift[j] * shift[l];
+            cross(s, l - 1, j - 1) = cross(s, j - 1, l - 1);
+        }
     }
 }
 
-// tau * sqrt(d) for a diagonal entry d of the inverse; false when d is
-// negative (rounding in a nearly singular matrix) or the result negligible.
-bool standard_error(Real diagonal, Real scale, Real& error)
+// tau * sqrt(v) for a variance factor v of the inverse; false when v is not
+// positive (rounding in a nearly singular matrix) or the result not finite.
+bool standard_error(Real variance, Real scale, Real& error)
 {
-    if (!(diagonal >= 0)) return false;
-    error = std::sqrt(diagonal) * scale;
-    return error >= EPS_TINY;
+    if (!(variance > 0)) return false;
+    error = std::sqrt(variance) * scale;
+    return error > 0 && std::isfinite(error);
 }
 
 }  // namespace
@@ -62,9 +69,12 @@ bool standard_error(Real diagonal, Real scale, Real& error)
 bool invert_cross_products(int last, Real* s)
 {
     Real w[CROSS_PRODUCT_STRIDE];
+    Real diagonal[CROSS_PRODUCT_STRIDE];
+    for (int r = 0; r <= last; ++r) diagonal[r] = cross(s, r, r);
     for (int r = 0; r <= last; ++r) {
+        // Zero and negative pivots count too.
         Real p = cross(s, r, r);
-        if (p < EPS_TINY) return false;
+        if (!(p > 0) || !(p > SINGULAR_PIVOT_SHARE * diagonal[r])) return false;
         for (int q = 0; q <= r; ++q) {
             w[q] = cross(s, q, r);
             cross(s, q, r) = 0;
@@ -96,13 +106,14 @@ void compute_standard_errors(const DataMatrix& data, const ModelSpec& model, Wor
     clear_sort_work(work);
 
     // The fit passes through at most k + 1 observations; only that many zero
-    // residuals are left out of the order statistics.
+    // residuals are left out of the order statistics. (compute_fit has set
+    // the residuals that are rounding to exactly 0.)
     int kept = 0;
     int dropped = 0;
     for (int i = 1; i <= data.observation_count; ++i) {
         if (model.incomplete[i] != 0) continue;
         Real residual = result.residuals[i];
-        if (std::fabs(residual) < EPS_TINY && dropped < k + 1) {
+        if (residual == 0 && dropped < k + 1) {
             ++dropped;
         } else {
             sorted[++kept] = residual;
@@ -121,22 +132,30 @@ void compute_standard_errors(const DataMatrix& data, const ModelSpec& model, Wor
         write_line("** TOO MANY OBSERVATIONS FOR CALCULATING STANDARD ERRORS **");
         return;
     }
-    // The spread is scaled by the number of observations in the fit.
+    // The spread is scaled by the number of observations in the fit. In any
+    // units it is positive unless the middle residuals are equal.
     const Real spread = n * (sorted[h + f] - sorted[h - f]);
-    if (!(std::fabs(spread) > EPS_TINY)) return;
+    if (!(spread > 0) || !std::isfinite(spread)) return;
     const Real density = (2 * f) / spread;
-    if (!(std::fabs(2 * density) > EPS_TINY)) return;
     result.residual_scale = 0.5 / density;
+    if (!(result.residual_scale > 0) || !std::isfinite(result.residual_scale)) return;
 
     Real* s = work.cross_products;
-    fill_cross_products(data, model, result, kept, dropped, s);
-    if (!invert_cross_products(k, s)) return;
+    fill_centred_cross_products(data, model, result, s);
+    if (!invert_cross_products(k - 1, s)) return;
 
     for (int j = 1; j <= k; ++j) {
-        if (!standard_error(cross(s, j, j), result.residual_scale, result.std_errors[j])) return;
+        if (!standard_error(cross(s, j - 1, j - 1), result.residual_scale, result.std_errors[j])) return;
         result.t_values[j] = result.coefficients[j] / result.std_errors[j];
     }
-    if (!standard_error(cross(s, 0, 0), result.residual_scale, result.intercept_std_error)) return;
+    // The intercept's factor: 1/n + m' C^-1 m with m the means.
+    Real quadratic = 0;
+    for (int j = 1; j <= k; ++j) {
+        for (int l = 1; l <= k; ++l) {
+            quadratic += result.means[j] * cross(s, j - 1, l - 1) * result.means[l];
+        }
+    }
+    if (!standard_error(1.0 / n + quadratic, result.residual_scale, result.intercept_std_error)) return;
     result.intercept_t = result.intercept / result.intercept_std_error;
     result.std_errors_available = true;
     clear_sort_work(work);

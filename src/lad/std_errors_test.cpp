@@ -73,7 +73,8 @@ TEST(CrossProducts, SingularPivotsAreRefused)
         {2, 2, 2},      // identical columns
         {0, 0, 1},      // a zero first pivot
         {-1, 0, 1},     // a negative one
-        {1, 1, 1 + 1e-10},  // a second pivot below 5E-9
+        {1, 1, 1 + 1e-13},  // a second pivot below 1E-12 of its diagonal entry
+        {0, 0, 0},          // a zero column
     };
     for (const Case& c : cases) {
         Engine e;
@@ -83,6 +84,32 @@ TEST(CrossProducts, SingularPivotsAreRefused)
         cross(s, 1, 1) = c.d;
         EXPECT_FALSE(invert_cross_products(1, s)) << c.a << " " << c.b << " " << c.d;
     }
+}
+
+TEST(CrossProducts, SmallValuesAreInvertedInTheirOwnUnits)
+{
+    // The pivots are judged against their diagonal entries, not against a
+    // fixed size: [[4, 2], [2, 3]] in units of 1E-6 and of 1E6, and a second
+    // pivot that is 1E-9 of its diagonal entry.
+    for (Real unit : {1e-6, 1e-3, 1.0, 1e3, 1e6}) {
+        Engine e;
+        Real* s = e.work.cross_products;
+        const Real u2 = unit * unit;
+        cross(s, 0, 0) = 4 * u2;
+        cross(s, 0, 1) = cross(s, 1, 0) = 2 * u2;
+        cross(s, 1, 1) = 3 * u2;
+        ASSERT_TRUE(invert_cross_products(1, s)) << unit;
+        EXPECT_NEAR(cross(s, 0, 0) * u2, 3.0 / 8, 1e-14) << unit;
+        EXPECT_NEAR(cross(s, 0, 1) * u2, -2.0 / 8, 1e-14) << unit;
+        EXPECT_NEAR(cross(s, 1, 1) * u2, 4.0 / 8, 1e-14) << unit;
+    }
+    Engine e;
+    Real* s = e.work.cross_products;
+    cross(s, 0, 0) = 1;
+    cross(s, 0, 1) = cross(s, 1, 0) = 1;
+    cross(s, 1, 1) = 1 + 1.0 / 1024 / 1024 / 1024;  // exact: the pivot is 2^-30
+    ASSERT_TRUE(invert_cross_products(1, s));
+    EXPECT_NEAR(cross(s, 1, 1), 1024.0 * 1024 * 1024, 1e-3);
 }
 
 // Data, estimates and residuals set by hand: the standard errors depend only
