@@ -155,6 +155,16 @@ std::string format_real(Real x, int width, int decimals)
     return exponent_notation(x, width);
 }
 
+std::string format_real_readable(Real x, int width, int decimals)
+{
+    std::string text = format_real(x, width, decimals);
+    if (x == 0 || !(std::fabs(x) < 1)) return text;
+    for (char c : text) {
+        if (c >= '1' && c <= '9') return text;
+    }
+    return exponent_notation(x, width);
+}
+
 int integer_digit_count(Real x)
 {
     int count = x < 0 ? 1 : 0;

@@ -149,6 +149,26 @@ TEST(FormatReal, ChoosesFixedExponentOrAsterisks)
     }
 }
 
+TEST(FormatRealReadable, ASmallValueOtherThanZeroGetsTheExponentForm)
+{
+    const FormatCase cases[] = {
+        {3.0667e-6, 13, 4, " 3.066700E-06"},
+        {-3.0667e-6, 13, 4, "-3.066700E-06"},
+        {0.00004999, 13, 4, " 4.999000E-05"},
+        // Zero, and everything fixed notation shows with a digit, as before.
+        {0, 13, 4, blanks(7) + "0.0000"},
+        {0.00005, 13, 4, blanks(7) + "0.0001"},
+        {-0.00005, 13, 4, blanks(6) + "-0.0001"},
+        {0.25, 13, 4, blanks(7) + "0.2500"},
+        {12345678.9, 13, 4, " 1.234568E+07"},
+        {1e38, 13, 4, "********.****"},
+        {std::nan(""), 13, 4, "********.****"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(format_real_readable(c.x, c.width, c.decimals), c.expected) << "x=" << c.x;
+    }
+}
+
 TEST(FormatReal, DoesNotDependOnTheLocale)
 {
     const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fi_FI.UTF-8", "fi_FI.utf8", "fr_FR.UTF-8"};

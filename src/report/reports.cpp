@@ -44,7 +44,10 @@ std::string inference_fields(bool available, Real std_error, Real t, Real prob, 
         for (int i = 0; i < 3; ++i) text += " " + pad_left(NO_VALUE, width);
         return text;
     }
-    for (Real value : {std_error, t, prob}) text += " " + format_real(value, width, decimals);
+    // A small estimate, error or t-value stays readable; a probability is
+    // shown as it is (0.0000 when it is below 0.00005).
+    for (Real value : {std_error, t}) text += " " + format_real_readable(value, width, decimals);
+    text += " " + format_real(prob, width, decimals);
     return text;
 }
 
@@ -66,12 +69,12 @@ void write_results_report(ReportOutput& out, const DataMatrix& data, const Model
     for (const char* head : {"COEFF", "STD.ERR", "t-VALUE", "Prob>|t|"}) heads += pad_left(head, width + 1);
     checked_line(out, heads);
 
-    checked_line(out, pad_left("INTERCEPT", width) + " " + format_real(result.intercept, width, decimals) +
+    checked_line(out, pad_left("INTERCEPT", width) + " " + format_real_readable(result.intercept, width, decimals) +
                           inference_fields(result.std_errors_available, result.intercept_std_error,
                                            result.intercept_t, result.intercept_prob, width, decimals));
     for (int i = 1; i <= k; ++i) {
         checked_line(out, pad_left(variable_name(data, model.used_variables[i]), width) + " " +
-                              format_real(result.coefficients[i], width, decimals) +
+                              format_real_readable(result.coefficients[i], width, decimals) +
                               inference_fields(result.std_errors_available, result.std_errors[i],
                                                result.t_values[i], result.probabilities[i], width,
                                                decimals));
@@ -90,7 +93,12 @@ void write_results_report(ReportOutput& out, const DataMatrix& data, const Model
     }
     const char* scale = "STANDARD ERROR OF RESIDUALS";
     if (result.std_errors_available) {
-        write_labelled_real(out, scale, result.residual_scale, SUMMARY_LABEL_WIDTH, width, decimals);
+        const std::string value = format_real_readable(result.residual_scale, width, decimals);
+        if (value == format_real(result.residual_scale, width, decimals)) {
+            write_labelled_real(out, scale, result.residual_scale, SUMMARY_LABEL_WIDTH, width, decimals);
+        } else {
+            guarded_line(out, pad_right(scale, SUMMARY_LABEL_WIDTH) + "= " + value);
+        }
     } else {
         guarded_line(out, pad_right(scale, SUMMARY_LABEL_WIDTH) + "= " + pad_left(NO_VALUE, width));
     }

@@ -185,6 +185,40 @@ TEST(ResultsReport, UnavailableValuesShowTwoDots)
     EXPECT_EQ(lines[lines.size() - 2], "STANDARD ERROR OF RESIDUALS         = " + col("2.5000"));
 }
 
+TEST(ResultsReport, SmallFiguresOtherThanZeroAreReadable)
+{
+    // Data in small units: an estimate, its error and t-value, and the
+    // residual scale that fixed notation would show as 0.0000 or -0.0000
+    // come in exponent form; a small probability stays 0.0000.
+    Fixture f;
+    fill_regression(f);
+    f.model.explaining_count = 1;
+    f.used[2] = 1;
+    LadResult& r = f.result;
+    r.intercept = -0.00002;
+    r.intercept_std_error = 0.000001;
+    r.intercept_t = -20;
+    r.intercept_prob = 1e-7;
+    f.coefficients[1] = 3.0667e-6;
+    f.std_errors[1] = 9.613e-8;
+    f.t_values[1] = 31.9;
+    f.probabilities[1] = 0.00001;
+    r.residual_scale = 4.2e-7;
+    std::vector<std::string> lines = file_report(f, 0, results);
+    ASSERT_GE(lines.size(), 13u);
+    EXPECT_EQ(lines[10], col("INTERCEPT") + " -2.000000E-05  1.000000E-06 " + col("-20.0000") + " " +
+                            col("0.0000"));
+    EXPECT_EQ(lines[11], col("X1") + "  3.066700E-06  9.613000E-08 " + col("31.9000") + " " +
+                             col("0.0000"));
+    EXPECT_EQ(lines[lines.size() - 2], "STANDARD ERROR OF RESIDUALS         =  4.200000E-07");
+
+    // A coefficient of exactly zero is 0.0000.
+    f.coefficients[1] = 0;
+    lines = file_report(f, 0, results);
+    ASSERT_GE(lines.size(), 12u);
+    EXPECT_EQ(lines[11].substr(0, 27), col("X1") + " " + col("0.0000"));
+}
+
 TEST(ResultsReport, InaccuracyWarnsFromOneOn)
 {
     const struct {
