@@ -36,15 +36,27 @@ struct Case {
 const Case CASES[] = {{"stackloss", true}, {"stackloss_air", true}, {"missing", true},
                       {"collinear", true}, {"perfect", true},       {"full", false}};
 
-void check_case(const Case& c, bool finish)
+// Data far from their origin or in small units (tests/data/scale, written by
+// scripts/r/scale_reference.R): pairs of the same observations in another
+// origin or other units. The main method alone cannot fit some of them.
+const Case SCALE_CASES[] = {{"five", false},  {"centred", false}, {"shifted", false},
+                            {"unit", false},  {"small", false},   {"big", false}};
+
+std::string scale_data_path(const std::string& name)
+{
+    return std::string(KOVRAMEL_SOURCE_DIR) + "/tests/data/scale/" + name;
+}
+
+void check_case(const Case& c, bool finish,
+                std::string (*data_path)(const std::string&) = lad_test::engine_data_path)
 {
     SCOPED_TRACE(std::string(c.name) + (finish ? " with the finish" : " with the main method alone"));
-    Expected x = lad_test::read_expected(lad_test::engine_data_path(std::string(c.name) + ".expected"));
+    Expected x = lad_test::read_expected(data_path(std::string(c.name) + ".expected"));
     ASSERT_TRUE(x.has("objective")) << "no expected figures";
     Engine e;
     ASSERT_TRUE(e.reserved);
-    ASSERT_TRUE(lad_test::load_data_text(
-        lad_test::read_text_file(lad_test::engine_data_path(x.words("data").at(0))), e.data));
+    ASSERT_TRUE(lad_test::load_data_text(lad_test::read_text_file(data_path(x.words("data").at(0))),
+                                         e.data));
     const std::vector<std::string>& model = x.words("model");
     ASSERT_TRUE(lad_test::set_model(e, model.at(0), {model.begin() + 1, model.end()}));
     ASSERT_EQ(e.data.observation_count, static_cast<int>(x.number("observations")));
@@ -122,6 +134,11 @@ TEST(EngineReference, MainMethodMatchesR)
 TEST(EngineReference, WithTheFinishMatchesR)
 {
     for (const Case& c : CASES) check_case(c, true);
+}
+
+TEST(EngineReference, FarFromTheOriginAndInSmallUnitsMatchesR)
+{
+    for (const Case& c : SCALE_CASES) check_case(c, true, scale_data_path);
 }
 
 // Whole regressions whose figures cannot all be had.
