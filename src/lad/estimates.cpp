@@ -68,6 +68,25 @@ void extract_estimates(const LpTableau& t, const ModelSpec& model, LadResult& re
     }
     result.intercept = ap - an;
     for (int j = 1; j <= model.explaining_count; ++j) result.coefficients[j] = bp[j] - bn[j];
+
+    // Row r (the r-th complete observation) has the deviation columns
+    // e + r and e + m + r.
+    for (int i = 0; i <= OBSERVATION_SLOTS; ++i) result.on_fit[i] = 0;
+    const int m = t.row_count;
+    const int e = 2 * model.explaining_count + 2;
+    if (t.column_count != e + 2 * m) return;
+    bool deviation_basic[MAX_LP_ROWS + 1] = {};
+    for (int i = 1; i <= m; ++i) {
+        const int j = t.basis[i];
+        if (j > e && j <= e + 2 * m) deviation_basic[j - e <= m ? j - e : j - e - m] = true;
+    }
+    // The m complete observations come first in data order.
+    int r = 0;
+    for (int i = 1; i <= OBSERVATION_SLOTS && r < m; ++i) {
+        if (model.incomplete[i] != 0) continue;
+        ++r;
+        result.on_fit[i] = deviation_basic[r] ? 0 : 1;
+    }
 }
 
 void compute_means(const DataMatrix& data, const ModelSpec& model, LadResult& result)
@@ -151,8 +170,9 @@ void compute_fit(const DataMatrix& data, const ModelSpec& model, LadResult& resu
         }
         result.predicted[i] = fitted;
         Real residual = y[i] - fitted;
-        // What is left of the terms is rounding: the observation is on the fit.
-        if (std::fabs(residual) <= ZERO_RESIDUAL_SHARE * terms) residual = 0;
+        // On the fit, or what is left of the terms is rounding.
+        const Real share = result.on_fit[i] != 0 ? ON_FIT_SHARE : ZERO_RESIDUAL_SHARE;
+        if (std::fabs(residual) <= share * terms) residual = 0;
         result.residuals[i] = residual;
         result.sum_abs_residuals = std::fabs(residual) + result.sum_abs_residuals;
         // A dependent value of (nearly) zero leaves the relative residuals undefined.

@@ -22,9 +22,16 @@ constexpr int LP_DISPLAY_FIRST_AND_OPTIMAL = 2;
 // pivot. The figures of the fit use relative thresholds instead, so that they
 // do not depend on the units or the origin of the data.
 constexpr Real EPS_SMALL = 5e-6;
-// A residual within this share of the magnitude of the terms it is computed
-// from (|y|, |a| and every |b x|) is rounding: it is set to exactly 0.
-constexpr Real ZERO_RESIDUAL_SHARE = 1e-11;
+// A residual within ZERO_RESIDUAL_SHARE of the magnitude of the terms it is
+// computed from (|y|, |a| and every |b x|) is rounding, and so is the residual
+// of an observation the fit passes through within ON_FIT_SHARE (the share
+// guards against a final tableau whose values are not accurate): both are
+// set to exactly 0.
+constexpr Real ZERO_RESIDUAL_SHARE = 1e-14;
+constexpr Real ON_FIT_SHARE = 1e-9;
+// A spread of the middle residuals not above this share of the terms of all
+// the residuals is rounding: the fit is perfect and has no standard errors.
+constexpr Real ZERO_SPREAD_SHARE = 1e-13;
 // A pivot of the inversion below this share of its diagonal entry (the part
 // of a variable that the ones before it do not explain) makes the
 // cross products singular.

@@ -74,6 +74,9 @@ struct LadResult {
     bool relative_available = false;
     Real determination = 0;
     bool determination_available = false;
+    // 1 for an observation the fit passes through: its row has no basic
+    // deviation column in the final tableau (set by extract_estimates).
+    std::uint8_t on_fit[OBSERVATION_SLOTS + 1] = {};
 
     Real residual_scale = 0;
     Real intercept_std_error = 0;

@@ -168,8 +168,13 @@ void survey_columns(const LpSnapshot& s)
 
 // ---- the factorisation -------------------------------------------------------------
 
-// Factorises the basis matrix of `basis`; false when it is singular.
-bool factorise(const LpSnapshot& s, const int* basis)
+// Factorises the basis matrix of `basis`; false when it is singular. The
+// dense columns are eliminated in the order of their rows in the basis, or
+// with columns_in_order in the order of the columns: in a LAD task the
+// intercept first, whose entries of +-1 make the first elimination step
+// exact, so that the others work on differences of the data (as about a
+// centre) however far the data lie from their origin.
+bool factorise(const LpSnapshot& s, const int* basis, bool columns_in_order = false)
 {
     ++report.refactorisations;
     BasisFactor& f = work.factor;
@@ -193,6 +198,10 @@ bool factorise(const LpSnapshot& s, const int* basis)
         }
     }
     const int p = f.dense_count;
+    if (columns_in_order) {
+        std::sort(f.dense_tableau_row + 1, f.dense_tableau_row + p + 1,
+                  [&](int a, int b) { return basis[a] < basis[b]; });
+    }
     int free_rows = 0;
     for (int i = 1; i <= m; ++i) {
         if (!row_taken[i]) f.dense_data_row[++free_rows] = i;
@@ -912,29 +921,68 @@ void enter_free_coefficients(LpTableau& t, int e, int& tableau_number)
     }
 }
 
-// Solves the conditioned form of the LAD task s and writes the tableau of
-// its optimal basis, mapped to the columns of s, over t. False when the task
-// is not a LAD task or the conditioned solve fails; t is then unchanged.
-bool finish_in_conditioned_form(LpTableau& t, const LpSnapshot& s, int& tableau_number)
+// The final basis of t in the columns of the conditioned task (each
+// coefficient by the half that makes its value positive), factorised with
+// its fresh values. False when it is singular there.
+bool factorise_in_conditioned_form(const LpTableau& t, const LpSnapshot& cs, int e, int* basis)
+{
+    for (int k = 1; k <= work.m; ++k) {
+        const int j = t.basis[k];
+        basis[k] = is_coefficient_column(j, e) && j % 2 == 0 ? j - 1 : j;
+    }
+    if (!factorise(cs, basis)) return false;
+    compute_fresh_values(cs, conditioned.objective);
+    bool turned = false;
+    for (int k = 1; k <= work.m; ++k) {
+        if (is_coefficient_column(basis[k], e) && work.x[k] < 0) {
+            basis[k] = twin_of_coefficient_column(basis[k]);
+            turned = true;
+        }
+    }
+    if (!turned) return true;
+    if (!factorise(cs, basis)) return false;
+    compute_fresh_values(cs, conditioned.objective);
+    return true;
+}
+
+enum class ConditionedEnd { NotLad, Confirmed, Solved, Failed };
+
+// Checks the final basis of the LAD task s in the task's conditioned form,
+// where rounding cannot hide an improving column. When it is optimal there,
+// t stays as it is. Otherwise the conditioned task is solved, from that basis
+// when it is feasible there and else from the start, and the tableau of its
+// optimal basis, mapped to the columns of s, is written over t. On failure t
+// is unchanged.
+ConditionedEnd finish_in_conditioned_form(LpTableau& t, const LpSnapshot& s, int& tableau_number)
 {
     LadShape shape;
-    if (!lad_shape(t, s, shape)) return false;
+    if (!lad_shape(t, s, shape)) return ConditionedEnd::NotLad;
     const int e = shape.coefficient_columns;
     const int m = s.row_count;
     LpTableau ct;
     LpSnapshot cs;
     build_conditioned_task(s, shape, ct, cs);
-
     survey_columns(cs);
-    if (!refresh(ct, cs, cs.basis) || !fresh_feasible()) return false;
+
+    int start[MAX_LP_ROWS + 1];
+    bool started = false;
+    if (factorise_in_conditioned_form(t, cs, e, start) && fresh_feasible()) {
+        if (fresh_optimal()) {
+            survey_columns(s);
+            return ConditionedEnd::Confirmed;
+        }
+        write_fresh_tableau(ct, cs);
+        started = true;
+    }
+    if (!started && (!refresh(ct, cs, cs.basis) || !fresh_feasible())) return ConditionedEnd::Failed;
     bool optimal = false;
     for (int round = 0; round < 3 && !optimal; ++round) {
-        if (run_finish(ct, cs, tableau_number) != FinishEnd::Optimal) return false;
+        if (run_finish(ct, cs, tableau_number) != FinishEnd::Optimal) return ConditionedEnd::Failed;
         enter_free_coefficients(ct, e, tableau_number);
-        if (!refresh(ct, cs, ct.basis)) return false;
+        if (!refresh(ct, cs, ct.basis)) return ConditionedEnd::Failed;
         optimal = fresh_feasible() && fresh_optimal();
     }
-    if (!optimal) return false;
+    if (!optimal) return ConditionedEnd::Failed;
 
     // The coefficients of the conditioned fit, mapped back.
     const ConditionedTask& c = conditioned;
@@ -947,7 +995,7 @@ bool finish_in_conditioned_form(LpTableau& t, const LpSnapshot& s, int& tableau_
         basic_pair[pair] = true;
         value[pair] = j % 2 != 0 ? work.x[k] : -work.x[k];
     }
-    if (!basic_pair[0]) return false;
+    if (!basic_pair[0]) return ConditionedEnd::Failed;
     Wide b[MAX_LP_COLUMNS / 2 + 1] = {};
     Wide a = c.y_centre + c.y_scale * value[0];
     for (int pair = 1; 2 * pair < e; ++pair) {
@@ -969,10 +1017,7 @@ bool finish_in_conditioned_form(LpTableau& t, const LpSnapshot& s, int& tableau_
         basis[k] = b[pair] < 0 ? 2 * pair + 2 : 2 * pair + 1;
     }
     survey_columns(s);
-    if (!factorise(s, basis)) {
-        survey_columns(s);
-        return false;
-    }
+    if (!factorise(s, basis, true)) return ConditionedEnd::Failed;
     compute_fresh_values(s, t.objective);
 
     // The basic values from the mapped fit: each coefficient's magnitude, and
@@ -995,7 +1040,7 @@ bool finish_in_conditioned_form(LpTableau& t, const LpSnapshot& s, int& tableau_
         work.x[k] = deviation;
     }
     write_fresh_tableau(t, s);
-    return true;
+    return ConditionedEnd::Solved;
 }
 
 }  // namespace
@@ -1182,10 +1227,22 @@ int verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
     report = LpFinishReport{};
     if (!lp_finish_enabled) return specified_status;
     const int status = check_and_finish(t, s, tableau_number, specified_status);
-    // A LAD task always has a fit: where the task as stated is too
-    // ill-conditioned for the finish, its conditioned form gives it.
-    if (status == LP_STATUS_OK && report.outcome != LpFinishOutcome::GaveUp) return status;
-    if (!finish_in_conditioned_form(t, s, tableau_number)) return status;
+    // A LAD task always has a fit, and the basis the checks above accept may
+    // still be short of it where the task as stated is ill-conditioned: the
+    // task's conditioned form confirms the basis or finds the fit.
+    switch (finish_in_conditioned_form(t, s, tableau_number)) {
+    case ConditionedEnd::NotLad:
+    case ConditionedEnd::Failed:
+        return status;
+    case ConditionedEnd::Confirmed:
+        if (status == LP_STATUS_OK && report.outcome != LpFinishOutcome::GaveUp) return status;
+        // An unbounded end or a basis given up on that is optimal after all:
+        // its fresh tableau.
+        if (!refresh(t, s, t.basis)) return status;
+        break;
+    case ConditionedEnd::Solved:
+        break;
+    }
     report.outcome = LpFinishOutcome::Conditioned;
     return LP_STATUS_OK;
 }

@@ -55,6 +55,21 @@ void fill_centred_cross_products(const DataMatrix& data, const ModelSpec& model,
     }
 }
 
+// The sum over the complete observations of |y| + |a| + sum |b x|.
+Real residual_terms(const DataMatrix& data, const ModelSpec& model, const LadResult& result)
+{
+    const int k = model.explaining_count;
+    Real total = 0;
+    for (int i = 1; i <= data.observation_count; ++i) {
+        if (model.incomplete[i] != 0) continue;
+        total += std::fabs(data_value(data, model.used_variables[k + 1], i)) + std::fabs(result.intercept);
+        for (int j = 1; j <= k; ++j) {
+            total += std::fabs(data_value(data, model.used_variables[j], i) * result.coefficients[j]);
+        }
+    }
+    return total;
+}
+
 // tau * sqrt(v) for a variance factor v of the inverse; false when v is not
 // positive (rounding in a nearly singular matrix) or the result not finite.
 bool standard_error(Real variance, Real scale, Real& error)
@@ -107,7 +122,8 @@ void compute_standard_errors(const DataMatrix& data, const ModelSpec& model, Wor
 
     // The fit passes through at most k + 1 observations; only that many zero
     // residuals are left out of the order statistics. (compute_fit has set
-    // the residuals that are rounding to exactly 0.)
+    // the residuals of those observations, and any that are rounding, to
+    // exactly 0.)
     int kept = 0;
     int dropped = 0;
     for (int i = 1; i <= data.observation_count; ++i) {
@@ -132,10 +148,14 @@ void compute_standard_errors(const DataMatrix& data, const ModelSpec& model, Wor
         write_line("** TOO MANY OBSERVATIONS FOR CALCULATING STANDARD ERRORS **");
         return;
     }
-    // The spread is scaled by the number of observations in the fit. In any
-    // units it is positive unless the middle residuals are equal.
+    // The spread is scaled by the number of observations in the fit. It is
+    // judged against the terms the residuals are computed from, so that in
+    // any units only a perfect fit has none.
     const Real spread = n * (sorted[h + f] - sorted[h - f]);
-    if (!(spread > 0) || !std::isfinite(spread)) return;
+    if (!(spread > ZERO_SPREAD_SHARE * residual_terms(data, model, result)) ||
+        !std::isfinite(spread)) {
+        return;
+    }
     const Real density = (2 * f) / spread;
     result.residual_scale = 0.5 / density;
     if (!(result.residual_scale > 0) || !std::isfinite(result.residual_scale)) return;

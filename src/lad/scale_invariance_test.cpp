@@ -1,0 +1,252 @@
+// The figures of a fit do not depend on where a variable's zero lies or on the
+// units of the data: random data sets, the same observations shifted or
+// rescaled (as decimal texts, so that only the point moves or digits are
+// added), and the figures compared. A LAD task far from its origin always has
+// its fit.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lad/lad.h"
+#include "lad/lad_test_support.h"
+
+namespace {
+
+using lad_test::Engine;
+
+// Observations as integers in units of 10^-decimals.
+struct DataSet {
+    int k = 0;
+    int decimals = 6;
+    std::vector<std::vector<long long>> x;  // [observation][variable]
+    std::vector<long long> y;
+};
+
+DataSet random_data_set(std::mt19937_64& random)
+{
+    DataSet d;
+    d.k = std::uniform_int_distribution<int>(1, 3)(random);
+    const int n = std::uniform_int_distribution<int>(8, 40)(random);
+    std::uniform_int_distribution<long long> x_value(-5000000, 5000000);  // -5 .. 5
+    std::student_t_distribution<double> error(3);
+    std::vector<double> b(static_cast<std::size_t>(d.k));
+    for (double& v : b) v = std::uniform_real_distribution<double>(-2, 2)(random);
+    for (int i = 0; i < n; ++i) {
+        std::vector<long long> row;
+        double y = 1.5e6;
+        for (int j = 0; j < d.k; ++j) {
+            row.push_back(x_value(random));
+            y += b[static_cast<std::size_t>(j)] * static_cast<double>(row.back());
+        }
+        y += 1e6 * error(random);
+        d.x.push_back(row);
+        d.y.push_back(std::llround(y));
+    }
+    return d;
+}
+
+// units * 10^-decimals as a decimal text; a negative count of decimals appends zeros.
+std::string decimal_text(long long units, int decimals)
+{
+    std::string digits = std::to_string(units < 0 ? -units : units);
+    std::string text;
+    if (decimals <= 0) {
+        text = digits + std::string(static_cast<std::size_t>(-decimals), '0');
+    } else {
+        if (digits.size() <= static_cast<std::size_t>(decimals)) {
+            digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
+        }
+        text = digits.substr(0, digits.size() - static_cast<std::size_t>(decimals)) + "." +
+               digits.substr(digits.size() - static_cast<std::size_t>(decimals));
+    }
+    return units < 0 ? "-" + text : text;
+}
+
+// The data file of the set with `shift` units added to variable `shifted`
+// (0: none) and every value multiplied by 10^power.
+std::string data_text(const DataSet& d, int shifted, long long shift, int power)
+{
+    std::string text;
+    for (int j = 1; j <= d.k; ++j) text += "X" + std::to_string(j) + " ";
+    text += "Y\n";
+    for (std::size_t i = 0; i < d.y.size(); ++i) {
+        for (int j = 1; j <= d.k; ++j) {
+            long long v = d.x[i][static_cast<std::size_t>(j - 1)] + (j == shifted ? shift : 0);
+            text += decimal_text(v, d.decimals - power) + " ";
+        }
+        text += decimal_text(d.y[i], d.decimals - power) + "\n";
+    }
+    return text;
+}
+
+long long spread_of(const DataSet& d, int variable)
+{
+    long long low = d.x[0][static_cast<std::size_t>(variable - 1)];
+    long long high = low;
+    for (const auto& row : d.x) {
+        low = std::min(low, row[static_cast<std::size_t>(variable - 1)]);
+        high = std::max(high, row[static_cast<std::size_t>(variable - 1)]);
+    }
+    return high - low;
+}
+
+struct Figures {
+    int status = -1;
+    Real objective = 0;
+    Real intercept = 0;
+    std::vector<Real> coefficients, std_errors, t_values, probabilities;
+    Real intercept_std_error = 0, intercept_t = 0, intercept_prob = 0;
+    bool std_errors_available = false;
+    Real residual_scale = 0;
+    bool determination_available = false;
+    Real determination = 0;
+};
+
+Figures fit(const std::string& text, int k)
+{
+    Figures f;
+    Engine e;
+    if (!e.reserved || !lad_test::load_data_text(text, e.data)) return f;
+    std::vector<std::string> explaining;
+    for (int j = 1; j <= k; ++j) explaining.push_back("X" + std::to_string(j));
+    if (!lad_test::set_model(e, "Y", explaining)) return f;
+    lad_test::SolverSettings settings(true);
+    ReportOutput out;
+    f.status = lad_test::run_regression(e, out);
+    if (f.status != LP_STATUS_OK) return f;
+    const LadResult& r = e.result();
+    f.objective = r.sum_abs_residuals;
+    f.intercept = r.intercept;
+    for (int j = 1; j <= k; ++j) {
+        f.coefficients.push_back(r.coefficients[j]);
+        f.std_errors.push_back(r.std_errors[j]);
+        f.t_values.push_back(r.t_values[j]);
+        f.probabilities.push_back(r.probabilities[j]);
+    }
+    f.intercept_std_error = r.intercept_std_error;
+    f.intercept_t = r.intercept_t;
+    f.intercept_prob = r.intercept_prob;
+    f.std_errors_available = r.std_errors_available;
+    f.residual_scale = r.residual_scale;
+    f.determination_available = r.determination_available;
+    f.determination = r.determination;
+    return f;
+}
+
+// Far below what the reports show (four decimals), far above the rounding of
+// data that lie 1E7 spreads from their origin.
+constexpr Real SAME = 1e-6;
+
+void expect_same(Real actual, Real expected, const char* what)
+{
+    EXPECT_NEAR(actual, expected, SAME * std::max(std::fabs(expected), 1e-3)) << what;
+}
+
+TEST(ScaleInvariance, ShiftingAnExplainingVariableLeavesTheInferenceAlone)
+{
+    std::mt19937_64 random(20261223);
+    for (int set = 0; set < 24; ++set) {
+        const DataSet d = random_data_set(random);
+        const Figures base = fit(data_text(d, 0, 0, 0), d.k);
+        ASSERT_EQ(base.status, LP_STATUS_OK) << "set " << set;
+        ASSERT_TRUE(base.std_errors_available) << "set " << set;
+        const int shifted = 1 + set % d.k;
+        for (long long spreads : {1000LL, 100000LL, 10000000LL}) {
+            SCOPED_TRACE("set " + std::to_string(set) + ", X" + std::to_string(shifted) +
+                         " shifted by " + std::to_string(spreads) + " spreads");
+            const Figures f = fit(data_text(d, shifted, spreads * spread_of(d, shifted), 0), d.k);
+            ASSERT_EQ(f.status, LP_STATUS_OK);
+            expect_same(f.objective, base.objective, "sum of absolute residuals");
+            ASSERT_TRUE(f.std_errors_available);
+            expect_same(f.residual_scale, base.residual_scale, "residual scale");
+            for (int j = 0; j < d.k; ++j) {
+                expect_same(f.coefficients[j], base.coefficients[j], "coefficient");
+                expect_same(f.std_errors[j], base.std_errors[j], "standard error");
+                expect_same(f.t_values[j], base.t_values[j], "t-value");
+                expect_same(f.probabilities[j], base.probabilities[j], "probability");
+            }
+            ASSERT_EQ(f.determination_available, base.determination_available);
+            expect_same(f.determination, base.determination, "determination");
+        }
+    }
+}
+
+TEST(ScaleInvariance, TheUnitsLeaveTheTValuesAndTheDeterminationAlone)
+{
+    std::mt19937_64 random(19951010);
+    for (int set = 0; set < 24; ++set) {
+        const DataSet d = random_data_set(random);
+        const Figures base = fit(data_text(d, 0, 0, 0), d.k);
+        ASSERT_EQ(base.status, LP_STATUS_OK) << "set " << set;
+        ASSERT_TRUE(base.std_errors_available) << "set " << set;
+        for (int power : {-6, -3, 3, 6}) {
+            SCOPED_TRACE("set " + std::to_string(set) + ", units 1E" + std::to_string(power));
+            const Real unit = std::pow(10.0, power);
+            const Figures f = fit(data_text(d, 0, 0, power), d.k);
+            ASSERT_EQ(f.status, LP_STATUS_OK);
+            expect_same(f.objective / unit, base.objective, "sum of absolute residuals");
+            ASSERT_TRUE(f.std_errors_available);
+            expect_same(f.intercept_t, base.intercept_t, "t-value of the intercept");
+            expect_same(f.intercept_prob, base.intercept_prob, "probability of the intercept");
+            expect_same(f.intercept_std_error / unit, base.intercept_std_error,
+                        "standard error of the intercept");
+            expect_same(f.residual_scale / unit, base.residual_scale, "residual scale");
+            for (int j = 0; j < d.k; ++j) {
+                expect_same(f.coefficients[j], base.coefficients[j], "coefficient");
+                expect_same(f.std_errors[j], base.std_errors[j], "standard error");
+                expect_same(f.t_values[j], base.t_values[j], "t-value");
+                expect_same(f.probabilities[j], base.probabilities[j], "probability");
+            }
+            ASSERT_EQ(f.determination_available, base.determination_available);
+            expect_same(f.determination, base.determination, "determination");
+        }
+    }
+}
+
+// X about 1E7 plus or minus 0.1: the task as stated is so ill-conditioned that
+// the specified method ends "unbounded" or short of the minimum on most
+// samples. Every sample gets the fit of its copy with 1E7 subtracted from X.
+TEST(ScaleInvariance, FarFromTheOriginEveryTaskHasItsFit)
+{
+    std::mt19937_64 random(7);
+    int wrong_without_finish = 0;
+    for (int set = 0; set < 30; ++set) {
+        DataSet d;
+        d.k = 1;
+        d.decimals = 4;
+        const int n = std::uniform_int_distribution<int>(5, 30)(random);
+        for (int i = 0; i < n; ++i) {
+            d.x.push_back({std::uniform_int_distribution<long long>(-1000, 1000)(random)});
+            d.y.push_back(std::uniform_int_distribution<long long>(0, 100000)(random));
+        }
+        SCOPED_TRACE("set " + std::to_string(set));
+        const Figures centred = fit(data_text(d, 0, 0, 0), 1);
+        ASSERT_EQ(centred.status, LP_STATUS_OK);
+        const std::string far = data_text(d, 1, 10000000LL * 10000, 0);
+        {
+            Engine e;
+            ASSERT_TRUE(lad_test::load_data_text(far, e.data));
+            ASSERT_TRUE(lad_test::set_model(e, "Y", {"X1"}));
+            lad_test::SolverSettings alone(false);
+            ReportOutput out;
+            if (lad_test::run_regression(e, out) != LP_STATUS_OK ||
+                e.result().sum_abs_residuals > centred.objective * (1 + 1e-7)) {
+                ++wrong_without_finish;
+            }
+        }
+        const Figures f = fit(far, 1);
+        ASSERT_EQ(f.status, LP_STATUS_OK);
+        EXPECT_NEAR(f.objective, centred.objective, 1e-7 * centred.objective);
+        EXPECT_NE(last_lp_finish_report().outcome, LpFinishOutcome::GaveUp);
+    }
+    // The samples do reach the fault: the method as specified ends
+    // "unbounded" or short of the minimum on most of them.
+    EXPECT_GE(wrong_without_finish, 15);
+}
+
+}  // namespace
