@@ -201,3 +201,67 @@ TEST(Estimates, AccuracyOfTheBasicSolution)
 }
 
 }  // namespace
+
+namespace {
+
+// The observations the fit passes through are those whose rows have no basic
+// deviation column; their residuals, and any that are rounding of their
+// terms, are exactly zero.
+TEST(Estimates, ResidualsOfTheObservationsOnTheFitAreZero)
+{
+    Engine e;
+    // Near 1E8 the residuals of observations 1 and 5 computed from the fit
+    // are rounding of about 1E-7; observation 3 is incomplete.
+    load(e,
+         "X Y\n99999999.61 1.04\n100000000.05 4.86\n# 2\n99999999.83 4.39\n99999999.83 1.6\n"
+         "100000000.06 4.38\n",
+         "Y", {"X"});
+    fit(e);
+    const LadResult& r = e.result();
+    const int on_fit[] = {0, 1, 0, 0, 0, 0, 1};
+    for (int i = 1; i <= 6; ++i) EXPECT_EQ(r.on_fit[i], on_fit[i]) << i;
+    EXPECT_EQ(r.residuals[1], 0.0);
+    EXPECT_FALSE(std::signbit(r.residuals[1]));
+    EXPECT_EQ(r.residuals[6], 0.0);
+    EXPECT_EQ(r.residuals[3], UNDEFINED_REAL);
+    // The slope through observations 1 and 5, in the arithmetic of the data.
+    const Real slope = (4.38 - 1.04) / (100000000.06 - 99999999.61);
+    EXPECT_NEAR(r.coefficients[1], slope, 1e-15 * slope);
+    EXPECT_NEAR(r.sum_abs_residuals, std::fabs(r.residuals[2]) + std::fabs(r.residuals[4]) +
+                                         std::fabs(r.residuals[5]),
+                1e-15);
+
+    // Given estimates: a residual of 1E-15 beside terms of about 10 is
+    // rounding; one of 1E-12 is not, and neither is one in units of 1E-9.
+    Engine g;
+    load(g, "X Y\n1 3.000000000000001\n2 5.000000000001\n3 0.000000007\n", "Y", {"X"});
+    LadResult& given = g.result();
+    compute_medians(g.data, g.model(), g.work, given);
+    given.intercept = 1;
+    given.coefficients[1] = 2;
+    compute_fit(g.data, g.model(), given);
+    EXPECT_EQ(given.residuals[1], 0.0);
+    EXPECT_NEAR(given.residuals[2], 1e-12, 1e-15);
+    EXPECT_NEAR(given.residuals[3], 0.000000007 - 7, 1e-12);
+    g.result().intercept = 0;
+    g.result().coefficients[1] = 0;
+    compute_fit(g.data, g.model(), given);
+    EXPECT_EQ(given.residuals[3], data_value(g.data, 2, 3));
+}
+
+TEST(Estimates, ADeterminationInAnyUnits)
+{
+    // y = (2, 4, 9) x 1E-8: median 4E-8, D = 7E-8; only a constant y has none.
+    Engine e;
+    load(e, "X Y\n1 0.00000002\n2 0.00000004\n3 0.00000009\n", "Y", {"X"});
+    LadResult& r = e.result();
+    compute_means(e.data, e.model(), r);
+    compute_medians(e.data, e.model(), e.work, r);
+    r.intercept = 0.00000004;
+    r.coefficients[1] = 0;
+    compute_fit(e.data, e.model(), r);
+    ASSERT_TRUE(r.determination_available);
+    EXPECT_NEAR(r.determination, 0, 1e-12);
+}
+
+}  // namespace
