@@ -596,6 +596,57 @@ TEST(LpFinish, TakesTasksTheCleaningSpoiltToTheOptimum)
     }
 }
 
+// Far from the origin the coefficient columns are nearly parallel: the main
+// loop ends "unbounded" (or short of the minimum) and the checks of the task
+// as stated cannot tell; the task's centred and scaled form gives the fit.
+TEST(LpFinish, SolvesAnIllConditionedTaskInItsConditionedForm)
+{
+    struct FarCase {
+        const char* what;
+        double origin;
+        std::vector<Point> points;  // about the origin
+        bool conditioned;           // the checks of the task as stated fail
+    };
+    const FarCase cases[] = {
+        {"five observations near 1E8", 1e8,
+         {{99999999.61, 1.04}, {100000000.05, 4.86}, {99999999.83, 4.39}, {99999999.83, 1.6},
+          {100000000.06, 4.38}},
+         true},
+        {"X about 1E7 plus or minus 0.1", 1e7,
+         {{9999999.93, 2.5}, {10000000.08, 7.25}, {10000000.01, 4}, {9999999.97, 3.5},
+          {10000000.05, 5.75}, {9999999.91, 1.25}, {10000000.02, 6}},
+         false},
+    };
+    for (const FarCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The same task moved to the origin: x - origin is exact for these doubles.
+        std::vector<Point> centred = c.points;
+        for (Point& p : centred) p.x -= c.origin;
+        const double best = best_line(centred);
+
+        TestStorage st;
+        ASSERT_TRUE(st.reserved);
+        fill_points(st, c.points);
+        ASSERT_TRUE(set_model(st, "Y", {"X"}));
+        Regression alone = run_regression(st, false);
+        if (alone.status == LP_STATUS_OK) {
+            EXPECT_GT(alone.objective, best * (1 + 1e-7));
+        }
+
+        Regression finished = run_regression(st, true);
+        ASSERT_EQ(finished.status, LP_STATUS_OK);
+        if (c.conditioned) {
+            EXPECT_EQ(finished.outcome, LpFinishOutcome::Conditioned);
+        }
+        // The residuals are computed from the coefficients (about 1E8 times
+        // the data's spread) in the data's own arithmetic.
+        EXPECT_NEAR(finished.objective, best, 1e-7 * best);
+        EXPECT_GT(finished.extra_pivots, 0);
+        const double size = std::max(std::fabs(finished.coefficients[0]), std::fabs(finished.coefficients[1]));
+        EXPECT_LT(finished.lp_inaccuracy, 1e-14 * size);
+    }
+}
+
 TEST(LpFinish, EndsACyclingTaskAtItsOptimum)
 {
     TestStorage st;
