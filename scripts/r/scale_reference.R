@@ -158,9 +158,9 @@ write_expected("shifted", "shifted.dat", shifted, "Y", "X", "the same with X abo
 
 # 25 observations of two variables in units of 1, and the same in units of 1E-5.
 n <- 25
-x1 <- sample(100:9000, n, replace = TRUE)
-x2 <- sample(-3000:3000, n, replace = TRUE)
-y <- round(1500 + 0.6 * x1 - 1.1 * x2 + 400 * rt(n, df = 4))
+x1 <- sample(1:300, n, replace = TRUE)             # hundredths
+x2 <- sample(-100:100, n, replace = TRUE)
+y <- round(150 + 0.6 * x1 - 1.1 * x2 + 20 * rt(n, df = 4))
 rows <- function(decimals) {
   lapply(1:n, function(i) c(scaled_text(x1[i], decimals), scaled_text(x2[i], decimals),
                             scaled_text(y[i], decimals)))
