@@ -84,6 +84,10 @@ struct FinishWork {
     int m = 0;
     int n = 0;
     Real b_size = 1;
+    // The pivot and singularity tolerances of the task at hand: raised for a
+    // conditioned task to the precision its centred data keep.
+    Real pivot_tolerance = PIVOT_TOLERANCE;
+    Real singular_tolerance = SINGULAR_TOLERANCE;
     ColumnTable column;
     bool is_basic[MAX_LP_COLUMNS + 1] = {};
     BasisFactor factor;
@@ -122,6 +126,8 @@ Real share(Wide difference, Wide terms)
 __attribute__((target_clones("avx2", "default")))
 void survey_columns(const LpSnapshot& s)
 {
+    work.pivot_tolerance = PIVOT_TOLERANCE;
+    work.singular_tolerance = SINGULAR_TOLERANCE;
     const int n = work.n;
     const int width = lp_row_width(n);
     Real b_size = 0;
@@ -226,7 +232,7 @@ bool factorise(const LpSnapshot& s, const int* basis, bool columns_in_order = fa
         for (int r = q + 1; r <= p; ++r) {
             if (std::fabs(f.lu[r][q]) > std::fabs(f.lu[best][q])) best = r;
         }
-        if (!(std::fabs(f.lu[best][q]) > SINGULAR_TOLERANCE * column_size[q])) return false;
+        if (!(std::fabs(f.lu[best][q]) > work.singular_tolerance * column_size[q])) return false;
         if (best != q) {
             for (int col = 1; col <= p; ++col) std::swap(f.lu[best][col], f.lu[q][col]);
             std::swap(f.dense_data_row[best], f.dense_data_row[q]);
@@ -643,7 +649,7 @@ int choose_leaving(const LpTableau& t, int c, bool bland, Real& ratio)
     Real smallest = 0;
     bool found = false;
     for (int k = 1; k <= work.m; ++k) {
-        if (!(scaled_entry(t, k, c) > PIVOT_TOLERANCE)) continue;
+        if (!(scaled_entry(t, k, c) > work.pivot_tolerance)) continue;
         const Real q = std::fmax(t.rhs[k], 0.0) / t.rows[k][c];
         if (!found || q < smallest) smallest = q;
         found = true;
@@ -652,7 +658,7 @@ int choose_leaving(const LpTableau& t, int c, bool bland, Real& ratio)
     const Real limit = smallest + RATIO_TIE_TOLERANCE * smallest;
     int chosen = 0;
     for (int k = 1; k <= work.m; ++k) {
-        if (!(scaled_entry(t, k, c) > PIVOT_TOLERANCE)) continue;
+        if (!(scaled_entry(t, k, c) > work.pivot_tolerance)) continue;
         const Real q = std::fmax(t.rhs[k], 0.0) / t.rows[k][c];
         if (q > limit) continue;
         if (chosen == 0) {
@@ -775,9 +781,24 @@ struct ConditionedTask {
     Wide scale[MAX_LP_COLUMNS / 2 + 1];
     Wide y_centre;
     Wide y_scale;
+    // The precision of the centred and scaled data: the rounding of the
+    // largest raw value of a variable in units of its scale. Directions in
+    // the data below it are rounding, not information.
+    Real precision;
 };
 
 ConditionedTask conditioned;
+
+// A generous multiple of the rounding of a stored value (2^-52 of it).
+constexpr Real DATA_ROUNDING = 64 * 2.220446049250313e-16;
+
+// Surveys the conditioned task and raises the tolerances to its precision.
+void use_conditioned_task(const LpSnapshot& cs)
+{
+    survey_columns(cs);
+    work.pivot_tolerance = larger(PIVOT_TOLERANCE, conditioned.precision);
+    work.singular_tolerance = larger(SINGULAR_TOLERANCE, conditioned.precision);
+}
 
 Real median_of(Real* values, int count)
 {
@@ -816,9 +837,15 @@ void build_conditioned_task(const LpSnapshot& s, const LadShape& shape, LpTablea
     centre_and_scale(values, m, c.y_centre, c.y_scale);
     c.centre[0] = 0;
     c.scale[0] = 1;
+    c.precision = 0;
     for (int pair = 1; 2 * pair < e; ++pair) {
-        for (int i = 1; i <= m; ++i) values[i] = shape.sign[i] * s.rows[i][2 * pair + 1];
+        Real largest = 0;
+        for (int i = 1; i <= m; ++i) {
+            values[i] = shape.sign[i] * s.rows[i][2 * pair + 1];
+            largest = larger(largest, std::fabs(values[i]));
+        }
         centre_and_scale(values, m, c.centre[pair], c.scale[pair]);
+        c.precision = larger(c.precision, (Real)(DATA_ROUNDING * largest / c.scale[pair]));
     }
     for (int i = 1; i <= m; ++i) {
         Real* a = c.start_rows[i];
@@ -894,7 +921,7 @@ void enter_free_coefficients(LpTableau& t, int e, int& tableau_number)
         for (int k = 1; k <= work.m; ++k) {
             if (is_coefficient_column(t.basis[k], e)) continue;
             const Real scaled = scaled_entry(t, k, j);
-            if (!(std::fabs(scaled) > PIVOT_TOLERANCE)) continue;
+            if (!(std::fabs(scaled) > work.pivot_tolerance)) continue;
             const Real ratio = std::fmax(t.rhs[k], 0.0) / std::fabs(t.rows[k][j]);
             if (best_row == 0 || ratio < best_ratio) {
                 best_row = k;
@@ -908,7 +935,7 @@ void enter_free_coefficients(LpTableau& t, int e, int& tableau_number)
         // that direction.
         for (int k = 1; k <= work.m; ++k) {
             if (is_coefficient_column(t.basis[k], e)) continue;
-            if (!(scaled_entry(t, k, best_column) > PIVOT_TOLERANCE)) continue;
+            if (!(scaled_entry(t, k, best_column) > work.pivot_tolerance)) continue;
             const Real ratio = std::fmax(t.rhs[k], 0.0) / t.rows[k][best_column];
             if (ratio < best_ratio) {
                 best_row = k;
@@ -952,8 +979,10 @@ enum class ConditionedEnd { NotLad, Confirmed, Solved, Failed };
 // t stays as it is. Otherwise the conditioned task is solved, from that basis
 // when it is feasible there and else from the start, and the tableau of its
 // optimal basis, mapped to the columns of s, is written over t. On failure t
-// is unchanged.
-ConditionedEnd finish_in_conditioned_form(LpTableau& t, const LpSnapshot& s, int& tableau_number)
+// is unchanged. trust_final_basis: the checks of the task as stated accepted
+// the basis.
+ConditionedEnd finish_in_conditioned_form(LpTableau& t, const LpSnapshot& s, int& tableau_number,
+                                          bool trust_final_basis)
 {
     LadShape shape;
     if (!lad_shape(t, s, shape)) return ConditionedEnd::NotLad;
@@ -962,17 +991,25 @@ ConditionedEnd finish_in_conditioned_form(LpTableau& t, const LpSnapshot& s, int
     LpTableau ct;
     LpSnapshot cs;
     build_conditioned_task(s, shape, ct, cs);
-    survey_columns(cs);
+    use_conditioned_task(cs);
 
     int start[MAX_LP_ROWS + 1];
     bool started = false;
-    if (factorise_in_conditioned_form(t, cs, e, start) && fresh_feasible()) {
-        if (fresh_optimal()) {
-            survey_columns(s);
-            return ConditionedEnd::Confirmed;
+    if (factorise_in_conditioned_form(t, cs, e, start)) {
+        if (fresh_feasible()) {
+            if (fresh_optimal()) {
+                survey_columns(s);
+                return ConditionedEnd::Confirmed;
+            }
+            write_fresh_tableau(ct, cs);
+            started = true;
         }
-        write_fresh_tableau(ct, cs);
-        started = true;
+    } else if (trust_final_basis) {
+        // Singular within the precision of the centred data: the basis
+        // rests on directions below it (collinear variables told apart only
+        // by their origins). The checks of the task as stated decide.
+        survey_columns(s);
+        return ConditionedEnd::Confirmed;
     }
     if (!started && (!refresh(ct, cs, cs.basis) || !fresh_feasible())) return ConditionedEnd::Failed;
     bool optimal = false;
@@ -1230,12 +1267,13 @@ int verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
     // A LAD task always has a fit, and the basis the checks above accept may
     // still be short of it where the task as stated is ill-conditioned: the
     // task's conditioned form confirms the basis or finds the fit.
-    switch (finish_in_conditioned_form(t, s, tableau_number)) {
+    const bool accepted = status == LP_STATUS_OK && report.outcome != LpFinishOutcome::GaveUp;
+    switch (finish_in_conditioned_form(t, s, tableau_number, accepted)) {
     case ConditionedEnd::NotLad:
     case ConditionedEnd::Failed:
         return status;
     case ConditionedEnd::Confirmed:
-        if (status == LP_STATUS_OK && report.outcome != LpFinishOutcome::GaveUp) return status;
+        if (accepted) return status;
         // An unbounded end or a basis given up on that is optimal after all:
         // its fresh tableau.
         if (!refresh(t, s, t.basis)) return status;
