@@ -249,4 +249,29 @@ TEST(ScaleInvariance, FarFromTheOriginEveryTaskHasItsFit)
     EXPECT_GE(wrong_without_finish, 15);
 }
 
+// X1 = X2 + 1E8 exactly in the data: X1 is the intercept and X2 together, and
+// the fit is that of X2 alone. Stored in binary the two differ by rounding;
+// a fit that used that rounding would pass through every observation with
+// coefficients of 1E8 and more.
+TEST(ScaleInvariance, AVariableThatIsAnotherOneMovedAddsNothing)
+{
+    std::mt19937_64 random(1995);
+    for (int set = 0; set < 8; ++set) {
+        SCOPED_TRACE("set " + std::to_string(set));
+        DataSet d = random_data_set(random);
+        DataSet alone = d;
+        alone.k = 1;
+        for (auto& row : alone.x) row.resize(1);
+        d.k = 2;
+        for (auto& row : d.x) row = {row[0] + 100000000LL * 1000000, row[0]};
+        const Figures one = fit(data_text(alone, 0, 0, 0), 1);
+        const Figures both = fit(data_text(d, 0, 0, 0), 2);
+        ASSERT_EQ(one.status, LP_STATUS_OK);
+        ASSERT_EQ(both.status, LP_STATUS_OK);
+        EXPECT_NEAR(both.objective, one.objective, 1e-7 * one.objective);
+        EXPECT_LT(std::fabs(both.coefficients[1]), 100);
+        EXPECT_FALSE(both.std_errors_available);  // the cross products are singular
+    }
+}
+
 }  // namespace
