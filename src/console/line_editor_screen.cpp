@@ -44,6 +44,7 @@ void draw(const LineEditor& e)
 EditorAnswer edit_line(std::string_view prompt, std::string_view recall_text,
                        std::string_view default_text, int width)
 {
+    end_progress_line();
     LineEditor e = start_line_editor(prompt, recall_text, default_text, width);
     const bool screen = console_terminal_output();
 
