@@ -235,9 +235,8 @@ TEST(DataFiles, NationalLettersInEveryEncoding)
         EXPECT_TRUE(in_order(report, {"OBSERVATION 2", "missing", "OBSERVATION 4", "READY"})) << report;
         listings.push_back(report.substr(listing));
     }
-    ASSERT_EQ(listings.size(), 3u);
-    EXPECT_EQ(listings[1], listings[0]);
-    EXPECT_EQ(listings[2], listings[0]);
+    ASSERT_EQ(listings.size(), 4u);
+    for (const std::string& listing : listings) EXPECT_EQ(listing, listings[0]);
 }
 
 TEST(TypedData, RowsAreAskedAgainUntilValid)
