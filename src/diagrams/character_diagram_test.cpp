@@ -261,7 +261,7 @@ TEST(CharacterDiagram, NormalDiagramWithPredictedValuesInAReportFile)
     for (int i = 0; i < 4; ++i) EXPECT_EQ(run.report[i], "  ");
     EXPECT_EQ(run.report[4].rfind("  Vernaluxis: LAD-Regression", 0), 0u);
     EXPECT_EQ(run.report[5], "  Fri-13-October-1995 12:34:56");
-    EXPECT_EQ(run.report[6], "  DATA.DAT");
+    EXPECT_EQ(run.report[6], "  data.dat");
     EXPECT_EQ(run.report[7], "  Five points");
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(run.report[8 + i], "  " + want[i]) << "line " << i;
     // The labels line ends under the last cell.

@@ -406,7 +406,7 @@ TEST_F(PrinterReport, ThePrinterGetsTheReportThroughTheSpooler)
     int counter = 0;
     for (int i = 0; i < 300; ++i) write_counted_line(out, "LINE \x8e", counter);
     ASSERT_TRUE(close_report_stream(out));
-    std::string expected = "  \f\n  " + TITLE + "\n  " + DATE_TIME + "\n  DATA.DAT\n";
+    std::string expected = "  \f\n  " + TITLE + "\n  " + DATE_TIME + "\n  data.dat\n";
     for (int i = 0; i < 300; ++i) expected += "  LINE \xc3\x84\n";
     EXPECT_EQ(slurp(dir.file("printed")), expected);
 }
