@@ -69,6 +69,10 @@ struct ListedEntry {
 };
 // The entries of a directory that match the name part, in listing order.
 std::vector<ListedEntry> matching_entries(std::string_view directory, std::string_view name_part);
+// The columns of the listing's 15-character grid an entry takes: one for a
+// name shorter than a column, else as many as the name and one blank need.
+// Five columns make a line.
+int listing_columns(std::string_view entry_text);
 // The line after a listing: counts and, when known, the space of the file system.
 std::string directory_count_line(int files, int directories, bool space_known,
                                  unsigned long long free_bytes, unsigned long long total_bytes,

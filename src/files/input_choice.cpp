@@ -1,6 +1,8 @@
 // The choice of the input: keyboard or a data file, with the directory listing
 // offered when the named file is not there.
 
+#include <algorithm>
+
 #include "console/dialogue.h"
 #include "files/files.h"
 #include "platform/console.h"
@@ -153,20 +155,37 @@ void list_directory_entries(const std::string& directory, const std::string& nam
     int shown = 0;
     int files = 0;
     int directories = 0;
+    int used = 0;  // columns of LISTING_COLUMN_WIDTH taken on the current line
     for (const ListedEntry& e : entries) {
+        // A long name takes as many columns as it needs with a blank after it,
+        // and starts a new line where it would pass the line's last column.
+        int needed = listing_columns(e.text);
+        if (used > 0 && used + needed > ENTRIES_PER_LINE) {
+            write_line();
+            used = 0;
+        }
+        std::size_t width = static_cast<std::size_t>(std::min(needed, ENTRIES_PER_LINE - used)) * LISTING_COLUMN_WIDTH;
         std::string cell = e.text;
-        if (cell.size() < LISTING_COLUMN_WIDTH) cell.append(LISTING_COLUMN_WIDTH - cell.size(), ' ');
+        if (cell.size() < width) cell.append(width - cell.size(), ' ');
         write_text(cell);
+        used += needed;
         ++shown;
         if (e.directory) {
             ++directories;
         } else {
             ++files;
         }
-        if (shown % ENTRIES_PER_LINE == 0) write_line();
-        if (shown % ENTRIES_PER_PAGE == 0) wait_for_return();
+        if (used >= ENTRIES_PER_LINE) {
+            write_line();
+            used = 0;
+        }
+        if (shown % ENTRIES_PER_PAGE == 0) {
+            if (used > 0) write_line();
+            used = 0;
+            wait_for_return();
+        }
     }
-    if (shown % ENTRIES_PER_LINE != 0) write_line();
+    if (used > 0) write_line();
 
     FsSpace space = fs_space(system_path(directory));
     write_line(directory_count_line(files, directories, space.known, space.free_bytes,
@@ -174,6 +193,13 @@ void list_directory_entries(const std::string& directory, const std::string& nam
 }
 
 }  // namespace
+
+int listing_columns(std::string_view entry_text)
+{
+    int width = LISTING_COLUMN_WIDTH;
+    int length = static_cast<int>(entry_text.size());
+    return length < width ? 1 : (length + 1 + width - 1) / width;
+}
 
 std::string_view fitting_default_text(std::string_view prompt, std::string_view default_text)
 {
