@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -79,4 +82,79 @@ TEST(DirectoryListing, LongNamesKeepABlankAndStartANewLine)
             << r.out;
         for (const std::string& line : listing_lines(r.out)) EXPECT_LE(line.size(), 75u) << line;
     }
+}
+
+namespace {
+
+// A directory whose path is longer than the answer field (62 characters after
+// "INPUT FILE NAME? "), with the data file DATA.DAT in it.
+std::string make_long_directory(const TempDir& dir)
+{
+    std::string path = dir.path;
+    for (const char* part : {"/a_rather_long_directory_name_number_one", "/another_long_directory_name_two",
+                             "/the_third_level"}) {
+        path += part;
+        EXPECT_EQ(mkdir(path.c_str(), 0755), 0) << path;
+    }
+    write_file(path + "/DATA.DAT", "X Y\n1 2\n2 3\n3 5\n4 4\n");
+    return path;
+}
+
+const std::string CURSOR_UP = "\x1b[A";
+const std::string CURSOR_LEFT = "\x1b[D";
+
+}  // namespace
+
+// The file-name questions take a path longer than their field: typed, offered
+// from /i or /o, recalled with Cursor-Up and edited.
+TEST(LongPaths, TypedOfferedRecalledAndEdited)
+{
+    TempDir dir;
+    const std::string long_dir = make_long_directory(dir);
+    const std::string data = long_dir + "/DATA.DAT";
+    ASSERT_GT(data.size(), 120u);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string keys;
+        std::vector<std::string> lines;  // whole lines of the output, in this order
+    };
+    // After the input file: names in the file, no echo; the output to the screen
+    // (or the /o name offered), no listing, END, no new start.
+    const std::string after_input = "\n\n";
+    const std::string to_the_end = "\nEND\n\n";
+    const Case cases[] = {
+        {"typed", {}, "\n" + data + "\n" + after_input + "\n" + to_the_end,
+         {"INPUT FILE NAME? " + data, "Wait", "OUTPUT DIRECTED TO SCREEN"}},
+        {"offered by /i", {"/i" + data}, "\n\n" + after_input + "\n" + to_the_end,
+         {"INPUT FILE NAME? " + data, "Wait", "OUTPUT DIRECTED TO SCREEN"}},
+        {"recalled and edited", {"/i" + long_dir + "/DATAX.DAT"},
+         // Not found, no listing, again: Cursor-Up, the X taken out before ".DAT".
+         "\n\n\n\n\n" + CURSOR_UP + CURSOR_LEFT + CURSOR_LEFT + CURSOR_LEFT + CURSOR_LEFT + "\b\n" + after_input +
+             "\n" + to_the_end,
+         {"INPUT FILE NAME? " + long_dir + "/DATAX.DAT", "FILE " + long_dir + "/DATAX.DAT NOT FOUND",
+          "INPUT FILE NAME? " + data, "Wait", "OUTPUT DIRECTED TO SCREEN"}},
+        {"a directory mask", {"/iNOSUCH.DAT"}, "\n\ny\n" + long_dir + "/*.DAT\n0\nn\n",
+         {"? " + long_dir + "/*.DAT", "Directory using mask " + long_dir + "/*.DAT", pad("DATA.DAT", 15),
+          "   1 files, 0 directories"}},
+        {"an output path offered by /o", {"/i" + data, "/o" + long_dir + "/OUT.LIS"},
+         "\n\n" + after_input + "\n\n\n" + to_the_end,
+         {"INPUT FILE NAME? " + data, "OUTPUT FILE NAME? " + long_dir + "/OUT.LIS",
+          "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + long_dir + "/OUT.LIS",
+          "FILE " + long_dir + "/OUT.LIS READY, SIZE 6 BYTES"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunResult r = run_kovramel({.args = c.args, .input = c.keys, .cwd = dir.path});
+        EXPECT_EQ(r.status, 0) << r.out;
+        std::vector<std::string> lines = output_lines(r.out);
+        std::size_t at = 0;
+        for (const std::string& expected : c.lines) {
+            while (at < lines.size() && lines[at].rfind(expected, 0) != 0) ++at;
+            EXPECT_LT(at, lines.size()) << "no line starting with " << expected << "\n" << r.out;
+        }
+    }
+    // The last case wrote its report at the long path.
+    EXPECT_EQ(read_file(long_dir + "/OUT.LIS"), "READY\n");
 }

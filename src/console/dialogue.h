@@ -54,6 +54,13 @@ EditorAnswer EDREABLN(std::string_view prompt, std::string_view recall_text,
 // Form without a default text.
 EditorAnswer EDREABLN(std::string_view prompt, std::string_view recall_text, int width);
 
+// The editor of the file-name questions: EDREABLN with a field that scrolls
+// sideways, so that a name as long as a path may be (MAX_PATH_TEXT_LENGTH)
+// can be typed, recalled, offered as the default and edited; the editing keys
+// are those of EDREABLN.
+EditorAnswer edit_file_name(std::string_view prompt, std::string_view recall_text,
+                            std::string_view default_text, int width);
+
 // EDREABLN (full form, width ANSWER_WIDTH) asked until it is not aborted:
 // every abort request goes to confirm_abort, and the same call is made again
 // when the user cancels.

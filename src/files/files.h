@@ -78,11 +78,6 @@ std::string directory_count_line(int files, int directories, bool space_known,
                                  unsigned long long free_bytes, unsigned long long total_bytes,
                                  std::string_view mount_point);
 
-// The default text offered at a file-name question: the editor needs prompt
-// and default within the answer width, so a longer default is not offered
-// (Cursor-Up still recalls the name).
-std::string_view fitting_default_text(std::string_view prompt, std::string_view default_text);
-
 // The directory listing loop: masks are asked until "0"; the recall text of the
 // mask question is kept in `mask_recall`.
 void list_directory(std::string& mask_recall);

@@ -70,9 +70,7 @@ std::string from_file_system(const std::string& name)
 std::string ask_input_line(const InputChoice& input, std::string& one_time_default)
 {
     for (;;) {
-        EditorAnswer a = EDREABLN(INPUT_PROMPT, input.recall_name,
-                                  fitting_default_text(INPUT_PROMPT, one_time_default),
-                                  ANSWER_WIDTH);
+        EditorAnswer a = edit_file_name(INPUT_PROMPT, input.recall_name, one_time_default, ANSWER_WIDTH);
         one_time_default.clear();
         if (!a.abort_requested) return a.text;
         confirm_abort(dialogue().start_time);
@@ -134,7 +132,7 @@ std::string ask_directory_mask(std::string& mask_recall)
 
     EditorAnswer a;
     for (;;) {
-        a = EDREABLN(MASK_PROMPT, mask_recall, ANSWER_WIDTH);
+        a = edit_file_name(MASK_PROMPT, mask_recall, {}, ANSWER_WIDTH);
         if (!a.abort_requested) break;
         confirm_abort(dialogue().start_time);
     }
@@ -199,12 +197,6 @@ int listing_columns(std::string_view entry_text)
     int width = LISTING_COLUMN_WIDTH;
     int length = static_cast<int>(entry_text.size());
     return length < width ? 1 : (length + 1 + width - 1) / width;
-}
-
-std::string_view fitting_default_text(std::string_view prompt, std::string_view default_text)
-{
-    if (prompt.size() + 1 + default_text.size() > static_cast<std::size_t>(ANSWER_WIDTH)) return {};
-    return default_text;
 }
 
 bool check_file_name(std::string_view name)
