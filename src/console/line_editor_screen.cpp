@@ -49,7 +49,9 @@ EditorAnswer edit_line(LineEditor e)
     end_progress_line();
     const bool screen = console_terminal_output();
     const bool line_echo = !screen && !console_scripted_input();
-    auto index = [&e] { return e.cursor_column - e.start_column; };
+    // The echo shows what the field shows (a scrolling field never passes the
+    // line's end, so backspaces always reach the cursor's place).
+    auto index = [&e] { return cursor_screen_column(e) - e.start_column; };
 
     const CursorShape saved = con_get_cursor_shape();
     con_set_cursor_shape(editor_cursor_shape(e, saved));
@@ -57,20 +59,24 @@ EditorAnswer edit_line(LineEditor e)
     con_goto_column(1);
     con_write(screen ? e.prompt + std::string(visible_text(e)) : e.prompt);
     // The default is shown with the cursor on its first character.
-    if (line_echo) con_write(line_echo_update("", 0, e.text, 0));
+    if (line_echo) con_write(line_echo_update("", 0, visible_text(e), 0));
 
     for (;;) {
         con_goto_column(cursor_screen_column(e));
-        const std::string old_text = e.text;
+        const std::string old_text(visible_text(e));
         const int old_index = index();
         EditStatus status = feed(e, con_read_key());
         if (e.signal) attention_signal();
         if (screen) draw(e);
-        if (line_echo && status == EditStatus::More) con_write(line_echo_update(old_text, old_index, e.text, index()));
+        if (line_echo && status == EditStatus::More) {
+            con_write(line_echo_update(old_text, old_index, visible_text(e), index()));
+        }
         if (e.shape_changed) con_set_cursor_shape(editor_cursor_shape(e, saved));
 
         if (status == EditStatus::Done) {
             if (!screen && !line_echo) con_write(e.text);
+            // A text longer than its field is written whole once it is given.
+            if (line_echo && visible_text(e).size() < e.text.size()) con_write("\r" + e.prompt + e.text);
             con_line_end();
             con_set_cursor_shape(saved);
             return EditorAnswer{e.text, false};

@@ -110,40 +110,51 @@ TEST(PlainOutputFromATerminal, TypingIsShownAsItHappens)
     }
 }
 
-// The file-name field scrolls sideways: the cursor's end of a long path shows.
+// The file-name field scrolls sideways: the cursor's end of a long path shows,
+// on a terminal and on one without cursor control alike.
 TEST(FileNameField, ScrollsSidewaysForALongPath)
 {
     const std::string path = path_of(100);
-    Screen s;
-    ASSERT_TRUE(start(s, {.args = {"/i" + path}}, "INPUT FROM FILE (n,Y)?"));
-    screen_send(s, "\r");
-    ASSERT_TRUE(screen_wait_for_text(s, "INPUT FILE NAME? ")) << screen_dump(s);
-    screen_pump(s, 100);
-    int row = row_starting_with(s, "INPUT FILE NAME? ");
-    ASSERT_GT(row, 0) << screen_dump(s);
-    // The long /i name is offered, shown from its start in the 62 columns of the field.
-    EXPECT_EQ(screen_row(s, row), "INPUT FILE NAME? " + path.substr(0, 62));
-    expect_cursor(s, row, 18);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> env;
+    };
+    const Case cases[] = {{"terminal", {}}, {"TERM=dumb", {{"TERM", "dumb"}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Screen s;
+        ASSERT_TRUE(start(s, {.args = {"/i" + path}, .env = c.env}, "INPUT FROM FILE (n,Y)?"));
+        screen_send(s, "\r");
+        ASSERT_TRUE(screen_wait_for_text(s, "INPUT FILE NAME? ")) << screen_dump(s);
+        screen_pump(s, 100);
+        int row = row_starting_with(s, "INPUT FILE NAME? ");
+        ASSERT_GT(row, 0) << screen_dump(s);
+        // The long /i name is offered, shown from its start in the 62 columns of the field.
+        EXPECT_EQ(screen_row(s, row), "INPUT FILE NAME? " + path.substr(0, 62));
+        expect_cursor(s, row, 18);
 
-    screen_send_key(s, VTERM_KEY_END);
-    ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, row) == "INPUT FILE NAME? " + path.substr(38); }))
-        << screen_dump(s);
-    expect_cursor(s, row, 80);
+        screen_send_key(s, VTERM_KEY_END);
+        ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, row) == "INPUT FILE NAME? " + path.substr(38); }))
+            << screen_dump(s);
+        expect_cursor(s, row, 80);
 
-    // Typing at the end scrolls on; Home shows the start again.
-    screen_type(s, "/x.dat");
-    ASSERT_TRUE(screen_wait_until(s, [&] {
-        return screen_row(s, row) == "INPUT FILE NAME? " + (path + "/x.dat").substr(44);
-    })) << screen_dump(s);
-    screen_send_key(s, VTERM_KEY_HOME);
-    ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, row) == "INPUT FILE NAME? " + path.substr(0, 62); }))
-        << screen_dump(s);
-    expect_cursor(s, row, 18);
-    // Nothing is ever written in column 80, and the banner stays.
-    EXPECT_EQ(screen_cell(s, row, 80).ch, U' ');
-    EXPECT_EQ(screen_row(s, 3), repeat('-', 80));
+        // Typing at the end scrolls on; Home shows the start again.
+        screen_type(s, "/x.dat");
+        ASSERT_TRUE(screen_wait_until(s, [&] {
+            return screen_row(s, row) == "INPUT FILE NAME? " + (path + "/x.dat").substr(44);
+        })) << screen_dump(s);
+        screen_send_key(s, VTERM_KEY_HOME);
+        ASSERT_TRUE(
+            screen_wait_until(s, [&] { return screen_row(s, row) == "INPUT FILE NAME? " + path.substr(0, 62); }))
+            << screen_dump(s);
+        expect_cursor(s, row, 18);
+        // Nothing is ever written in column 80, and no row below is touched.
+        EXPECT_EQ(screen_cell(s, row, 80).ch, U' ');
+        EXPECT_EQ(screen_row(s, row + 1), "");
 
-    screen_send(s, "\r");
-    ASSERT_TRUE(screen_wait_for_text(s, "NOT FOUND")) << screen_dump(s);
-    abort_confirmed(s);
+        // The whole name is taken.
+        screen_send(s, "\r");
+        ASSERT_TRUE(screen_wait_for_text(s, "/x.dat NOT FOUND")) << screen_dump(s);
+        abort_confirmed(s);
+    }
 }
