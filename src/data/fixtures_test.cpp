@@ -34,7 +34,7 @@ DataSetRun read_data_set(const std::string& file)
         TextInput in;
         int error = 0;
         if (!text_input_open(in, FIXTURES + file, error)) return std::string("cannot open");
-        RowSource source{&in, file, false, storage.work.recall_lines};
+        RowSource source{&in, file, false, storage.work.recall_lines, {}};
         if (read_name_row(source, data.header_comment, data.names, data.variable_count,
                           storage.work.row_items)) {
             return std::string("failed");

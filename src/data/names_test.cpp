@@ -181,7 +181,7 @@ NameRowRun read_names(const std::string& content, const std::string& keys = "")
         int error = 0;
         if (from_file && !text_input_open(in, path, error)) return std::string("open failed");
         std::string recall[RECALL_LINES + 1];
-        RowSource source{from_file ? &in : nullptr, "NAMES.DAT", false, recall};
+        RowSource source{from_file ? &in : nullptr, "NAMES.DAT", false, recall, {}};
         std::string header = "left from before";
         std::string names[MAX_VARIABLES + 1];
         std::string items[MAX_VARIABLES + 1];

@@ -15,7 +15,7 @@ constexpr const char* INPUT_PROMPT = "INPUT FILE NAME? ";
 constexpr const char* MASK_PROMPT = "? ";
 constexpr const char* LEAVE_LISTING_MASK = "0";
 constexpr int LISTING_COLUMN_WIDTH = 15;
-constexpr int ENTRIES_PER_LINE = 5;
+constexpr int LISTING_COLUMNS_PER_LINE = 5;
 constexpr int ENTRIES_PER_PAGE = 80;
 constexpr int MASK_HINT_TEXT_COLOUR = 0;   // black
 constexpr int MASK_HINT_BACKGROUND = 2;    // green
@@ -158,11 +158,12 @@ void list_directory_entries(const std::string& directory, const std::string& nam
         // A long name takes as many columns as it needs with a blank after it,
         // and starts a new line where it would pass the line's last column.
         int needed = listing_columns(e.text);
-        if (used > 0 && used + needed > ENTRIES_PER_LINE) {
+        if (used > 0 && used + needed > LISTING_COLUMNS_PER_LINE) {
             write_line();
             used = 0;
         }
-        std::size_t width = static_cast<std::size_t>(std::min(needed, ENTRIES_PER_LINE - used)) * LISTING_COLUMN_WIDTH;
+        int columns = std::min(needed, LISTING_COLUMNS_PER_LINE - used);
+        std::size_t width = static_cast<std::size_t>(columns * LISTING_COLUMN_WIDTH);
         std::string cell = e.text;
         if (cell.size() < width) cell.append(width - cell.size(), ' ');
         write_text(cell);
@@ -173,7 +174,7 @@ void list_directory_entries(const std::string& directory, const std::string& nam
         } else {
             ++files;
         }
-        if (used >= ENTRIES_PER_LINE) {
+        if (used >= LISTING_COLUMNS_PER_LINE) {
             write_line();
             used = 0;
         }

@@ -11,6 +11,17 @@
 
 namespace {
 
+ScreenOptions options_of(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& cwd, const std::vector<std::pair<std::string, std::string>>& env)
+{
+    ScreenOptions o;
+    o.program = program;
+    o.args = args;
+    o.cwd = cwd;
+    o.env = env;
+    return o;
+}
+
 std::string path_of(std::size_t length)
 {
     std::string path = "/";
@@ -70,9 +81,8 @@ TEST(PlainOutputFromATerminal, TypingIsShownAsItHappens)
     const std::string program = KOVRAMEL_BINARY;
     kv_test::ScratchDir dir;  // a short current directory keeps the messages on one row
     const Case cases[] = {
-        {"TERM=dumb", {.args = {"/iSTACK.DAT"}, .cwd = dir.path, .env = {{"TERM", "dumb"}}}},
-        {"output through a pipe",
-         {.program = "/bin/sh", .args = {"-c", "'" + program + "' /iSTACK.DAT | cat"}, .cwd = dir.path}},
+        {"TERM=dumb", options_of("", {"/iSTACK.DAT"}, dir.path, {{"TERM", "dumb"}})},
+        {"output through a pipe", options_of("/bin/sh", {"-c", "'" + program + "' /iSTACK.DAT | cat"}, dir.path, {})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -123,7 +133,7 @@ TEST(FileNameField, ScrollsSidewaysForALongPath)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Screen s;
-        ASSERT_TRUE(start(s, {.args = {"/i" + path}, .env = c.env}, "INPUT FROM FILE (n,Y)?"));
+        ASSERT_TRUE(start(s, options_of("", {"/i" + path}, "", c.env), "INPUT FROM FILE (n,Y)?"));
         screen_send(s, "\r");
         ASSERT_TRUE(screen_wait_for_text(s, "INPUT FILE NAME? ")) << screen_dump(s);
         screen_pump(s, 100);
