@@ -23,6 +23,13 @@ using diagrams_test::run_in_child;
 using diagrams_test::Scenario;
 using diagrams_test::ScratchDir;
 
+// A session whose report goes to the screen.
+const ReportOutput& screen_report()
+{
+    static const ReportOutput out{};
+    return out;
+}
+
 TEST(GraphicsGeometry, CgaAndVgaModes)
 {
     struct Case {
@@ -173,7 +180,7 @@ GraphicsRun draw(Scenario& s, const std::string& keys, const std::string& image 
     run.child = run_in_child(
         [&] {
             bool cga = use_cga;
-            graphics_diagram_dialogue(s.data, s.work.model, s.work.result, s.work, cga);
+            graphics_diagram_dialogue(screen_report(), s.data, s.work.model, s.work.result, s.work, cga);
             write_line(cga ? "CGA SETTING Y" : "CGA SETTING N");
             write_line("NEXT ANSWER " + read_answer("AFTER? ", ""));
         },
@@ -341,7 +348,8 @@ TEST(GraphicsDiagram, AnUnwritableImageFileIsToldAndTheDiagramEndsNormally)
     GraphicsRun run = draw(s, "n\nX\nY\nn\n\nkNEXT\n", "no-such-directory/p.pbm");
     EXPECT_EQ(run.child.status, 0);
     EXPECT_NE(run.child.screen.find("\aGRAPHICS FILE "), std::string::npos) << run.child.screen;
-    EXPECT_NE(run.child.screen.find("no-such-directory/p.pbm NOT WRITTEN\n"), std::string::npos);
+    EXPECT_NE(run.child.screen.find("no-such-directory/p.pbm NOT WRITTEN: No such file or directory\n"),
+              std::string::npos);
     EXPECT_NE(run.child.screen.find("NEXT ANSWER NEXT"), std::string::npos);
 }
 
@@ -356,7 +364,7 @@ TEST(GraphicsStart, PlainOutputHasNoGraphicsAndTheStartFails)
         ChildRun run = run_in_child(
             [&] {
                 bool cga = true;
-                graphics_diagram_dialogue(s.data, s.work.model, s.work.result, s.work, cga);
+                graphics_diagram_dialogue(screen_report(), s.data, s.work.model, s.work.result, s.work, cga);
                 write_line("NOT REACHED");
             },
             std::string("n\nX\nY\nn\n") + cga_answer);
@@ -398,7 +406,7 @@ TEST(GraphicsStart, NoObservationToPlotIsToldBeforeTheGraphicsStart)
     ChildRun run = run_in_child(
         [&] {
             bool cga = true;
-            graphics_diagram_dialogue(s.data, s.work.model, s.work.result, s.work, cga);
+            graphics_diagram_dialogue(screen_report(), s.data, s.work.model, s.work.result, s.work, cga);
             write_line("BACK");
         },
         "n\nW\nY\nn\n");

@@ -125,6 +125,7 @@ struct Console {
     bool emitted_hidden = false;
 
     int plain_column = 1;
+    long scrolls = 0;         // the window's scrolls so far
 
     CursorShape shape = START_SHAPE;
     int user_shape = DECSCUSR_DEFAULT;
@@ -366,6 +367,7 @@ void read_terminal_size()
 
 void scroll_window()
 {
+    ++g.scrolls;
     for (int r = g.top; r < g.bottom; ++r) {
         for (int c = 1; c <= SCREEN_COLUMNS; ++c) g.cells[r][c] = g.cells[r + 1][c];
     }
@@ -908,6 +910,28 @@ void con_flush()
     }
     write_pending();
     note_cursor_for_restore();
+}
+
+ConsoleMark con_mark() { return {g.row, g.col, g.scrolls}; }
+
+void con_erase_since(const ConsoleMark& mark)
+{
+    if (!g.terminal_output) return;
+    long row = mark.row - (g.scrolls - mark.scrolls);
+    int column = mark.column;
+    if (row < g.top) {
+        row = g.top;
+        column = 1;
+    }
+    for (int r = static_cast<int>(row); r <= g.row; ++r) {
+        for (int c = r == row ? column : 1; c <= SCREEN_COLUMNS; ++c) {
+            g.cells[r][c].ch = ' ';
+            g.cells[r][c].attr = static_cast<unsigned char>(g.attr);
+            emit_cell(r, c);
+        }
+    }
+    g.row = static_cast<int>(row);
+    g.col = column;
 }
 
 void con_write_raw(std::string_view bytes)

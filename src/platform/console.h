@@ -54,6 +54,18 @@ int con_column();                                 // cursor column in the curren
 void con_goto_column(int column);                 // within the current row (ignored in plain output)
 void con_flush();                                 // writes out what is pending (done by itself before every key read and at the end)
 
+// A place in the window, for taking back what was written after it.
+struct ConsoleMark {
+    int row = 1;
+    int column = 1;
+    long scrolls = 0;  // how often the window had scrolled
+};
+ConsoleMark con_mark();
+// Terminal mode: blanks what was written since the mark, as far as it is still
+// in the window, and puts the cursor back there (lines that scrolled the window
+// leave it scrolled). Plain output: nothing, since a transcript keeps everything.
+void con_erase_since(const ConsoleMark& mark);
+
 // ---- cursor shape ----------------------------------------------------------
 
 struct CursorShape {

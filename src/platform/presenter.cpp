@@ -17,7 +17,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -48,14 +51,47 @@ bool ends_with_png(const std::string& path)
     return tail == ".png";
 }
 
-bool write_file(const std::string& path, const std::string& bytes, int& error_number)
+// Opened without truncation, so that a guarded file is recognised before
+// anything of it is lost; only then emptied and written.
+PictureResult write_picture_file(const std::string& path, const std::string& bytes,
+                                 const PictureFileGuard& guard)
 {
-    int fd = output_file_create(path, error_number);
-    if (fd < 0) return false;
-    int written = output_write_all(fd, bytes.data(), bytes.size());
-    int closed = output_close(fd);
-    error_number = written != 0 ? written : closed;
-    return error_number == 0;
+    PictureResult result;
+    result.path = path;
+    int fd;
+    do {
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        result.outcome = PictureOutcome::FileFailed;
+        result.error_number = errno;
+        return result;
+    }
+    struct stat target {};
+    const bool regular = fstat(fd, &target) == 0 && S_ISREG(target.st_mode);
+    if (regular) {
+        struct stat other {};
+        auto same = [&](const struct stat& s) { return s.st_dev == target.st_dev && s.st_ino == target.st_ino; };
+        if (!guard.input_path.empty() && stat(guard.input_path.c_str(), &other) == 0 && same(other)) {
+            result.outcome = PictureOutcome::RefusedInputFile;
+        } else if (guard.report_fd >= 0 && fstat(guard.report_fd, &other) == 0 && same(other)) {
+            result.outcome = PictureOutcome::RefusedReportFile;
+        }
+        if (result.outcome != PictureOutcome::Shown) {
+            output_close(fd);
+            return result;
+        }
+    }
+    int error = 0;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) error = errno;
+    if (error == 0 && regular && ftruncate(fd, 0) != 0) error = errno;
+    if (error == 0) error = output_write_all(fd, bytes.data(), bytes.size());
+    const int closed = output_close(fd);
+    if (error == 0) error = closed;
+    result.outcome = error == 0 ? PictureOutcome::FileWritten : PictureOutcome::FileFailed;
+    result.error_number = error;
+    return result;
 }
 
 void append_number(std::string& text, long value) { text += std::to_string(value); }
@@ -87,29 +123,34 @@ Presenter find_presenter()
     return presenter;
 }
 
-bool present_picture(const Presenter& presenter, const Framebuffer& fb, int& error_number)
+PictureResult present_picture(const Presenter& presenter, const Framebuffer& fb,
+                              const PictureFileGuard& guard, int file_number)
 {
-    error_number = 0;
+    PictureResult result;
     switch (presenter.kind) {
     case PresenterKind::None:
-        return true;
+        break;
     case PresenterKind::ImageFile: {
+        const std::string path = numbered_picture_path(presenter.image_path, file_number);
         std::string bytes;
-        if (ends_with_png(presenter.image_path)) {
+        if (ends_with_png(path)) {
             if (!png_file_image(fb, bytes)) {
-                error_number = EIO;
-                return false;
+                result.outcome = PictureOutcome::FileFailed;
+                result.path = path;
+                result.error_number = ENOMEM;
+                break;
             }
         } else {
             bytes = pbm_image(fb);
         }
-        return write_file(presenter.image_path, bytes, error_number);
+        result = write_picture_file(path, bytes, guard);
+        break;
     }
     case PresenterKind::Sixel: {
         std::string out = "\x1b[?25l\x1b[r\x1b[0m\x1b[2J\x1b[1;1H";
         out += sixel_image(fb, fb.height < DOUBLED_ROWS_BELOW ? 2 : 1);
         con_write_raw(out);
-        return true;
+        break;
     }
     case PresenterKind::Text: {
         int rows = 0;
@@ -129,10 +170,10 @@ bool present_picture(const Presenter& presenter, const Framebuffer& fb, int& err
             start = end + 1;
         }
         con_write_raw(out);
-        return true;
+        break;
     }
     }
-    return true;
+    return result;
 }
 
 void remove_picture(const Presenter& presenter)
@@ -258,6 +299,23 @@ std::string text_picture(const Framebuffer& fb, int rows)
         out += '\n';
     }
     return out;
+}
+
+std::string numbered_picture_path(const std::string& path, int number)
+{
+    if (number <= 1) return path;
+    const std::size_t slash = path.rfind('/');
+    const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = path.rfind('.');
+    // A dot that starts the name (".png") is part of the name, not an extension.
+    if (dot == std::string::npos || dot <= name_start) dot = path.size();
+    return path.substr(0, dot) + "-" + std::to_string(number) + path.substr(dot);
+}
+
+std::string system_error_text(int error_number)
+{
+    char buffer[256];
+    return std::string(strerror_r(error_number, buffer, sizeof buffer));
 }
 
 bool attributes_announce_sixel(std::string_view attributes)

@@ -21,8 +21,38 @@ struct Presenter {
 // Decided from the environment and the console (call after console_start).
 Presenter find_presenter();
 
-// Shows the picture; false (with errno's value) when it could not be written.
-bool present_picture(const Presenter& presenter, const Framebuffer& fb, int& error_number);
+// Files that a picture file must never replace: the data file and the open
+// report, also when the picture's name reaches them through a link or another path.
+struct PictureFileGuard {
+    std::string input_path;  // the data file as the file system takes it; empty for none
+    int report_fd = -1;      // the open report file; -1 for none
+};
+
+enum class PictureOutcome {
+    Shown,              // on the terminal, or nowhere (no presenter)
+    FileWritten,
+    RefusedInputFile,   // the picture file would have replaced the data file
+    RefusedReportFile,  // ... or the open report
+    FileFailed,         // it could not be written: error_number says why
+};
+
+struct PictureResult {
+    PictureOutcome outcome = PictureOutcome::Shown;
+    std::string path;      // the picture file used or refused
+    int error_number = 0;
+};
+
+// Shows the picture. An image file is the n-th picture file of the session
+// (`file_number`, from 1: see numbered_picture_path); a file that is guarded
+// is left as it is.
+PictureResult present_picture(const Presenter& presenter, const Framebuffer& fb,
+                              const PictureFileGuard& guard, int file_number);
+// The name of the n-th picture file: the name itself for the first, then
+// "-2", "-3", ... before the extension of the last path component
+// ("p.png", "p-2.png"; "p", "p-2").
+std::string numbered_picture_path(const std::string& path, int number);
+// The system's text for an errno value.
+std::string system_error_text(int error_number);
 // Takes a terminal picture away again and redraws the text screen.
 void remove_picture(const Presenter& presenter);
 
