@@ -242,4 +242,6 @@ void close_graphics()
     state().result = GRAPHICS_OK;
 }
 
+const Framebuffer& graphics_picture() { return picture(); }
+
 void set_display_driver_failure(int driver) { state().failing_driver = driver; }

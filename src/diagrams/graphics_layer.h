@@ -64,5 +64,9 @@ void graphics_show_and_wait_key();
 void restore_text_mode();
 void close_graphics();
 
+// The picture drawn last, as its presenters get it.
+struct Framebuffer;
+const Framebuffer& graphics_picture();
+
 // For tests: registration of this driver fails (0: none).
 void set_display_driver_failure(int driver);

@@ -114,7 +114,7 @@ TEST(Framebuffer, TextUsesTheGlyphsAndNotesTheNearestCell)
 {
     Framebuffer& fb = fresh(640, 200);
     fb_set_viewport(fb, 0, 18, 640, 200, true);
-    fb_text(fb, 8, 2, "A B", 1);  // absolute top 20: cell row 20 / 8 = 2.5 -> 3
+    fb_text(fb, 8, 2, "A B", 1);  // absolute top 20: cell row 20 / 8 = 2.5, halfway: the upper, 2
     const std::uint8_t* a = glyph_rows('A');
     for (int r = 0; r < GLYPH_SIZE; ++r) {
         for (int c = 0; c < GLYPH_SIZE; ++c) {
@@ -122,9 +122,14 @@ TEST(Framebuffer, TextUsesTheGlyphsAndNotesTheNearestCell)
             EXPECT_EQ(fb_text_pixel(fb, 8 + c, 20 + r), want) << r << "," << c;
         }
     }
-    EXPECT_EQ(fb.text_cells[3][1], 'A');
-    EXPECT_EQ(fb.text_cells[3][2], 0) << "a blank leaves its cell to the pixels";
-    EXPECT_EQ(fb.text_cells[3][3], 'B');
+    EXPECT_EQ(fb.text_cells[2][1], 'A');
+    EXPECT_EQ(fb.text_cells[2][2], 0) << "a blank leaves its cell to the pixels";
+    EXPECT_EQ(fb.text_cells[2][3], 'B');
+    EXPECT_EQ(fb.text_cells[3][1], 0);
+    fb_text(fb, 36, 3, "C", 1);  // top 21, left 36: 2.625 -> 3, 4.5 -> 4
+    EXPECT_EQ(fb.text_cells[3][4], 'C');
+    fb_text(fb, 43, 59, "D", 1);  // top 77, left 43: 9.625 -> 10, 5.375 -> 5
+    EXPECT_EQ(fb.text_cells[10][5], 'D');
     // Text outside the clipping viewport is neither drawn nor noted.
     fb_text(fb, 8, -18, "Z", 1);
     EXPECT_EQ(fb.text_cells[0][1], 0);

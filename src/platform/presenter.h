@@ -64,9 +64,16 @@ std::string pbm_image(const Framebuffer& fb);
 bool png_file_image(const Framebuffer& fb, std::string& bytes);
 // A sixel image with every row shown row_repeat times.
 std::string sixel_image(const Framebuffer& fb, int row_repeat);
-// The picture as rows of text cells, in UTF-8, at most `rows` of them, one
-// line each (ended by "\n"): the character drawn in a cell, else the braille
-// pattern of its pixels (a blank for none).
-std::string text_picture(const Framebuffer& fb, int rows);
+// A sixel image of the given size (at most twice the picture's): an image
+// pixel is set when any picture pixel under it is.
+std::string sixel_image_sized(const Framebuffer& fb, int width, int height);
+// The picture as rows of text cells in UTF-8, one line each (ended by "\n"):
+// the characters drawn, and the braille pattern of the other pixels (a blank
+// for none). At most the picture's own 8 x 8 cells; fewer rows or columns
+// scale the picture down, with the last row of cells (the prompt) kept whole
+// at the bottom. A text is a run of characters with single blanks between
+// them (a blank in it shows blank). Where texts come to lie on one another the
+// lower one on the picture is kept, and no character ever covers a point.
+std::string text_picture(const Framebuffer& fb, int rows, int columns);
 // Whether the parameters of a device-attributes answer include 4 (sixel graphics).
 bool attributes_announce_sixel(std::string_view attributes);

@@ -167,7 +167,7 @@ TEST(TextPicture, CharactersInTheirCellsAndBrailleDotsElsewhere)
     fb_put_pixel(fb, 16 + 5, 24 + 7, 1);  // cell (3, 2): dot column 1, dot row 3
     fb_put_pixel(fb, 40, 16, 1);          // cell (2, 5): dot (0, 0)
     fb_line(fb, 48, 16, 55, 23, 1);       // cell (2, 6): dots (0,0) (0,1) (1,2) (1,3)
-    std::string picture = text_picture(fb, 25);
+    std::string picture = text_picture(fb, 25, 80);
     std::vector<std::string> raw;
     std::size_t start = 0;
     while (start < picture.size()) {
@@ -199,7 +199,7 @@ TEST(TextPicture, CharactersInTheirCellsAndBrailleDotsElsewhere)
     EXPECT_EQ(cell(2, 5), char32_t{0x2800 + 0x01});
     EXPECT_EQ(cell(2, 6), char32_t{0x2800 + 0x01 + 0x02 + 0x20 + 0x80});
     EXPECT_EQ(cell(2, 7), U' ') << "an empty cell is a blank";
-    EXPECT_EQ(text_rows(text_picture(fb, 10)).size(), 10u);
+    EXPECT_EQ(text_rows(text_picture(fb, 10, 80)).size(), 10u);
 }
 
 TEST(Presenter, SixelIsAnnouncedByParameterFour)
