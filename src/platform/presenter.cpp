@@ -9,8 +9,10 @@
 //                           the top-left corner for a sixel image
 //   ESC [ 2 J               ED: erases the picture (before and after)
 //   ESC P 0 ; 1 ; 0 q ... ESC \   a sixel image: 1:1 aspect, unset pixels left alone
-// After the picture the console draws the text screen again from its shadow
-// copy (the window, the colours and the cursor come back with it).
+// A picture is scaled down to a window smaller than itself, and drawn again
+// when the window is resized while it is shown. After the picture the console
+// draws the text screen again from its shadow copy (the window, the colours
+// and the cursor come back with it).
 
 #include "platform/presenter.h"
 
