@@ -125,23 +125,6 @@ struct ShownPicture {
 };
 ShownPicture g_shown;
 
-// The size a sixel image may have: the window less one row, so that nothing
-// scrolls. A terminal that does not tell its size in pixels is taken to have
-// the cells of the VGA text screen.
-void sixel_room(int& width, int& height)
-{
-    int rows = 0;
-    int columns = 0;
-    con_terminal_size(rows, columns);
-    int pixel_width = 0;
-    int pixel_height = 0;
-    con_terminal_pixels(pixel_width, pixel_height);
-    const int cell_width = pixel_width > 0 ? std::max(pixel_width / columns, 1) : DEFAULT_CELL_WIDTH;
-    const int cell_height = pixel_height > 0 ? std::max(pixel_height / rows, 1) : DEFAULT_CELL_HEIGHT;
-    width = columns * cell_width;
-    height = std::max(rows - 1, 1) * cell_height;
-}
-
 // The picture scaled to the window (never enlarged), its prompt included.
 void draw_on_terminal(const Presenter& presenter, const Framebuffer& fb)
 {
@@ -149,22 +132,14 @@ void draw_on_terminal(const Presenter& presenter, const Framebuffer& fb)
     int columns = 0;
     con_terminal_size(rows, columns);
     if (presenter.kind == PresenterKind::Sixel) {
-        const int row_repeat = fb.height < DOUBLED_ROWS_BELOW ? 2 : 1;
-        int room_width = 0;
-        int room_height = 0;
-        sixel_room(room_width, room_height);
-        int width = fb.width;
-        int height = fb.height * row_repeat;
-        if (width > room_width) {
-            height = height * room_width / width;
-            width = room_width;
-        }
-        if (height > room_height) {
-            width = width * room_height / height;
-            height = room_height;
-        }
+        int pixel_width = 0;
+        int pixel_height = 0;
+        con_terminal_pixels(pixel_width, pixel_height);
+        int width = 0;
+        int height = 0;
+        sixel_picture_size(fb, rows, columns, pixel_width, pixel_height, width, height);
         std::string out = "\x1b[?25l\x1b[r\x1b[0m\x1b[2J\x1b[1;1H";
-        out += sixel_image_sized(fb, std::max(width, 1), std::max(height, 1));
+        out += sixel_image_sized(fb, width, height);
         con_write_raw(out);
         return;
     }
@@ -297,6 +272,29 @@ std::string sixel_image(const Framebuffer& fb, int row_repeat)
 {
     if (row_repeat < 1) row_repeat = 1;
     return sixel_image_sized(fb, fb.width, fb.height * row_repeat);
+}
+
+void sixel_picture_size(const Framebuffer& fb, int rows, int columns, int pixel_width, int pixel_height,
+                        int& width, int& height)
+{
+    rows = std::max(rows, 1);
+    columns = std::max(columns, 1);
+    const int cell_width = pixel_width > 0 ? std::max(pixel_width / columns, 1) : DEFAULT_CELL_WIDTH;
+    const int cell_height = pixel_height > 0 ? std::max(pixel_height / rows, 1) : DEFAULT_CELL_HEIGHT;
+    const int room_width = columns * cell_width;
+    const int room_height = std::max(rows - 1, 1) * cell_height;
+    width = fb.width;
+    height = fb.height * (fb.height < DOUBLED_ROWS_BELOW ? 2 : 1);
+    if (width > room_width) {
+        height = height * room_width / width;
+        width = room_width;
+    }
+    if (height > room_height) {
+        width = width * room_height / height;
+        height = room_height;
+    }
+    width = std::max(width, 1);
+    height = std::max(height, 1);
 }
 
 std::string sixel_image_sized(const Framebuffer& fb, int width, int height)

@@ -64,6 +64,12 @@ std::string pbm_image(const Framebuffer& fb);
 bool png_file_image(const Framebuffer& fb, std::string& bytes);
 // A sixel image with every row shown row_repeat times.
 std::string sixel_image(const Framebuffer& fb, int row_repeat);
+// The size of the sixel image on a terminal of this many rows and columns
+// (and pixels, 0 when it does not tell: cells of 8 x 16 are assumed): a CGA
+// picture with its rows doubled, made smaller to fit the window less one row,
+// so that nothing scrolls, and never larger.
+void sixel_picture_size(const Framebuffer& fb, int rows, int columns, int pixel_width, int pixel_height,
+                        int& width, int& height);
 // A sixel image of the given size (at most twice the picture's): an image
 // pixel is set when any picture pixel under it is.
 std::string sixel_image_sized(const Framebuffer& fb, int width, int height);

@@ -354,6 +354,32 @@ TEST(SixelImage, MadeSmallerItKeepsThinLinesAndItsSize)
     EXPECT_EQ(sixel_image_sized(fb, 640, 400), sixel_image(fb, 2));
 }
 
+TEST(SixelImage, FitsTheWindowLessOneRow)
+{
+    struct Case {
+        int picture_height;
+        int rows, columns, pixel_width, pixel_height;
+        int want_width, want_height;
+    };
+    const Case cases[] = {
+        {200, 25, 80, 800, 500, 640, 400},  // cells of 10 x 20: room 800 x 480
+        {200, 24, 80, 800, 480, 640, 400},  // room 800 x 460
+        {200, 25, 80, 0, 0, 614, 384},      // cells of 8 x 16 assumed: 24 rows of 16
+        {200, 10, 40, 400, 200, 288, 180},  // room 400 x 180
+        {200, 50, 200, 2000, 1000, 640, 400},  // never larger
+        {480, 25, 80, 0, 0, 512, 384},
+        {200, 1, 1, 0, 0, 8, 5},
+    };
+    for (const Case& c : cases) {
+        Framebuffer& fb = sample(640, c.picture_height);
+        int width = 0;
+        int height = 0;
+        sixel_picture_size(fb, c.rows, c.columns, c.pixel_width, c.pixel_height, width, height);
+        EXPECT_EQ(width, c.want_width) << c.rows << " x " << c.columns;
+        EXPECT_EQ(height, c.want_height) << c.rows << " x " << c.columns;
+    }
+}
+
 TEST(Presenter, SixelIsAnnouncedByParameterFour)
 {
     struct Case {
