@@ -110,6 +110,32 @@ TEST(Framebuffer, EmptyBarClearsPixelsAndNotedText)
     EXPECT_NE(fb_pixel(fb, 297, 195), 0);
 }
 
+// Circles and single pixels are the points of a diagram; lines and text drawn
+// over them leave them marked, and only clearing takes the mark away.
+TEST(Framebuffer, PointPixelsAreMarkedUntilCleared)
+{
+    Framebuffer& fb = fresh();
+    fb_line(fb, 0, 10, 63, 10, 1);
+    fb_rectangle(fb, 0, 30, 20, 40, 1);
+    fb_circle(fb, 40, 20, 3, 1);
+    fb_put_pixel(fb, 40, 20, 1);
+    fb_put_pixel(fb, 50, 5, 0);  // the background colour sets nothing
+    EXPECT_FALSE(fb_point_pixel(fb, 30, 10)) << "a line";
+    EXPECT_FALSE(fb_point_pixel(fb, 0, 35)) << "a rectangle";
+    EXPECT_TRUE(fb_point_pixel(fb, 43, 20)) << "a circle";
+    EXPECT_TRUE(fb_point_pixel(fb, 40, 20)) << "a centre pixel";
+    EXPECT_FALSE(fb_point_pixel(fb, 50, 5));
+    fb_line(fb, 43, 0, 43, 47, 1);
+    fb_text(fb, 39, 16, "M", 1);
+    ASSERT_TRUE(fb_text_pixel(fb, 40, 20));
+    EXPECT_TRUE(fb_point_pixel(fb, 43, 20)) << "a line over a point";
+    EXPECT_TRUE(fb_point_pixel(fb, 40, 20)) << "text over a point";
+    fb_bar(fb, 36, 16, 47, 24, 0);
+    EXPECT_FALSE(fb_point_pixel(fb, 43, 20));
+    EXPECT_FALSE(fb_point_pixel(fb, 40, 20));
+    EXPECT_EQ(fb_pixel(fb, 40, 20), 0);
+}
+
 TEST(Framebuffer, TextUsesTheGlyphsAndNotesTheNearestCell)
 {
     Framebuffer& fb = fresh(640, 200);
