@@ -296,7 +296,7 @@ bool regression_turn(SessionState& s)
         }
         if (!draw) break;
         copy_dependent_column();
-        graphics_diagram_dialogue(data, model, result, work, s.use_cga_graphics);
+        graphics_diagram_dialogue(report, data, model, result, work, s.use_cga_graphics);
     }
     return true;
 }
