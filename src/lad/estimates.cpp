@@ -80,7 +80,7 @@ void extract_estimates(const LpTableau& t, const ModelSpec& model, LadResult& re
         const int j = t.basis[i];
         if (j > e && j <= e + 2 * m) deviation_basic[j - e <= m ? j - e : j - e - m] = true;
     }
-    // The m complete observations come first in data order.
+    // Row r belongs to the r-th complete observation in data order.
     int r = 0;
     for (int i = 1; i <= OBSERVATION_SLOTS && r < m; ++i) {
         if (model.incomplete[i] != 0) continue;
