@@ -744,6 +744,10 @@ bool lad_shape(const LpTableau& t, const LpSnapshot& s, LadShape& shape)
     const int m = t.row_count;
     const int e = t.column_count - 2 * m;
     if (t.level_count != 1 || e < 2 || e % 2 != 0) return false;
+    if (m < 1 || m > MAX_LP_ROWS || t.column_count > MAX_LP_COLUMNS || s.row_count != m ||
+        s.column_count != t.column_count) {
+        return false;
+    }
     for (int j = 1; j <= t.column_count; ++j) {
         if (t.objective[j] != (j <= e ? 0.0 : -1.0)) return false;
     }
@@ -791,6 +795,8 @@ ConditionedTask conditioned;
 
 // A generous multiple of the rounding of a stored value (2^-52 of it).
 constexpr Real DATA_ROUNDING = 64 * 2.220446049250313e-16;
+// Data whose centres lie within this many scales of their origin are near it.
+constexpr Real NEAR_ORIGIN = 10;
 
 // Surveys the conditioned task and raises the tolerances to its precision.
 void use_conditioned_task(const LpSnapshot& cs)
@@ -822,15 +828,13 @@ void centre_and_scale(const Real* values, int count, Wide& centre, Wide& scale)
     scale = largest > 0 ? largest : 1;
 }
 
-// Builds the conditioned task of the LAD task s in the layout of s: the same
-// columns, each row signed so that its right-hand side is not negative, and
-// the starting basis of its deviation columns.
-void build_conditioned_task(const LpSnapshot& s, const LadShape& shape, LpTableau& ct,
-                            LpSnapshot& cs)
+// The centres and scales of the map, and the precision of the conditioned
+// data. Returns how far the data lie from their origin: the largest
+// |centre| / scale of y and the explaining variables.
+Real measure_conditioned_map(const LpSnapshot& s, const LadShape& shape)
 {
     ConditionedTask& c = conditioned;
     const int m = s.row_count;
-    const int n = s.column_count;
     const int e = shape.coefficient_columns;
     Real values[MAX_LP_ROWS + 1] = {};
     for (int i = 1; i <= m; ++i) values[i] = shape.sign[i] * s.rhs[i];
@@ -847,6 +851,23 @@ void build_conditioned_task(const LpSnapshot& s, const LadShape& shape, LpTablea
         centre_and_scale(values, m, c.centre[pair], c.scale[pair]);
         c.precision = larger(c.precision, (Real)(DATA_ROUNDING * largest / c.scale[pair]));
     }
+    Real distance = (Real)(std::fabs(c.y_centre) / c.y_scale);
+    for (int pair = 1; 2 * pair < e; ++pair) {
+        distance = larger(distance, (Real)(std::fabs(c.centre[pair]) / c.scale[pair]));
+    }
+    return distance;
+}
+
+// Builds the conditioned task of the LAD task s (its map measured) in the
+// layout of s: the same columns, each row signed so that its right-hand side
+// is not negative, and the starting basis of its deviation columns.
+void build_conditioned_task(const LpSnapshot& s, const LadShape& shape, LpTableau& ct,
+                            LpSnapshot& cs)
+{
+    ConditionedTask& c = conditioned;
+    const int m = s.row_count;
+    const int n = s.column_count;
+    const int e = shape.coefficient_columns;
     for (int i = 1; i <= m; ++i) {
         Real* a = c.start_rows[i];
         for (int j = 0; j < LP_ROW_STRIDE; ++j) a[j] = 0;
@@ -986,6 +1007,13 @@ ConditionedEnd finish_in_conditioned_form(LpTableau& t, const LpSnapshot& s, int
 {
     LadShape shape;
     if (!lad_shape(t, s, shape)) return ConditionedEnd::NotLad;
+    work.m = t.row_count;
+    work.n = t.column_count;
+    // Data near their origin make the task as stated as well-conditioned as
+    // its conditioned form: a basis its checks accepted stands.
+    if (measure_conditioned_map(s, shape) <= NEAR_ORIGIN && trust_final_basis) {
+        return ConditionedEnd::Confirmed;
+    }
     const int e = shape.coefficient_columns;
     const int m = s.row_count;
     LpTableau ct;
