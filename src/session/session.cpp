@@ -113,6 +113,13 @@ void flush_open_report()
     if (report.stream.open && report.to_file) flush_report_stream(report);
 }
 
+// A signal that ends the program keeps what the report holds, as an abort does.
+void terminating_signal(int)
+{
+    ReportOutput& report = g_session.report;
+    if (report.to_file) flush_report_stream_for_signal(report.stream);
+}
+
 void fatal_signal(int signal_number, int fpe_code, unsigned long address)
 {
     raise_runtime_error_at(runtime_error_number_for_signal(signal_number, fpe_code), address);
@@ -378,6 +385,7 @@ void run_session(int argc, char** argv)
     console_start();
     con_set_end_of_input_action(end_of_input);
     con_set_fatal_signal_action(fatal_signal);
+    con_set_terminating_signal_action(terminating_signal);
     install_exit_action(flush_open_report);
 
     draw_title_banner();
