@@ -1061,6 +1061,17 @@ bool con_key_waiting()
     return !g.in.empty();
 }
 
+bool con_take_interrupt()
+{
+    constexpr char CTRL_C = 3;
+    if (!g.terminal_input || g.input_ended) return false;
+    if (wait_for_input(0) == 1) read_input();
+    std::size_t at = g.in.find(CTRL_C);
+    if (at == std::string::npos) return false;
+    g.in.erase(at, 1);
+    return true;
+}
+
 void con_flush_type_ahead()
 {
     if (!g.terminal_input) return;  // a script's bytes are its answers

@@ -99,6 +99,10 @@ constexpr int SCAN_UNKNOWN = 255;  // an extended key without a DOS code of its 
 // which does not return.
 Key con_read_key();
 bool con_key_waiting();        // never consumes; scripted bytes count as waiting keys
+// At a terminal, between the reads of a data file: takes a Ctrl-C typed
+// meanwhile out of the waiting keys (the keys around it stay) and says so.
+// Scripted input is never looked into: its bytes are answers in their order.
+bool con_take_interrupt();
 void con_flush_type_ahead();   // discards waiting keys from a terminal; never from scripted input
 
 using ConsoleAction = void (*)();

@@ -5,8 +5,7 @@
 
 #include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <unistd.h>
 #include <string>
 
 #include "screen_harness.h"
@@ -186,6 +185,28 @@ TEST(ProgramScreen, TerminatingSignalKeepsTheReportWrittenSoFar)
         EXPECT_NE(report.find("INTERCEPT"), std::string::npos) << report;
         expect_terminal_restored(s, screen_row(s, 1));
     }
+}
+
+// Ctrl-C is heard while a data file is read, also a long one: here a sparse
+// file far too large to be read through in the time the test waits.
+TEST(ProgramScreen, CtrlCWorksWhileADataFileIsRead)
+{
+    kv_test::ScratchDir dir;
+    std::string big = dir.file("BIG.DAT");
+    ASSERT_TRUE(kv_test::write_file(big, "X Y\n"));
+    ASSERT_EQ(::truncate(big.c_str(), 64LL << 30), 0);
+    Screen s;
+    ScreenOptions o;
+    o.cwd = dir.path;
+    ASSERT_TRUE(start_at_first_question(s, o));
+    screen_send(s, "y\rBIG.DAT\r");
+    screen_pump(s, 300);
+    screen_send(s, "\x03");
+    ASSERT_TRUE(screen_wait_for_text(s, "Press TAB to confirm", 5000)) << screen_dump(s);
+    screen_send(s, "\t");
+    ASSERT_TRUE(screen_wait_exit(s)) << screen_dump(s);
+    EXPECT_EQ(s.status, 0);
+    expect_terminal_restored(s, screen_row(s, 1));
 }
 
 }  // namespace
