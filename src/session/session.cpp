@@ -382,14 +382,8 @@ void run_session(int argc, char** argv)
     dialogue().start_time = s.start_time;
 
     CommandLine line = parse_command_line(argc, argv);
-    if (line.help_requested) {
-        show_info_screen();
-        std::fputs("\n", stdout);
-        show_usage();
-        std::fputs("\n", stdout);
-        std::fflush(stdout);
-        end_program(EXIT_STATUS_OK);
-    }
+    if (line.help_requested) show_help_and_end();
+    if (line.version_requested) show_version_and_end();
     s.report.columns_per_row = line.columns_per_row;
     s.input.recall_name = line.input_file_name;
     s.input.one_time_default = line.input_file_name;
