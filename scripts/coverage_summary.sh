@@ -9,8 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 summary="$build/coverage.json"
 
 gcovr --root "$root" --object-directory "$build" \
-      --filter "$root/src/" --exclude '.*_test\.cpp$' --exclude '.*_test_support\.h$' \
-      --exclude '.*test_util\.h$' \
+      --filter "$root/src/" --exclude '.*_test\.cpp$' --exclude '.*_test_[a-z_]*\.h$' \
       --json-summary "$summary" --json-summary-pretty > /dev/null
 
 python3 - "$summary" <<'PY'
@@ -20,7 +19,7 @@ files = json.load(open(sys.argv[1]))["files"]
 folders = defaultdict(lambda: [0, 0])
 for f in files:
     parts = f["filename"].split("/")
-    folder = "/".join(parts[:2]) if parts[0] == "src" and len(parts) > 2 else parts[0]
+    folder = "/".join(parts[:2]) if parts[0] == "src" and len(parts) > 2 else "src/main.cpp"
     folders[folder][0] += f["line_covered"]
     folders[folder][1] += f["line_total"]
 covered = sum(c for c, _ in folders.values())
