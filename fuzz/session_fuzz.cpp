@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -235,11 +236,12 @@ int wait_with_limit(pid_t pid, bool& timed_out)
 {
     timed_out = false;
     int status = 0;
-    for (int waited_us = 0;; waited_us += 50) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIME_LIMIT_MS);
+    for (;;) {
         pid_t r = ::waitpid(pid, &status, WNOHANG);
         if (r == pid) return status;
         if (r < 0 && errno != EINTR) fail("waitpid: %s", std::strerror(errno));
-        if (waited_us >= TIME_LIMIT_MS * 1000) {
+        if (std::chrono::steady_clock::now() >= deadline) {
             timed_out = true;
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
@@ -327,11 +329,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int status = wait_with_limit(pid, timed_out);
     for (std::size_t i = 0; i < g_counter_bytes; ++i) {
         if (g_shared_counters[i]) __start___sancov_cntrs[i] = g_shared_counters[i];
-    }
-    if (std::getenv("SESSION_FUZZ_DEBUG")) {
-        std::size_t lit = 0;
-        for (std::size_t i = 0; i < g_counter_bytes; ++i) lit += __start___sancov_cntrs[i] != 0;
-        std::fprintf(stderr, "counters %zu lit %zu status %d\n", g_counter_bytes, lit, status);
     }
     std::string screen = fd_text(out_fd);
     std::string errors = fd_text(err_fd);
