@@ -84,6 +84,27 @@ TEST(CommandLineProgram, QuestionMarkLaterIsIgnored)
     EXPECT_NE(r.out.find("   ELAPSED: "), std::string::npos);
 }
 
+// Names on the command line are UTF-8, as the shell passes them: /i finds the
+// file of that name and /o creates the file of that name.
+TEST(CommandLineProgram, NamesAreUtf8)
+{
+    TempDir dir;
+    write_file(dir.file("\u00c4\u00d6.DAT"), "X Y\n1 2\n2 3\n3 5\n4 4\n");
+    // The offered names, names in the file, no echo, the offered output name,
+    // no formfeed, no margin, no listing, one regression, END, no new start.
+    RunResult r = run_kovramel({.args = {"/i\u00c4\u00d6.DAT", "/o\u00c5.LIS"},
+                                .input = "\n\n\n\n\n\n\n\nY\nX\n\n\n\n\nEND\n\n",
+                                .cwd = dir.path});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("INPUT FILE NAME? \u00c4\u00d6.DAT\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("NOT FOUND"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("OUTPUT FILE NAME? \u00c5.LIS\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("FILE " + dir.path + "/\u00c5.LIS READY"), std::string::npos) << r.out;
+    std::string report = read_file(dir.file("\u00c5.LIS"));
+    EXPECT_NE(report.find("\n" + dir.path + "/\u00c4\u00d6.DAT\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("READY"), std::string::npos) << report;
+}
+
 TEST(CommandLineProgram, LinuxStyleHelpAndVersion)
 {
     const RunResult slash = run_kovramel({.args = {"/h"}});

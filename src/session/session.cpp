@@ -199,15 +199,14 @@ bool read_data_set(SessionState& s)
         if (from_file) close_input_file(s);
         return false;
     }
-    if (from_file) write_text("Wait");
+    if (from_file) begin_progress_line("Wait");
     else write_line("After the last observation write END");
 
     RowSource source = row_source(s, from_file);
     bool failed = read_observations(source, data, s.work);
     if (from_file) {
         close_input_file(s);
-        // A refusal has already ended the "Wait" line with its message.
-        if (con_column() > 1) con_line_end();
+        end_progress_line();
     }
     return !failed;
 }
@@ -319,7 +318,7 @@ bool regression_turn(SessionState& s)
         }
         if (!draw) break;
         copy_dependent_column();
-        graphics_diagram_dialogue(data, model, result, work, s.use_cga_graphics);
+        graphics_diagram_dialogue(report, data, model, result, work, s.use_cga_graphics);
     }
     return true;
 }

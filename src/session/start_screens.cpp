@@ -7,6 +7,7 @@
 #include "console/dialogue.h"
 #include "data/storage.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "report/report_writer.h"
 #include "support/exit_actions.h"
 
@@ -66,6 +67,15 @@ bool parse_int16(std::string_view text, int& value)
     return true;
 }
 
+// A file name from the command line, as the shell passes it: UTF-8 like every
+// typed name (bytes that are not UTF-8 are taken as code page 437).
+std::string command_line_name(std::string_view raw)
+{
+    std::string name = is_valid_utf8(raw) ? utf8_to_cp437(raw) : std::string(raw);
+    if (name.size() > MAX_PATH_TEXT_LENGTH) name.resize(MAX_PATH_TEXT_LENGTH);
+    return name;
+}
+
 }  // namespace
 
 CommandLineParse parse_parameters(int count, const char* const* parameters)
@@ -102,10 +112,10 @@ CommandLineParse parse_parameters(int count, const char* const* parameters)
             }
             break;
         case 'i':
-            if (param.size() > 2) line.input_file_name = std::string(rest.substr(0, MAX_TEXT_LENGTH));
+            if (param.size() > 2) line.input_file_name = command_line_name(rest);
             break;
         case 'o':
-            if (param.size() > 2) line.output_file_name = std::string(rest.substr(0, MAX_TEXT_LENGTH));
+            if (param.size() > 2) line.output_file_name = command_line_name(rest);
             break;
         default:
             break;
