@@ -19,3 +19,5 @@ void install_exit_action(ExitAction action);
 
 void set_exit_status(int status);
 int current_exit_status();
+// True once end_program has started the chain.
+bool program_ending();
