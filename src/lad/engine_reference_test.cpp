@@ -184,3 +184,28 @@ TEST(EngineDegenerate, AvailabilityOfTheResults)
 }
 
 }  // namespace
+
+namespace {
+
+// A degenerate task (two observations all zero) that the finish once took for
+// unbounded: the criteria of a column whose other half is basic were rounding
+// of terms that are rounding themselves. R's rq gives 3/14 with the
+// coefficients below.
+TEST(EngineDegenerate, ATaskWithZeroObservationsHasItsFit)
+{
+    Engine e;
+    ASSERT_TRUE(lad_test::load_data_text(
+        "X1 X2 X3 Y\n6 1.5 9 0\n1 .25 -4.5 .5\n3.5 0 0 .75\n1 0 0 0\n0 0 0 0\n0 0 0 0\n", e.data));
+    ASSERT_TRUE(lad_test::set_model(e, "Y", {"X1", "X2", "X3"}));
+    lad_test::SolverSettings settings(true);
+    ReportOutput out;
+    ASSERT_EQ(lad_test::run_regression(e, out), LP_STATUS_OK);
+    const LadResult& r = e.result();
+    EXPECT_NEAR(r.sum_abs_residuals, 3.0 / 14, 1e-15);
+    EXPECT_NEAR(r.intercept, 0, 1e-15);
+    EXPECT_NEAR(r.coefficients[1], 3.0 / 14, 1e-15);
+    EXPECT_NEAR(r.coefficients[2], -5.0 / 14, 1e-15);
+    EXPECT_NEAR(r.coefficients[3], -1.0 / 12, 1e-15);
+}
+
+}  // namespace

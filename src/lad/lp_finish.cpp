@@ -62,6 +62,10 @@ struct ColumnTable {
     Real single_value[MAX_LP_COLUMNS + 1];  // ... and its value
     Real size[MAX_LP_COLUMNS + 1];          // sum of |entry|
     Real value_scale[MAX_LP_COLUMNS + 1];   // the size of a value of the variable: max|b| / size
+    // The column equal to minus this one (the other half of a split variable
+    // or a deviation pair), or 0. While one of the two is basic, the other's
+    // criterion is exactly zero, whatever rounding makes of it.
+    int twin[MAX_LP_COLUMNS + 1];
 };
 
 // The basis matrix B (the basis columns of the starting tableau), stored as
@@ -118,6 +122,39 @@ Real share(Wide difference, Wide terms)
 
 // ---- the starting data -----------------------------------------------------------
 
+// The twin of every column: a singleton column's among the singletons of its
+// row, another column's among its neighbours.
+void find_twins(const LpSnapshot& s)
+{
+    ColumnTable& c = work.column;
+    constexpr int KEPT = 4;  // singletons remembered per row
+    int singles[MAX_LP_ROWS + 1][KEPT];
+    int single_count[MAX_LP_ROWS + 1] = {};
+    for (int j = 1; j <= work.n; ++j) {
+        c.twin[j] = 0;
+        if (c.nonzeros[j] == 1) {
+            const int row = c.single_row[j];
+            for (int q = 0; q < single_count[row]; ++q) {
+                const int other = singles[row][q];
+                if (c.twin[other] == 0 && c.single_value[other] == -c.single_value[j]) {
+                    c.twin[other] = j;
+                    c.twin[j] = other;
+                    break;
+                }
+            }
+            if (single_count[row] < KEPT) singles[row][single_count[row]++] = j;
+        } else if (c.nonzeros[j] > 1 && j > 1 && c.twin[j - 1] == 0 &&
+                   c.nonzeros[j - 1] == c.nonzeros[j] && c.size[j - 1] == c.size[j]) {
+            bool negated = true;
+            for (int i = 1; i <= work.m && negated; ++i) negated = s.rows[i][j - 1] == -s.rows[i][j];
+            if (negated) {
+                c.twin[j - 1] = j;
+                c.twin[j] = j - 1;
+            }
+        }
+    }
+}
+
 // Gathers the facts of every column in one pass over the starting rows: the
 // number of nonzero entries, and the sums of the row numbers and of the
 // values of the nonzero entries, which are the row and the value of the one
@@ -170,6 +207,7 @@ void survey_columns(const LpSnapshot& s)
         c.size[j] = size[j];
         c.value_scale[j] = size[j] > 0 ? work.b_size / size[j] : work.b_size;
     }
+    find_twins(s);
 }
 
 // ---- the factorisation -------------------------------------------------------------
@@ -370,7 +408,9 @@ bool fresh_feasible()
 
 bool improving(int j, Real criterion)
 {
-    return !work.is_basic[j] && criterion > OPTIMAL_TOLERANCE * work.d_terms[j];
+    const int twin = work.column.twin[j];
+    return !work.is_basic[j] && !(twin != 0 && work.is_basic[twin]) &&
+           criterion > OPTIMAL_TOLERANCE * work.d_terms[j];
 }
 
 bool fresh_optimal()
