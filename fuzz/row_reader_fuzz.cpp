@@ -10,7 +10,7 @@
 #include <string>
 
 #include "data/data_input.h"
-#include "data/storage.h"
+#include "session/work_areas.h"
 #include "platform/console.h"
 
 namespace {

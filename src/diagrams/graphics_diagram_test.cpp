@@ -173,7 +173,7 @@ GraphicsRun draw(Scenario& s, const std::string& keys, const std::string& image 
     run.child = run_in_child(
         [&] {
             bool cga = use_cga;
-            graphics_diagram_dialogue(s.data, s.work.model, s.work.result, s.work, cga);
+            graphics_diagram_dialogue(s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, cga);
             write_line(cga ? "CGA SETTING Y" : "CGA SETTING N");
             write_line("NEXT ANSWER " + read_answer("AFTER? ", ""));
         },
@@ -356,7 +356,7 @@ TEST(GraphicsStart, PlainOutputHasNoGraphicsAndTheStartFails)
         ChildRun run = run_in_child(
             [&] {
                 bool cga = true;
-                graphics_diagram_dialogue(s.data, s.work.model, s.work.result, s.work, cga);
+                graphics_diagram_dialogue(s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, cga);
                 write_line("NOT REACHED");
             },
             std::string("n\nX\nY\nn\n") + cga_answer);
@@ -398,7 +398,7 @@ TEST(GraphicsStart, NoObservationToPlotIsToldBeforeTheGraphicsStart)
     ChildRun run = run_in_child(
         [&] {
             bool cga = true;
-            graphics_diagram_dialogue(s.data, s.work.model, s.work.result, s.work, cga);
+            graphics_diagram_dialogue(s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, cga);
             write_line("BACK");
         },
         "n\nW\nY\nn\n");

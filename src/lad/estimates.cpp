@@ -9,7 +9,7 @@
 
 #include "lad/lad.h"
 
-void check_lp_accuracy(const LpTableau& t, const LpSnapshot& s, WorkStorage& work,
+void check_lp_accuracy(const LpTableau& t, const LpSnapshot& s, LadWork& work,
                        LadResult& result)
 {
     // The starting basic columns were unit columns, so their final columns
@@ -100,14 +100,14 @@ Real median_of_sorted(int count, const Real* a)
 
 namespace {
 
-void clear_sort_work(WorkStorage& work)
+void clear_sort_work(LadWork& work)
 {
     for (int i = 1; i <= OBSERVATION_SLOTS; ++i) work.sort_work[i] = 0;
 }
 
 }  // namespace
 
-void compute_medians(const DataMatrix& data, const ModelSpec& model, WorkStorage& work,
+void compute_medians(const DataMatrix& data, const ModelSpec& model, LadWork& work,
                      LadResult& result)
 {
     const int used_count = model.explaining_count + 1;

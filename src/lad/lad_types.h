@@ -1,7 +1,7 @@
 #pragma once
 // The records of one regression: the model, the LP task and its snapshot, and
 // every result. Their arrays live in the work storage reserved at start-up
-// (data/storage.h binds the pointers); all are indexed from 1.
+// (the session reserves them); all are indexed from 1.
 
 #include <cstdint>
 #include <string>

@@ -7,14 +7,11 @@
 
 #include "lad/lad.h"
 
-bool lp_finish_enabled = true;
-bool lp_finish_quiet = false;
-
 namespace {
 
-// The fresh solves run in extended precision, so that their own rounding is
-// far below the tolerances they are judged by.
-using Wide = long double;
+using Wide = LpWide;
+using ColumnTable = LpColumnTable;
+using BasisFactor = LpBasisFactor;
 
 // The passes over whole starting rows work on groups of four Reals (the
 // compiler's vector extension), eight columns at a time from entry 0 up to
@@ -54,50 +51,6 @@ constexpr int DEGENERATE_RUN_LIMIT = 10;
 // Fresh checks that may send the finish on again before it accepts the basis.
 constexpr int MAX_FRESH_ROUNDS = 20;
 
-// What the starting data say about each column.
-struct ColumnTable {
-    int nonzeros[MAX_LP_COLUMNS + 1];
-    int single_row[MAX_LP_COLUMNS + 1];     // of a singleton column: the row of its entry
-    Real single_value[MAX_LP_COLUMNS + 1];  // ... and its value
-    Real size[MAX_LP_COLUMNS + 1];          // sum of |entry|
-    Real value_scale[MAX_LP_COLUMNS + 1];   // the size of a value of the variable: max|b| / size
-};
-
-// The basis matrix B (the basis columns of the starting tableau), stored as
-// its singleton columns (one nonzero entry: the deviation columns of the LAD
-// task) and the dense block that remains: the columns with more entries
-// restricted to the rows the singletons leave free.
-struct BasisFactor {
-    int m = 0;
-    int basis[MAX_LP_ROWS + 1] = {};
-    // Per tableau row k: the data row of its singleton column, or 0.
-    int singleton_row[MAX_LP_ROWS + 1] = {};
-    Real singleton_value[MAX_LP_ROWS + 1] = {};
-    int dense_count = 0;
-    int dense_tableau_row[MAX_LP_ROWS + 1] = {};  // [q]: tableau row of dense column q
-    int dense_data_row[MAX_LP_ROWS + 1] = {};     // [q]: free data row q (after the interchanges)
-    Wide lu[MAX_LP_ROWS + 1][MAX_LP_ROWS + 1] = {};
-};
-
-struct FinishWork {
-    int m = 0;
-    int n = 0;
-    Real b_size = 1;
-    ColumnTable column;
-    bool is_basic[MAX_LP_COLUMNS + 1] = {};
-    BasisFactor factor;
-    Wide x[MAX_LP_ROWS + 1] = {};        // basic values by tableau row
-    Wide y[MAX_LP_ROWS + 1] = {};        // duals by data row
-    Real d[LP_ROW_STRIDE] = {};          // criteria
-    Real d_terms[LP_ROW_STRIDE] = {};
-    // The fresh tableau's dense part: the columns with entries in the free
-    // rows, and B^-1 restricted to them for the dense rows.
-    int dense_columns[MAX_LP_COLUMNS + 1] = {};
-    Real dense_part[MAX_LP_ROWS + 1][MAX_LP_COLUMNS + 1] = {};
-};
-
-FinishWork work;
-LpFinishReport report;
 
 Real entry(const LpSnapshot& s, int i, int j) { return s.rows[i][j]; }
 
@@ -119,7 +72,7 @@ Real share(Wide difference, Wide terms)
 // entry of a singleton column. The size of a column is the sum of its
 // magnitudes.
 __attribute__((target_clones("avx2", "default")))
-void survey_columns(const LpSnapshot& s)
+void survey_columns(LpFinishWork& work, const LpSnapshot& s)
 {
     const int n = work.n;
     const int width = lp_row_width(n);
@@ -168,9 +121,9 @@ void survey_columns(const LpSnapshot& s)
 // ---- the factorisation -------------------------------------------------------------
 
 // Factorises the basis matrix of `basis`; false when it is singular.
-bool factorise(const LpSnapshot& s, const int* basis)
+bool factorise(LpFinishWork& work, const LpSnapshot& s, const int* basis)
 {
-    ++report.refactorisations;
+    ++work.report.refactorisations;
     BasisFactor& f = work.factor;
     const ColumnTable& c = work.column;
     const int m = work.m;
@@ -233,7 +186,7 @@ bool factorise(const LpSnapshot& s, const int* basis)
 }
 
 // x := B^-1 b by tableau row.
-void solve_basic_values(const LpSnapshot& s)
+void solve_basic_values(LpFinishWork& work, const LpSnapshot& s)
 {
     const BasisFactor& f = work.factor;
     const int p = f.dense_count;
@@ -259,7 +212,7 @@ void solve_basic_values(const LpSnapshot& s)
 }
 
 // y := B^-T c_B by data row.
-void solve_duals(const LpSnapshot& s, const Real* objective)
+void solve_duals(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
 {
     const BasisFactor& f = work.factor;
     const int p = f.dense_count;
@@ -297,7 +250,7 @@ void solve_duals(const LpSnapshot& s, const Real* objective)
 // come from the extended solve; rounding them and summing in double adds
 // errors far below the tolerances.
 __attribute__((target_clones("avx2", "default")))
-void price_columns(const LpSnapshot& s, const Real* objective)
+void price_columns(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
 {
     const int width = lp_row_width(work.n);
     Real rounded_y[MAX_LP_ROWS + 1];
@@ -330,11 +283,11 @@ void price_columns(const LpSnapshot& s, const Real* objective)
 }
 
 // The fresh basic solution, duals and criteria of the factorised basis.
-void compute_fresh_values(const LpSnapshot& s, const Real* objective)
+void compute_fresh_values(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
 {
-    solve_basic_values(s);
-    solve_duals(s, objective);
-    price_columns(s, objective);
+    solve_basic_values(work, s);
+    solve_duals(work, s, objective);
+    price_columns(work, s, objective);
     for (int j = 1; j <= work.n; ++j) work.is_basic[j] = false;
     for (int k = 1; k <= work.m; ++k) {
         work.is_basic[work.factor.basis[k]] = true;
@@ -342,25 +295,25 @@ void compute_fresh_values(const LpSnapshot& s, const Real* objective)
     }
 }
 
-Real value_scale_of_row(int k) { return work.column.value_scale[work.factor.basis[k]]; }
+Real value_scale_of_row(const LpFinishWork& work, int k) { return work.column.value_scale[work.factor.basis[k]]; }
 
-bool fresh_feasible()
+bool fresh_feasible(const LpFinishWork& work)
 {
     for (int k = 1; k <= work.m; ++k) {
-        if (work.x[k] < -FEASIBLE_TOLERANCE * value_scale_of_row(k)) return false;
+        if (work.x[k] < -FEASIBLE_TOLERANCE * value_scale_of_row(work, k)) return false;
     }
     return true;
 }
 
-bool improving(int j, Real criterion)
+bool improving(const LpFinishWork& work, int j, Real criterion)
 {
     return !work.is_basic[j] && criterion > OPTIMAL_TOLERANCE * work.d_terms[j];
 }
 
-bool fresh_optimal()
+bool fresh_optimal(const LpFinishWork& work)
 {
     for (int j = 1; j <= work.n; ++j) {
-        if (improving(j, work.d[j])) return false;
+        if (improving(work, j, work.d[j])) return false;
     }
     return true;
 }
@@ -371,7 +324,7 @@ bool fresh_optimal()
 // terms by which (1) its basic values fail the starting equations B x = b,
 // (2) its criteria differ from the fresh ones, (3) the inverse held in its
 // starting basis columns fails to reproduce its basic values.
-Real tableau_disagreement(const LpTableau& t, const LpSnapshot& s)
+Real tableau_disagreement(const LpFinishWork& work, const LpTableau& t, const LpSnapshot& s)
 {
     // Sums in double: their rounding stays far below the tolerance.
     const int m = work.m;
@@ -444,7 +397,7 @@ Real zero_if_tiny(Wide value, Real scale)
 // row by row: the dense block once for all columns with entries in its free
 // rows, then each singleton row from its starting row and the dense rows.
 __attribute__((target_clones("avx2", "default")))
-void write_fresh_tableau(LpTableau& t, const LpSnapshot& s)
+void write_fresh_tableau(LpFinishWork& work, LpTableau& t, const LpSnapshot& s)
 {
     const BasisFactor& f = work.factor;
     const ColumnTable& c = work.column;
@@ -516,7 +469,7 @@ void write_fresh_tableau(LpTableau& t, const LpSnapshot& s)
         const int j = f.basis[k];
         for (int other = 1; other <= m; ++other) t.rows[other][j] = 0;
         t.rows[k][j] = 1;
-        t.rhs[k] = zero_if_tiny(work.x[k], value_scale_of_row(k));
+        t.rhs[k] = zero_if_tiny(work.x[k], value_scale_of_row(work, k));
     }
     for (int j = 1; j <= n; ++j) {
         t.criteria[j] = work.is_basic[j] ? 0.0 : zero_if_tiny(work.d[j], work.d_terms[j]);
@@ -524,26 +477,26 @@ void write_fresh_tableau(LpTableau& t, const LpSnapshot& s)
 }
 
 // Factorises `basis`, computes its fresh values and writes its tableau.
-bool refresh(LpTableau& t, const LpSnapshot& s, const int* basis)
+bool refresh(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, const int* basis)
 {
-    if (!factorise(s, basis)) return false;
-    compute_fresh_values(s, t.objective);
-    write_fresh_tableau(t, s);
+    if (!factorise(work, s, basis)) return false;
+    compute_fresh_values(work, s, t.objective);
+    write_fresh_tableau(work, t, s);
     return true;
 }
 
 // ---- the finish --------------------------------------------------------------------
 
-void write_progress_line(int& tableau_number)
+void write_progress_line(LpFinishWork& work, const LpTableau& t, int& tableau_number)
 {
     ++tableau_number;
-    ++report.extra_pivots;
-    if (!lp_finish_quiet) write_lp_progress_line(tableau_number);
+    ++work.report.extra_pivots;
+    notify(work.observer, LpEvent::Progress, t, tableau_number);
 }
 
 // A column equal to minus column j in the starting data (the other half of a
 // split variable or deviation pair), not in the basis; 0 when there is none.
-int twin_column(const LpSnapshot& s, int j)
+int twin_column(const LpFinishWork& work, const LpSnapshot& s, int j)
 {
     const ColumnTable& c = work.column;
     for (int other = 1; other <= work.n; ++other) {
@@ -559,31 +512,32 @@ int twin_column(const LpSnapshot& s, int j)
 // Makes an infeasible basis feasible by exchanging every basic variable of
 // negative value for its twin, whose value is the same with the sign changed.
 // Each exchange is a pivot. False when some variable has no twin.
-bool swap_in_twins(const LpSnapshot& s, int* basis, int& tableau_number)
+bool swap_in_twins(LpFinishWork& work, const LpTableau& t, const LpSnapshot& s, int* basis,
+                   int& tableau_number)
 {
     int twins[MAX_LP_ROWS + 1];
     for (int k = 1; k <= work.m; ++k) {
         twins[k] = 0;
-        if (work.x[k] >= -FEASIBLE_TOLERANCE * value_scale_of_row(k)) continue;
-        twins[k] = twin_column(s, basis[k]);
+        if (work.x[k] >= -FEASIBLE_TOLERANCE * value_scale_of_row(work, k)) continue;
+        twins[k] = twin_column(work, s, basis[k]);
         if (twins[k] == 0) return false;
     }
     for (int k = 1; k <= work.m; ++k) {
         if (twins[k] == 0) continue;
         basis[k] = twins[k];
-        write_progress_line(tableau_number);
+        write_progress_line(work, t, tableau_number);
     }
     return true;
 }
 
-Real scaled_entry(const LpTableau& t, int k, int j)
+Real scaled_entry(const LpFinishWork& work, const LpTableau& t, int k, int j)
 {
     const Real size = work.column.size[j];
     return size > 0 ? t.rows[k][j] * work.column.size[t.basis[k]] / size : 0.0;
 }
 
 // One Gauss-Jordan step on row r and column c (no cleaning).
-void finish_pivot(LpTableau& t, int r, int c)
+void finish_pivot(LpFinishWork& work, LpTableau& t, int r, int c)
 {
     const int m = work.m;
     const int n = work.n;
@@ -616,11 +570,11 @@ void finish_pivot(LpTableau& t, int r, int c)
     }
 }
 
-int choose_entering(const LpTableau& t, bool bland)
+int choose_entering(const LpFinishWork& work, const LpTableau& t, bool bland)
 {
     int best = 0;
     for (int j = 1; j <= work.n; ++j) {
-        if (!improving(j, t.criteria[j])) continue;
+        if (!improving(work, j, t.criteria[j])) continue;
         if (bland) return j;
         if (best == 0 || t.criteria[j] > t.criteria[best]) best = j;
     }
@@ -628,12 +582,12 @@ int choose_entering(const LpTableau& t, bool bland)
 }
 
 // The leaving row for column c; 0 when no row limits it. `ratio` gets the step.
-int choose_leaving(const LpTableau& t, int c, bool bland, Real& ratio)
+int choose_leaving(const LpFinishWork& work, const LpTableau& t, int c, bool bland, Real& ratio)
 {
     Real smallest = 0;
     bool found = false;
     for (int k = 1; k <= work.m; ++k) {
-        if (!(scaled_entry(t, k, c) > PIVOT_TOLERANCE)) continue;
+        if (!(scaled_entry(work, t, k, c) > PIVOT_TOLERANCE)) continue;
         const Real q = std::fmax(t.rhs[k], 0.0) / t.rows[k][c];
         if (!found || q < smallest) smallest = q;
         found = true;
@@ -642,13 +596,13 @@ int choose_leaving(const LpTableau& t, int c, bool bland, Real& ratio)
     const Real limit = smallest + RATIO_TIE_TOLERANCE * smallest;
     int chosen = 0;
     for (int k = 1; k <= work.m; ++k) {
-        if (!(scaled_entry(t, k, c) > PIVOT_TOLERANCE)) continue;
+        if (!(scaled_entry(work, t, k, c) > PIVOT_TOLERANCE)) continue;
         const Real q = std::fmax(t.rhs[k], 0.0) / t.rows[k][c];
         if (q > limit) continue;
         if (chosen == 0) {
             chosen = k;
         } else if (bland ? t.basis[k] < t.basis[chosen]
-                         : scaled_entry(t, k, c) > scaled_entry(t, chosen, c)) {
+                         : scaled_entry(work, t, k, c) > scaled_entry(work, t, chosen, c)) {
             chosen = k;
         }
     }
@@ -660,7 +614,7 @@ enum class FinishEnd { Optimal, Unbounded, Lost, Exhausted };
 
 // Pivots on from the fresh tableau of the current basis until a fresh check
 // confirms the basis optimal.
-FinishEnd run_finish(LpTableau& t, const LpSnapshot& s, int& tableau_number)
+FinishEnd run_finish(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, int& tableau_number)
 {
     const long pivot_limit = (long)LP_GUARD_PIVOTS_PER_SIZE * (work.m + work.n);
     long pivots = 0;
@@ -669,26 +623,26 @@ FinishEnd run_finish(LpTableau& t, const LpSnapshot& s, int& tableau_number)
     int fresh_rounds = 0;
     bool bland = false;
     for (;;) {
-        const int entering = choose_entering(t, bland);
+        const int entering = choose_entering(work, t, bland);
         if (entering == 0) {
-            if (!refresh(t, s, t.basis)) return FinishEnd::Lost;
+            if (!refresh(work, t, s, t.basis)) return FinishEnd::Lost;
             since_refresh = 0;
-            if (fresh_feasible() && fresh_optimal()) return FinishEnd::Optimal;
-            if (!fresh_feasible()) return FinishEnd::Lost;
+            if (fresh_feasible(work) && fresh_optimal(work)) return FinishEnd::Optimal;
+            if (!fresh_feasible(work)) return FinishEnd::Lost;
             if (++fresh_rounds > MAX_FRESH_ROUNDS) return FinishEnd::Exhausted;
             continue;
         }
         Real ratio = 0;
-        const int leaving = choose_leaving(t, entering, bland, ratio);
+        const int leaving = choose_leaving(work, t, entering, bland, ratio);
         if (leaving == 0) {
             if (since_refresh == 0) return FinishEnd::Unbounded;
-            if (!refresh(t, s, t.basis)) return FinishEnd::Lost;
+            if (!refresh(work, t, s, t.basis)) return FinishEnd::Lost;
             since_refresh = 0;
             continue;
         }
         if (++pivots > pivot_limit) return FinishEnd::Exhausted;
-        finish_pivot(t, leaving, entering);
-        write_progress_line(tableau_number);
+        finish_pivot(work, t, leaving, entering);
+        write_progress_line(work, t, tableau_number);
         if (ratio > 0) {
             degenerate_run = 0;
             bland = false;
@@ -696,143 +650,52 @@ FinishEnd run_finish(LpTableau& t, const LpSnapshot& s, int& tableau_number)
             bland = true;
         }
         if (++since_refresh >= REFRESH_INTERVAL) {
-            if (!refresh(t, s, t.basis)) return FinishEnd::Lost;
+            if (!refresh(work, t, s, t.basis)) return FinishEnd::Lost;
             since_refresh = 0;
-            if (!fresh_feasible()) return FinishEnd::Lost;
+            if (!fresh_feasible(work)) return FinishEnd::Lost;
         }
     }
 }
 
 }  // namespace
-
-// ---- the loop guard -------------------------------------------------------------------
-
-namespace {
-
-constexpr std::uint64_t mix(std::uint64_t v)
-{
-    v += 0x9e3779b97f4a7c15ULL;
-    v = (v ^ (v >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    v = (v ^ (v >> 27)) * 0x94d049bb133111ebULL;
-    return v ^ (v >> 31);
-}
-
-// The hash of a basis is the sum of its columns' hashes, so that it does not
-// depend on the order of the rows and follows a pivot by one subtraction and
-// one addition.
-struct ColumnHashes {
-    std::uint64_t of[MAX_LP_COLUMNS + 1] = {};
-    constexpr ColumnHashes()
-    {
-        for (int j = 0; j <= MAX_LP_COLUMNS; ++j) of[j] = mix((std::uint64_t)j);
-    }
-};
-constexpr ColumnHashes COLUMN_HASHES;
-
-int guarded_column(int j) { return j >= 0 && j <= MAX_LP_COLUMNS ? j : 0; }
-
-void add_column(LpLoopGuard& guard, int j)
-{
-    guard.current.words[j / 64] ^= std::uint64_t{1} << (j % 64);
-    guard.current_hash += COLUMN_HASHES.of[j];
-}
-
-void remove_column(LpLoopGuard& guard, int j)
-{
-    guard.current.words[j / 64] ^= std::uint64_t{1} << (j % 64);
-    guard.current_hash -= COLUMN_HASHES.of[j];
-}
-
-bool same_set(const LpBasisSet& a, const LpBasisSet& b)
-{
-    for (int w = 0; w < LP_BASIS_SET_WORDS; ++w) {
-        if (a.words[w] != b.words[w]) return false;
-    }
-    return true;
-}
-
-void remember(LpLoopGuard& guard)
-{
-    guard.hashes[guard.window_next] = guard.current_hash;
-    guard.window[guard.window_next] = guard.current;
-    guard.window_next = (guard.window_next + 1) % LP_GUARD_WINDOW;
-    if (guard.window_filled < LP_GUARD_WINDOW) ++guard.window_filled;
-}
-
-}  // namespace
-
-void lp_guard_start(LpLoopGuard& guard, const LpTableau& t)
-{
-    guard.pivot_count = 0;
-    guard.pivot_limit = (long)LP_GUARD_PIVOTS_PER_SIZE * (t.row_count + t.column_count);
-    guard.rows = t.row_count < MAX_LP_ROWS ? t.row_count : MAX_LP_ROWS;
-    guard.current = LpBasisSet{};
-    guard.current_hash = 0;
-    for (int k = 1; k <= guard.rows; ++k) {
-        guard.basis[k] = guarded_column(t.basis[k]);
-        add_column(guard, guard.basis[k]);
-    }
-    guard.window_next = 0;
-    guard.window_filled = 0;
-    remember(guard);
-}
-
-bool lp_guard_should_stop(LpLoopGuard& guard, const LpTableau& t)
-{
-    if (++guard.pivot_count > guard.pivot_limit) return true;
-    for (int k = 1; k <= guard.rows; ++k) {
-        const int j = guarded_column(t.basis[k]);
-        if (j == guard.basis[k]) continue;
-        remove_column(guard, guard.basis[k]);
-        add_column(guard, j);
-        guard.basis[k] = j;
-    }
-    for (int w = 0; w < guard.window_filled; ++w) {
-        if (guard.hashes[w] == guard.current_hash && same_set(guard.window[w], guard.current)) {
-            return true;
-        }
-    }
-    remember(guard);
-    return false;
-}
 
 // ---- the check and the finish -------------------------------------------------------------
 
 int verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
-                         int specified_status)
+                         int specified_status, const LpObserver& observer, LpFinishWork& work)
 {
-    report = LpFinishReport{};
-    if (!lp_finish_enabled) return specified_status;
+    work.report = LpFinishReport{};
+    work.observer = observer;
     if (t.level_count != 1 || t.row_count < 1 || t.row_count > MAX_LP_ROWS ||
         t.column_count < 1 || t.column_count > MAX_LP_COLUMNS || s.row_count != t.row_count ||
         s.column_count != t.column_count) {
-        report.outcome = LpFinishOutcome::GaveUp;
+        work.report.outcome = LpFinishOutcome::GaveUp;
         return specified_status;
     }
     work.m = t.row_count;
     work.n = t.column_count;
-    survey_columns(s);
+    survey_columns(work, s);
 
     int basis[MAX_LP_ROWS + 1];
     for (int k = 1; k <= work.m; ++k) basis[k] = t.basis[k];
-    bool usable = factorise(s, basis);
+    bool usable = factorise(work, s, basis);
     if (usable) {
-        compute_fresh_values(s, t.objective);
-        if (fresh_feasible() && fresh_optimal()) {
-            report.disagreement = tableau_disagreement(t, s);
-            if (specified_status == LP_STATUS_OK && report.disagreement <= AGREEMENT_TOLERANCE) {
-                report.outcome = LpFinishOutcome::Confirmed;
+        compute_fresh_values(work, s, t.objective);
+        if (fresh_feasible(work) && fresh_optimal(work)) {
+            work.report.disagreement = tableau_disagreement(work, t, s);
+            if (specified_status == LP_STATUS_OK && work.report.disagreement <= AGREEMENT_TOLERANCE) {
+                work.report.outcome = LpFinishOutcome::Confirmed;
                 return LP_STATUS_OK;
             }
-            write_fresh_tableau(t, s);
-            report.outcome = LpFinishOutcome::Refreshed;
+            write_fresh_tableau(work, t, s);
+            work.report.outcome = LpFinishOutcome::Refreshed;
             return LP_STATUS_OK;
         }
-        if (!fresh_feasible()) {
-            usable = swap_in_twins(s, basis, tableau_number) && factorise(s, basis);
+        if (!fresh_feasible(work)) {
+            usable = swap_in_twins(work, t, s, basis, tableau_number) && factorise(work, s, basis);
             if (usable) {
-                compute_fresh_values(s, t.objective);
-                usable = fresh_feasible();
+                compute_fresh_values(work, s, t.objective);
+                usable = fresh_feasible(work);
             }
         }
     }
@@ -840,44 +703,42 @@ int verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
     if (!usable) {
         outcome = LpFinishOutcome::Restarted;
         for (int k = 1; k <= work.m; ++k) basis[k] = s.basis[k];
-        if (!factorise(s, basis)) {
-            report.outcome = LpFinishOutcome::GaveUp;
+        if (!factorise(work, s, basis)) {
+            work.report.outcome = LpFinishOutcome::GaveUp;
             return specified_status;
         }
-        compute_fresh_values(s, t.objective);
-        if (!fresh_feasible()) {
-            report.outcome = LpFinishOutcome::GaveUp;
+        compute_fresh_values(work, s, t.objective);
+        if (!fresh_feasible(work)) {
+            work.report.outcome = LpFinishOutcome::GaveUp;
             return specified_status;
         }
     }
-    write_fresh_tableau(t, s);
-    FinishEnd end = run_finish(t, s, tableau_number);
+    write_fresh_tableau(work, t, s);
+    FinishEnd end = run_finish(work, t, s, tableau_number);
     if (end == FinishEnd::Lost) {
         // The pivots drifted to a basis the fresh check cannot accept: go on
         // once more from the start.
         outcome = LpFinishOutcome::Restarted;
         for (int k = 1; k <= work.m; ++k) basis[k] = s.basis[k];
-        if (!refresh(t, s, basis) || !fresh_feasible()) {
-            report.outcome = LpFinishOutcome::GaveUp;
+        if (!refresh(work, t, s, basis) || !fresh_feasible(work)) {
+            work.report.outcome = LpFinishOutcome::GaveUp;
             return specified_status;
         }
-        end = run_finish(t, s, tableau_number);
+        end = run_finish(work, t, s, tableau_number);
     }
     switch (end) {
     case FinishEnd::Unbounded:
-        report.outcome = LpFinishOutcome::Unbounded;
+        work.report.outcome = LpFinishOutcome::Unbounded;
         return LP_STATUS_UNBOUNDED;
     case FinishEnd::Lost:
-        report.outcome = LpFinishOutcome::GaveUp;
+        work.report.outcome = LpFinishOutcome::GaveUp;
         return LP_STATUS_OK;
     case FinishEnd::Exhausted:
-        refresh(t, s, t.basis);
+        refresh(work, t, s, t.basis);
         break;
     case FinishEnd::Optimal:
         break;
     }
-    report.outcome = outcome;
+    work.report.outcome = outcome;
     return LP_STATUS_OK;
 }
-
-const LpFinishReport& last_lp_finish_report() { return report; }

@@ -136,15 +136,13 @@ TEST(LpTask, SmallTaskAfterLargeOneIsClean)
                " " + std::to_string(i * i % 13) + " " + std::to_string(i * 7 % 17 - 8) + "\n";
     }
     load(e, big, "Y", {"A", "B", "C", "D"});
-    lad_test::SolverSettings quiet(false);
-    ReportOutput out;
-    ASSERT_EQ(lad_test::run_regression(e, out), LP_STATUS_OK);
+    ASSERT_EQ(lad_test::run_regression(e, false), LP_STATUS_OK);
 
     load(e, "X Y\n1 3\n2 5\n3 8\n", "Y", {"X"});
     ASSERT_EQ(build_lp_task(e.data, e.model(), e.tableau()), LP_STATUS_OK);
-    take_lp_snapshot(e.tableau(), e.work.snapshot);
+    take_lp_snapshot(e.tableau(), e.work.lad.snapshot);
     const LpTableau& t = e.tableau();
-    const LpSnapshot& s = e.work.snapshot;
+    const LpSnapshot& s = e.work.lad.snapshot;
     EXPECT_EQ(s.row_count, 3);
     EXPECT_EQ(s.column_count, 10);
     for (int r = 1; r <= MAX_LP_ROWS; ++r) {

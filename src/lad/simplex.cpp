@@ -1,66 +1,32 @@
 // The primal simplex on the dense goal-programming tableau: largest criterion
 // enters, minimum ratio leaves, a Gauss-Jordan step, and every entry that has
-// become tiny reset to 0. The first and the optimal tableau can be displayed.
+// become tiny reset to 0. The task has one level: its criteria are stored.
 
 #include <cmath>
 #include <cstring>
-#include <string>
 
-#include "console/dialogue.h"
 #include "lad/lad.h"
 #include "lad/lp_finish.h"
-#include "report/number_format.h"
-#include "support/exit_actions.h"
-
-bool lp_progress_quiet = false;
-
-void write_lp_progress_line(int tableau_number)
-{
-    if (lp_progress_quiet) return;
-    write_line("COMPUTED LINEAR PROGRAMMING TABLEAU " + std::to_string(tableau_number));
-}
 
 bool test_optimality(const LpTableau& t)
 {
-    // Optimal unless some column has a positive criterion at a level while
-    // none of the levels before it has a negative one. The criteria of the
-    // one level the task has are stored; with it the test is "no criterion
-    // is positive".
+    // Optimal when no criterion is positive.
     const Real* criteria = t.criteria;
-    if (t.level_count == 1) {
-        bool improving = false;
-        for (int i = 1; i <= t.column_count; ++i) improving |= criteria[i] > 0;
-        return !improving;
-    }
-    for (int i = 1; i <= t.column_count; ++i) {
-        bool admissible = true;
-        for (int j = 1; j <= t.level_count; ++j) {
-            if (criteria[i] < 0) admissible = false;
-            if (admissible && criteria[i] > 0) return false;
-        }
-    }
-    return true;
+    bool improving = false;
+    for (int i = 1; i <= t.column_count; ++i) improving |= criteria[i] > 0;
+    return !improving;
 }
 
 int ruzu_avainsarake(const LpTableau& t, int& level, bool& level_finished)
 {
-    if (level > t.level_count) {
-        attention_signal();
-        write_line("PROGRAM FAILURE IN MODULE ruzu_avainsarake");
-        end_program(EXIT_STATUS_FAILURE);
-    }
-    // The largest criterion at the level among the columns that no earlier
-    // level forbids; the lowest column wins a tie, and column 1 is the
-    // starting candidate.
+    if (level > t.level_count) return 0;
+    // The largest criterion; the lowest column wins a tie, and column 1 is
+    // the starting candidate.
     const Real* criteria = t.criteria;
     Real best = criteria[1];
     int key = 1;
     for (int i = 1; i <= t.column_count; ++i) {
-        bool admissible = true;
-        for (int j = 1; j < level; ++j) {
-            if (criteria[i] < 0) admissible = false;
-        }
-        if (criteria[i] > best && admissible) {
+        if (criteria[i] > best) {
             best = criteria[i];
             key = i;
         }
@@ -88,57 +54,6 @@ int ratio_test(const LpTableau& t, int key)
         pivot_row = take ? i : pivot_row;
     }
     return pivot_row;
-}
-
-void pivot(LpTableau& t, int r, int c, int& tableau_number)
-{
-    ++tableau_number;
-    t.basis[r] = c;
-    Real* pivot_row = t.rows[r];
-    const Real element = pivot_row[c];
-    for (int i = 1; i <= t.row_count; ++i) {
-        Real* a = t.rows[i];
-        Real f = a[c] / element;
-        if (i == r) continue;
-        t.rhs[i] = t.rhs[i] - t.rhs[r] * f;
-        for (int j = 1; j <= t.column_count; ++j) {
-            if (j != c) a[j] = a[j] - pivot_row[j] * f;
-        }
-    }
-    for (int l = 1; l <= t.level_count; ++l) {
-        Real f = t.criteria[c] / element;
-        for (int j = 1; j <= t.column_count; ++j) {
-            if (j != c) t.criteria[j] = t.criteria[j] - pivot_row[j] * f;
-        }
-    }
-    for (int j = 1; j <= t.column_count; ++j) {
-        if (j != c) pivot_row[j] = pivot_row[j] / element;
-    }
-    t.rhs[r] = t.rhs[r] / element;
-    for (int i = 1; i <= t.row_count; ++i) t.rows[i][c] = 0;
-    t.criteria[c] = 0;
-    pivot_row[c] = 1;
-}
-
-namespace {
-
-void clean_entry(Real& x)
-{
-    if (x != 0 && std::fabs(x) < EPS_SMALL) x = 0;
-}
-
-}  // namespace
-
-void clean_tableau(LpTableau& t)
-{
-    for (int i = 1; i <= t.row_count; ++i) {
-        clean_entry(t.rhs[i]);
-        Real* a = t.rows[i];
-        for (int j = 1; j <= t.column_count; ++j) clean_entry(a[j]);
-    }
-    for (int l = 1; l <= t.level_count; ++l) {
-        for (int j = 1; j <= t.column_count; ++j) clean_entry(t.criteria[j]);
-    }
 }
 
 // ---- the fast step --------------------------------------------------------------
@@ -321,126 +236,18 @@ void pivot_and_clean(LpTableau& t, int r, int c, int& tableau_number, bool all_r
     eliminate_all(t.rows, t.rhs, t.criteria, t.row_count, t.column_count, r, c, all_rows);
 }
 
-// ---- the display ------------------------------------------------------------------
-
-namespace {
-
-constexpr int DISPLAY_WIDTH = 12;
-constexpr int DISPLAY_DECIMALS = 3;
-constexpr int LINE_COUNTER_FORCING_PAUSE = 1000;
-
-// An item: a blank, then the field.
-std::string item_of(const std::string& field)
-{
-    std::string item(1, ' ');
-    item += field;
-    return item;
-}
-
-std::string number_item(Real x)
-{
-    return item_of(stars_if_too_wide(fixed_notation(x, DISPLAY_WIDTH, DISPLAY_DECIMALS),
-                                     DISPLAY_WIDTH, DISPLAY_DECIMALS));
-}
-
-std::string name_item(const std::string& name)
-{
-    return item_of(right_justify_or_stars(name, DISPLAY_WIDTH));
-}
-
-void write_number_row(ReportOutput& out, const Real* values, int count, int& counter)
-{
-    write_margin(out);
-    for (int j = 1; j <= count; ++j) write_row_item(out, j, number_item(values[j]), counter);
-    end_row(out, count, out.to_file, counter);
-}
-
-}  // namespace
-
-void display_tableau(const LpTableau& t, int tableau_number, ReportOutput& out)
-{
-    int counter = 0;
-    if (out.to_file) {
-        write_page_header(out, t.page_comment != nullptr ? *t.page_comment : std::string(),
-                          out.date_time_text);
-    } else {
-        write_counted_line(out, "", counter);
-    }
-
-    const int columns = t.column_count;
-    write_counted_line(out, "SIMPLEX-TABLEAU " + std::to_string(tableau_number), counter);
-    write_margin(out);
-    for (int j = 1; j <= columns; ++j) write_row_item(out, j, name_item(t.column_names[j]), counter);
-    end_row(out, columns, out.to_file, counter);
-
-    write_report_text(out, "COEFFICIENTS: ");
-    for (int l = 1; l <= t.level_count; ++l) {
-        report_write_checked(out, "OBJECTIVE MIN");
-        write_counted_line(out, "", counter);
-        write_margin(out);
-        for (int j = 1; j <= columns; ++j) {
-            Real c = t.objective[j];
-            write_row_item(out, j, number_item(c == 0 ? 0.0 : -c), counter);
-        }
-        end_row(out, columns, out.to_file, counter);
-    }
-
-    for (int r = 1; r <= t.row_count; ++r) {
-        write_counted_line(out, "CONSTRAINT " + t.row_names[r], counter);
-        write_number_row(out, t.rows[r], columns, counter);
-    }
-
-    write_report_text(out, "SIMPLEX CRITERIA: ");
-    for (int l = t.level_count; l >= 1; --l) {
-        report_write_checked(out, "OBJECTIVE " + t.level_names[l]);
-        write_counted_line(out, "", counter);
-        write_number_row(out, t.criteria, columns, counter);
-    }
-
-    write_counted_line(out, "VARIABLES IN BASIS", counter);
-    write_margin(out);
-    for (int r = 1; r <= t.row_count; ++r) {
-        write_row_item(out, r, name_item(t.column_names[t.basis[r]]), counter);
-    }
-    end_row(out, t.row_count, out.to_file, counter);
-    for (int r = 1; r <= t.row_count; ++r) write_row_item(out, r, number_item(t.rhs[r]), counter);
-    end_row(out, t.row_count, out.to_file, counter);
-
-    // Ends the last line and, the counter being beyond a page, pauses.
-    counter = LINE_COUNTER_FORCING_PAUSE;
-    end_row(out, 1, out.to_file, counter);
-}
-
 // ---- the solver ---------------------------------------------------------------------
 
-namespace {
-
-LpLoopGuard g_loop_guard;
-
-void report_unbounded(const LpTableau& t, int tableau_number, int display_mode, ReportOutput& out)
-{
-    if (display_mode == LP_DISPLAY_FIRST_AND_OPTIMAL) display_tableau(t, tableau_number, out);
-    int counter = 0;
-    write_margin(out);
-    write_counted_line(out, "*** UNBOUNDED MAXIMUM (IN TABLEAU " + std::to_string(tableau_number) +
-                                ") ***",
-                       counter);
-    if (out.to_file) write_line("FOUND AN UNBOUNDED MAXIMUM");
-}
-
-}  // namespace
-
-int solve_lp(LpTableau& t, const LpSnapshot& s, int display_mode, ReportOutput& out,
+int solve_lp(LpTableau& t, const LpSnapshot& s, const LpOptions& options, LadWork& work,
              LadResult& result)
 {
+    LpFinishArea& finish = *work.finish;
+    finish.work.report = LpFinishReport{};
     int status = LP_STATUS_OK;
     int tableau_number = 1;
-    if (display_mode > 0) {
-        display_tableau(t, tableau_number, out);
-    } else {
-        write_lp_progress_line(tableau_number);
-    }
-    if (lp_finish_enabled) lp_guard_start(g_loop_guard, t);
+    const bool shown = options.display == LP_DISPLAY_FIRST_AND_OPTIMAL;
+    notify(options.observer, shown ? LpEvent::Display : LpEvent::Progress, t, tableau_number);
+    if (options.finish) lp_guard_start(finish.guard, t);
 
     int level = 1;
     bool first_pivot = true;
@@ -448,6 +255,7 @@ int solve_lp(LpTableau& t, const LpSnapshot& s, int display_mode, ReportOutput& 
         if (test_optimality(t)) break;
         bool level_finished = false;
         int key = ruzu_avainsarake(t, level, level_finished);
+        if (key == 0) return LP_STATUS_LEVEL_FAILURE;
         if (level_finished) continue;
         int row = ratio_test(t, key);
         if (row == 0) {
@@ -456,39 +264,17 @@ int solve_lp(LpTableau& t, const LpSnapshot& s, int display_mode, ReportOutput& 
         }
         pivot_and_clean(t, row, key, tableau_number, first_pivot);
         first_pivot = false;
-        write_lp_progress_line(tableau_number);
-        if (lp_finish_enabled && lp_guard_should_stop(g_loop_guard, t)) break;
+        notify(options.observer, LpEvent::Progress, t, tableau_number);
+        if (options.finish && lp_guard_should_stop(finish.guard, t)) break;
     }
 
     // A LAD task is never truly unbounded, and the cleaning can stop the loop
     // at a basis that is not optimal: the finish checks the basis against the
     // starting data and goes on from it when needed.
-    if (lp_finish_enabled) status = verify_and_finish_lp(t, s, tableau_number, status);
-    result.pivot_count = tableau_number - 1;
-
-    if (status == LP_STATUS_OK) {
-        if (display_mode == LP_DISPLAY_FIRST_AND_OPTIMAL) display_tableau(t, tableau_number, out);
-    } else {
-        report_unbounded(t, tableau_number, display_mode, out);
+    if (options.finish) {
+        status = verify_and_finish_lp(t, s, tableau_number, status, options.observer, finish.work);
     }
+    result.pivot_count = tableau_number - 1;
+    if (status == LP_STATUS_OK && shown) notify(options.observer, LpEvent::Display, t, tableau_number);
     return status;
-}
-
-void show_lp_help()
-{
-    write_help({
-        "Least absolute deviation multiple regression is equivalent to the following",
-        "linear goal programming programming problem:",
-        "       n",
-        "  Min Sum (Pj + Nj)",
-        "      j=1",
-        "  subject to",
-        "       n               \xDA\xC4\xC4\xC4\xC4\xC2\xC4 absolute deviation",
-        "  a + Sum x(i,j)b(i) + Pj + Nj  = y(j)",
-        "      j=1 \xC0\xC4 explaining variables \xC0\xC4 dependent variable",
-        "This option displays the first and the optimal simplex-tableau of this linear",
-        "goal programming task. If you want to know more about linear goal programming",
-        "see the references in pemberak.lis distributed along with the morvi package",
-        "available separately from the author.",
-    });
 }

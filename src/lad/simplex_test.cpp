@@ -12,6 +12,8 @@
 
 #include "lad/lad.h"
 #include "lad/lad_test_support.h"
+#include "lad/reference_step_test_support.h"
+#include "reports/reports.h"
 #include "report/report_writer.h"
 
 namespace {
@@ -68,8 +70,8 @@ int stated_solve(LpTableau& t, int& tableau_number)
         if (finished) continue;
         int row = ratio_test(t, key);
         if (row == 0) return LP_STATUS_UNBOUNDED;
-        pivot(t, row, key, tableau_number);
-        clean_tableau(t);
+        reference_pivot(t, row, key, tableau_number);
+        reference_clean_tableau(t);
     }
 }
 
@@ -107,7 +109,7 @@ TEST(Simplex, FastStepEqualsTheStatedStep)
         random_tableau(a.tableau(), rng, rows, columns);
         // Every second trial starts from a clean tableau, where zero rows may be skipped.
         const bool all_rows = trial % 2 == 0;
-        if (!all_rows) clean_tableau(a.tableau());
+        if (!all_rows) reference_clean_tableau(a.tableau());
         // A pivot on a positive element of a column that has zeros elsewhere too.
         const int c = 1 + trial % columns;
         const int r = 1 + trial % rows;
@@ -128,8 +130,8 @@ TEST(Simplex, FastStepEqualsTheStatedStep)
 
         int ta = 1;
         int tb = 1;
-        pivot(a.tableau(), r, c, ta);
-        clean_tableau(a.tableau());
+        reference_pivot(a.tableau(), r, c, ta);
+        reference_clean_tableau(a.tableau());
         pivot_and_clean(b.tableau(), r, c, tb, all_rows);
         SCOPED_TRACE(trial);
         EXPECT_EQ(ta, tb);
@@ -162,8 +164,8 @@ TEST(Simplex, CleaningResetsBelowTheThresholdOnly)
             if (fast) {
                 pivot_and_clean(t, 1, 1, number, true);
             } else {
-                pivot(t, 1, 1, number);
-                clean_tableau(t);
+                reference_pivot(t, 1, 1, number);
+                reference_clean_tableau(t);
             }
             SCOPED_TRACE(std::to_string(c.leftover) + (fast ? " fast" : " stated"));
             EXPECT_EQ(number, 2);
@@ -258,7 +260,6 @@ std::vector<std::string> split(const std::string& words)
 
 TEST(Simplex, SolveEqualsTheStatedLoopBitForBit)
 {
-    lad_test::SolverSettings settings(false);
     for (const auto& set : DATA_SETS) {
         SCOPED_TRACE(std::string(set[0]) + " " + set[2]);
         Engine fast;
@@ -268,11 +269,10 @@ TEST(Simplex, SolveEqualsTheStatedLoopBitForBit)
                 lad_test::read_text_file(lad_test::engine_data_path(set[0])), e->data));
             ASSERT_TRUE(lad_test::set_model(*e, set[1], split(set[2])));
             ASSERT_EQ(build_lp_task(e->data, e->model(), e->tableau()), LP_STATUS_OK);
-            take_lp_snapshot(e->tableau(), e->work.snapshot);
+            take_lp_snapshot(e->tableau(), e->work.lad.snapshot);
         }
-        ReportOutput out;
-        int status = solve_lp(fast.tableau(), fast.work.snapshot, LP_DISPLAY_NONE, out,
-                              fast.result());
+        int status = solve_lp(fast.tableau(), fast.work.lad.snapshot, lad_test::quiet_options(false),
+                              fast.lad(), fast.result());
         int number = 0;
         EXPECT_EQ(stated_solve(stated.tableau(), number), status);
         EXPECT_EQ(status, LP_STATUS_OK);
@@ -299,12 +299,16 @@ TEST(Simplex, UnboundedTaskReportsItsTableau)
 {
     for (int mode : {LP_DISPLAY_NONE, LP_DISPLAY_FIRST_AND_OPTIMAL}) {
         lad_test::ChildRun run = lad_test::run_in_child([mode](const std::string& path) {
-            lad_test::SolverSettings settings(false, false);
             Engine e;
             ReportOutput out;
             if (!lad_test::open_file_report(out, path)) end_program(99);
             unbounded_task(e.tableau());
-            int status = solve_lp(e.tableau(), e.work.snapshot, mode, out, e.result());
+            int status = solve_lp(e.tableau(), e.work.lad.snapshot,
+                                  lad_test::dialogue_options(out, mode), e.lad(), e.result());
+            if (status == LP_STATUS_UNBOUNDED) {
+                report_unbounded(e.tableau(), e.result().pivot_count + 1,
+                                 mode == LP_DISPLAY_FIRST_AND_OPTIMAL, out);
+            }
             close_report_stream(out);
             end_program(status);
         });
@@ -326,15 +330,20 @@ TEST(Simplex, UnboundedTaskReportsItsTableau)
     }
 }
 
-TEST(Simplex, LevelBeyondTheTaskEndsTheProgram)
+TEST(Simplex, LevelBeyondTheTaskIsAFailureStatus)
 {
-    lad_test::ChildRun run = lad_test::run_in_child([](const std::string&) {
-        Engine e;
-        shape(e.tableau(), 1, 2);
-        int level = 2;
-        bool finished = false;
-        ruzu_avainsarake(e.tableau(), level, finished);
-    });
+    Engine e;
+    shape(e.tableau(), 1, 2);
+    e.tableau().criteria[2] = 1;
+    int level = 2;
+    bool finished = false;
+    EXPECT_EQ(ruzu_avainsarake(e.tableau(), level, finished), 0);
+    // The solver returns the status; the session ends the program with its message.
+    e.tableau().level_count = 0;
+    EXPECT_EQ(solve_lp(e.tableau(), e.work.lad.snapshot, lad_test::quiet_options(false), e.lad(),
+                       e.result()),
+              LP_STATUS_LEVEL_FAILURE);
+    lad_test::ChildRun run = lad_test::run_in_child([](const std::string&) { report_level_failure(); });
     EXPECT_EQ(run.status, EXIT_STATUS_FAILURE);
     EXPECT_EQ(run.screen, "\aPROGRAM FAILURE IN MODULE ruzu_avainsarake\n");
 }
@@ -342,15 +351,15 @@ TEST(Simplex, LevelBeyondTheTaskEndsTheProgram)
 TEST(Simplex, ProgressLineForEveryTableau)
 {
     lad_test::ChildRun run = lad_test::run_in_child([](const std::string&) {
-        lad_test::SolverSettings settings(false, false);
         Engine e;
         lad_test::load_data_text(lad_test::read_text_file(lad_test::engine_data_path("stackloss.dat")),
                                  e.data);
         lad_test::set_model(e, "STACKLOSS", {"AIRFLOW", "WATERTEMP", "ACIDCONC"});
         build_lp_task(e.data, e.model(), e.tableau());
-        take_lp_snapshot(e.tableau(), e.work.snapshot);
+        take_lp_snapshot(e.tableau(), e.work.lad.snapshot);
         ReportOutput out;
-        solve_lp(e.tableau(), e.work.snapshot, LP_DISPLAY_NONE, out, e.result());
+        solve_lp(e.tableau(), e.work.lad.snapshot, lad_test::dialogue_options(out), e.lad(),
+                 e.result());
         end_program(e.result().pivot_count);
     });
     ASSERT_GT(run.status, 0);
@@ -366,7 +375,6 @@ TEST(Simplex, DisplayOfTheFirstAndTheOptimalTableau)
 {
     for (bool optimal_at_once : {true, false}) {
         lad_test::ChildRun run = lad_test::run_in_child([optimal_at_once](const std::string& path) {
-            lad_test::SolverSettings settings(false, false);
             Engine e;
             if (optimal_at_once) {
                 shape(e.tableau(), 1, 2);
@@ -380,11 +388,12 @@ TEST(Simplex, DisplayOfTheFirstAndTheOptimalTableau)
                 lad_test::set_model(e, "STACKLOSS", {"AIRFLOW", "WATERTEMP", "ACIDCONC"});
                 build_lp_task(e.data, e.model(), e.tableau());
             }
-            take_lp_snapshot(e.tableau(), e.work.snapshot);
+            take_lp_snapshot(e.tableau(), e.work.lad.snapshot);
             ReportOutput out;
             if (!lad_test::open_file_report(out, path)) end_program(99);
-            int status = solve_lp(e.tableau(), e.work.snapshot, LP_DISPLAY_FIRST_AND_OPTIMAL, out,
-                                  e.result());
+            int status = solve_lp(e.tableau(), e.work.lad.snapshot,
+                                  lad_test::dialogue_options(out, LP_DISPLAY_FIRST_AND_OPTIMAL),
+                                  e.lad(), e.result());
             close_report_stream(out);
             end_program(status == LP_STATUS_OK ? e.result().pivot_count : 98);
         });
@@ -410,13 +419,11 @@ TEST(Simplex, DisplayOfTheFirstAndTheOptimalTableau)
 TEST(Simplex, QuietSolveWritesNothing)
 {
     lad_test::ChildRun run = lad_test::run_in_child([](const std::string&) {
-        lad_test::SolverSettings settings(true, true);
         Engine e;
         lad_test::load_data_text(lad_test::read_text_file(lad_test::engine_data_path("full.dat")),
                                  e.data);
         lad_test::set_model(e, "Y", {"X1", "X2", "X3", "X4", "X5"});
-        ReportOutput out;
-        end_program(lad_test::run_regression(e, out));
+        end_program(lad_test::run_regression(e));
     });
     EXPECT_EQ(run.status, LP_STATUS_OK);
     EXPECT_EQ(run.screen, "");

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "console/dialogue.h"
-#include "data/storage.h"
+#include "session/work_areas.h"
 #include "platform/console.h"
 #include "report/report_writer.h"
 #include "support/exit_actions.h"
