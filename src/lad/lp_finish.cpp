@@ -661,44 +661,21 @@ FinishEnd run_finish(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, int&
 
 // ---- the check and the finish -------------------------------------------------------------
 
-int verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
-                         int specified_status, const LpObserver& observer, LpFinishWork& work)
-{
-    work.report = LpFinishReport{};
-    work.observer = observer;
-    if (t.level_count != 1 || t.row_count < 1 || t.row_count > MAX_LP_ROWS ||
-        t.column_count < 1 || t.column_count > MAX_LP_COLUMNS || s.row_count != t.row_count ||
-        s.column_count != t.column_count) {
-        work.report.outcome = LpFinishOutcome::GaveUp;
-        return specified_status;
-    }
-    work.m = t.row_count;
-    work.n = t.column_count;
-    survey_columns(work, s);
+namespace {
 
-    int basis[MAX_LP_ROWS + 1];
-    for (int k = 1; k <= work.m; ++k) basis[k] = t.basis[k];
-    bool usable = factorise(work, s, basis);
-    if (usable) {
-        compute_fresh_values(work, s, t.objective);
-        if (fresh_feasible(work) && fresh_optimal(work)) {
-            work.report.disagreement = tableau_disagreement(work, t, s);
-            if (specified_status == LP_STATUS_OK && work.report.disagreement <= AGREEMENT_TOLERANCE) {
-                work.report.outcome = LpFinishOutcome::Confirmed;
-                return LP_STATUS_OK;
-            }
-            write_fresh_tableau(work, t, s);
-            work.report.outcome = LpFinishOutcome::Refreshed;
-            return LP_STATUS_OK;
-        }
-        if (!fresh_feasible(work)) {
-            usable = swap_in_twins(work, t, s, basis, tableau_number) && factorise(work, s, basis);
-            if (usable) {
-                compute_fresh_values(work, s, t.objective);
-                usable = fresh_feasible(work);
-            }
-        }
-    }
+// A task the finish can take: one level, within the capacities, the snapshot of the same size.
+bool finish_takes(const LpTableau& t, const LpSnapshot& s)
+{
+    return t.level_count == 1 && t.row_count >= 1 && t.row_count <= MAX_LP_ROWS &&
+           t.column_count >= 1 && t.column_count <= MAX_LP_COLUMNS && s.row_count == t.row_count &&
+           s.column_count == t.column_count;
+}
+
+// Pivots on to an optimal basis from `basis` (usable: factorised, fresh
+// values computed and feasible), or from the starting basis when it is not.
+int finish_from(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, int* basis, bool usable,
+                int& tableau_number, int specified_status)
+{
     LpFinishOutcome outcome = LpFinishOutcome::Finished;
     if (!usable) {
         outcome = LpFinishOutcome::Restarted;
@@ -741,4 +718,45 @@ int verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
     }
     work.report.outcome = outcome;
     return LP_STATUS_OK;
+}
+
+}  // namespace
+
+int verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
+                         int specified_status, const LpObserver& observer, LpFinishWork& work)
+{
+    work.report = LpFinishReport{};
+    work.observer = observer;
+    if (!finish_takes(t, s)) {
+        work.report.outcome = LpFinishOutcome::GaveUp;
+        return specified_status;
+    }
+    work.m = t.row_count;
+    work.n = t.column_count;
+    survey_columns(work, s);
+
+    int basis[MAX_LP_ROWS + 1];
+    for (int k = 1; k <= work.m; ++k) basis[k] = t.basis[k];
+    bool usable = factorise(work, s, basis);
+    if (usable) {
+        compute_fresh_values(work, s, t.objective);
+        if (fresh_feasible(work) && fresh_optimal(work)) {
+            work.report.disagreement = tableau_disagreement(work, t, s);
+            if (specified_status == LP_STATUS_OK && work.report.disagreement <= AGREEMENT_TOLERANCE) {
+                work.report.outcome = LpFinishOutcome::Confirmed;
+                return LP_STATUS_OK;
+            }
+            write_fresh_tableau(work, t, s);
+            work.report.outcome = LpFinishOutcome::Refreshed;
+            return LP_STATUS_OK;
+        }
+        if (!fresh_feasible(work)) {
+            usable = swap_in_twins(work, t, s, basis, tableau_number) && factorise(work, s, basis);
+            if (usable) {
+                compute_fresh_values(work, s, t.objective);
+                usable = fresh_feasible(work);
+            }
+        }
+    }
+    return finish_from(work, t, s, basis, usable, tableau_number, specified_status);
 }

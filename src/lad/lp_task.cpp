@@ -58,21 +58,14 @@ void clear_lp_tableau(LpTableau& t)
     t.page_comment = nullptr;
 }
 
-int build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
+namespace {
+
+// AP, AN, BPj, BNj, then Pi and Ni for every complete observation i.
+void name_columns(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
 {
-    clear_lp_tableau(t);
-    const int N = data.observation_count;
     const int k = model.explaining_count;
     const int n = model.complete_count;
-    const int columns = 2 * k + 2 + 2 * n;
-    if (n < 3) return LP_STATUS_TOO_FEW;
-    if (n > MAX_LP_ROWS) return LP_STATUS_TOO_MANY;
-    if (columns > MAX_LP_COLUMNS) return LP_STATUS_TOO_LARGE;
-
     const int e = 2 * k + 2;
-    const int* used = model.used_variables;
-    const std::uint8_t* incomplete = model.incomplete;
-
     t.column_names[1].assign("AP");
     t.column_names[2].assign("AN");
     for (int j = 1; j <= k; ++j) {
@@ -80,20 +73,28 @@ int build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
         set_numbered_name(t.column_names[2 * j + 2], "BN", j);
     }
     int r = 0;
-    for (int i = 1; i <= N; ++i) {
-        if (incomplete[i] != 0) continue;
+    for (int i = 1; i <= data.observation_count; ++i) {
+        if (model.incomplete[i] != 0) continue;
         ++r;
         set_numbered_name(t.column_names[e + r], "P", i);
         set_numbered_name(t.column_names[e + n + r], "N", i);
     }
+}
 
+// One row per complete observation, its positive deviation in the basis.
+void fill_rows(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
+{
+    const int k = model.explaining_count;
+    const int n = model.complete_count;
+    const int e = 2 * k + 2;
+    const int* used = model.used_variables;
     Real* c = t.objective;
     for (int j = 1; j <= e; ++j) c[j] = 0;
     for (int j = e + 1; j <= e + 2 * n; ++j) c[j] = DEVIATION_OBJECTIVE;
 
-    r = 0;
-    for (int i = 1; i <= N; ++i) {
-        if (incomplete[i] != 0) continue;
+    int r = 0;
+    for (int i = 1; i <= data.observation_count; ++i) {
+        if (model.incomplete[i] != 0) continue;
         ++r;
         Real* a = t.rows[r];
         a[1] = 1;
@@ -106,19 +107,19 @@ int build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
         t.basis[r] = e + r;
         set_numbered_name(t.row_names[r], "E", r);
     }
-    t.row_count = n;
-    t.column_count = columns;
-    t.level_count = 1;
-    t.level_names[1].assign("C1");
-    t.filled_rows = n;
-    t.filled_width = lp_row_width(columns);
-    t.page_comment = &data.header_comment;
+}
 
-    // Rows with a negative right-hand side are negated so that the starting
-    // basis (their negative deviation column) is feasible.
-    r = 0;
-    for (int i = 1; i <= N; ++i) {
-        if (incomplete[i] != 0) continue;
+// Rows with a negative right-hand side are negated so that the starting
+// basis (their negative deviation column) is feasible.
+void negate_negative_rows(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
+{
+    const int k = model.explaining_count;
+    const int n = model.complete_count;
+    const int e = 2 * k + 2;
+    const int* used = model.used_variables;
+    int r = 0;
+    for (int i = 1; i <= data.observation_count; ++i) {
+        if (model.incomplete[i] != 0) continue;
         ++r;
         if (!(t.rhs[r] < 0)) continue;
         Real* a = t.rows[r];
@@ -131,16 +132,45 @@ int build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
         t.rhs[r] = negated(data_value(data, used[k + 1], i));
         t.basis[r] = e + n + r;
     }
+}
 
-    // criteria[j] = c[j] - sum over the rows in order of a[i][j] * c[basis[i]],
-    // accumulated row by row.
+// criteria[j] = c[j] - sum over the rows in order of a[i][j] * c[basis[i]],
+// accumulated row by row.
+void compute_starting_criteria(LpTableau& t)
+{
+    const Real* c = t.objective;
     Real* criteria = t.criteria;
-    for (int j = 1; j <= columns; ++j) criteria[j] = c[j];
-    for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= t.column_count; ++j) criteria[j] = c[j];
+    for (int i = 1; i <= t.row_count; ++i) {
         const Real* a = t.rows[i];
         const Real basic_cost = c[t.basis[i]];
-        for (int j = 1; j <= columns; ++j) criteria[j] = criteria[j] - a[j] * basic_cost;
+        for (int j = 1; j <= t.column_count; ++j) criteria[j] = criteria[j] - a[j] * basic_cost;
     }
+}
+
+}  // namespace
+
+int build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
+{
+    clear_lp_tableau(t);
+    const int k = model.explaining_count;
+    const int n = model.complete_count;
+    const int columns = 2 * k + 2 + 2 * n;
+    if (n < 3) return LP_STATUS_TOO_FEW;
+    if (n > MAX_LP_ROWS) return LP_STATUS_TOO_MANY;
+    if (columns > MAX_LP_COLUMNS) return LP_STATUS_TOO_LARGE;
+
+    name_columns(data, model, t);
+    fill_rows(data, model, t);
+    t.row_count = n;
+    t.column_count = columns;
+    t.level_count = 1;
+    t.level_names[1].assign("C1");
+    t.filled_rows = n;
+    t.filled_width = lp_row_width(columns);
+    t.page_comment = &data.header_comment;
+    negate_negative_rows(data, model, t);
+    compute_starting_criteria(t);
     return LP_STATUS_OK;
 }
 

@@ -20,7 +20,6 @@ void install_exit_action(ExitAction action)
 }
 
 void set_exit_status(int status) { g_exit_status = status; }
-int current_exit_status() { return g_exit_status; }
 
 void end_program(int status)
 {

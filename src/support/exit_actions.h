@@ -18,4 +18,3 @@ void install_exit_action(ExitAction action);
 [[noreturn]] void end_program(int status);
 
 void set_exit_status(int status);
-int current_exit_status();
