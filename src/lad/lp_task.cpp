@@ -56,6 +56,8 @@ void clear_lp_tableau(LpTableau& t)
     t.column_count = 0;
     t.level_count = 0;
     t.page_comment = nullptr;
+    t.mirror_first = 0;
+    t.mirror_count = 0;
 }
 
 namespace {
@@ -169,6 +171,8 @@ int build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
     t.filled_rows = n;
     t.filled_width = lp_row_width(columns);
     t.page_comment = &data.header_comment;
+    t.mirror_first = 2 * k + 3;
+    t.mirror_count = n;
     negate_negative_rows(data, model, t);
     compute_starting_criteria(t);
     return LP_STATUS_OK;

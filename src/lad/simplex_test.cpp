@@ -139,6 +139,96 @@ TEST(Simplex, FastStepEqualsTheStatedStep)
     }
 }
 
+// A clean random tableau whose deviation-like block mirrors: columns
+// e + 1 .. e + h and e + h + 1 .. e + 2h hold x and 0 - x in every row. With
+// `large`, the entries are big enough that a - p * (a / p) leaves more than
+// the clean removes, so that the key column's partner is not mirrored.
+void random_mirrored_tableau(LpTableau& t, std::mt19937& rng, int rows, int e, int h, bool large)
+{
+    random_tableau(t, rng, rows, e + 2 * h);
+    t.mirror_first = e + 1;
+    t.mirror_count = h;
+    const Real scale = large ? 3.3e12 : 1;
+    for (int r = 1; r <= rows; ++r) {
+        for (int j = e + 1; j <= e + h; ++j) {
+            t.rows[r][j] *= scale;
+            t.rows[r][j + h] = 0.0 - t.rows[r][j];
+        }
+    }
+    reference_clean_tableau(t);
+}
+
+// A row with a positive entry in column c, preferring a large one; 0 when none.
+int positive_row(const LpTableau& t, int c, std::mt19937& rng)
+{
+    int found = 0;
+    for (int r = 1; r <= t.row_count; ++r) {
+        if (t.rows[r][c] > 0.5 && (found == 0 || rng() % 2 == 0)) found = r;
+    }
+    return found;
+}
+
+TEST(Simplex, MirroredStepsEqualTheStatedStep)
+{
+    Engine a;
+    Engine b;
+    std::mt19937 rng(1985);
+    int mirrored_steps = 0;
+    int fallbacks = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        SCOPED_TRACE(trial);
+        const int rows = 2 + trial % 9;
+        const int e = 2 + trial % 5;
+        const int h = 2 + (trial * 3) % 9;
+        const bool large = trial % 5 == 4;
+        random_mirrored_tableau(a.tableau(), rng, rows, e, h, large);
+        copy_tableau(a.tableau(), b.tableau());
+        b.tableau().mirror_first = a.tableau().mirror_first;
+        b.tableau().mirror_count = a.tableau().mirror_count;
+        ASSERT_TRUE(mirror_holds(b.tableau()));
+        bool mirrored = true;
+        int ta = 1;
+        int tb = 1;
+        for (int step = 0; step < 6; ++step) {
+            // Key columns in both halves of the block and outside it.
+            const int c = 1 + static_cast<int>(rng() % static_cast<unsigned>(e + 2 * h));
+            const int r = positive_row(a.tableau(), c, rng);
+            if (r == 0) continue;
+            reference_pivot(a.tableau(), r, c, ta);
+            reference_clean_tableau(a.tableau());
+            if (mirrored) {
+                mirrored = pivot_and_clean_mirrored(b.tableau(), r, c, tb);
+                mirrored_steps += mirrored ? 1 : 0;
+                fallbacks += mirrored ? 0 : 1;
+            } else {
+                pivot_and_clean(b.tableau(), r, c, tb, false);
+            }
+            // The stale half written, the tableaux agree bit for bit; the
+            // mirrored steps may go on from a restored tableau. After a
+            // fallback the tableau is whole and no longer mirrors.
+            if (mirrored) restore_mirror(b.tableau());
+            EXPECT_EQ(ta, tb);
+            expect_same_tableau(a.tableau(), b.tableau());
+        }
+    }
+    EXPECT_GT(mirrored_steps, 500);
+    EXPECT_GT(fallbacks, 10);
+}
+
+// A tableau whose block does not mirror is never taken for one.
+TEST(Simplex, BrokenMirrorIsNotUsed)
+{
+    Engine e;
+    std::mt19937 rng(77);
+    random_mirrored_tableau(e.tableau(), rng, 4, 3, 5, false);
+    EXPECT_TRUE(mirror_holds(e.tableau()));
+    e.tableau().rows[3][3 + 5 + 2] += 1;  // one N entry off
+    EXPECT_FALSE(mirror_holds(e.tableau()));
+    e.tableau().rows[3][3 + 5 + 2] -= 1;
+    e.tableau().mirror_count = 20;  // beyond the columns
+    EXPECT_FALSE(mirror_holds(e.tableau()));
+}
+
 TEST(Simplex, CleaningResetsBelowTheThresholdOnly)
 {
     struct Case {

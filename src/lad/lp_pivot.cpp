@@ -1,0 +1,377 @@
+// The simplex step: the Gauss-Jordan step on (row, column) and the reset of
+// every entry below EPS_SMALL, done together and with the work that provably
+// changes nothing left out.
+
+#include <cmath>
+#include <cstring>
+
+#include "lad/lad.h"
+
+// ---- the fast step --------------------------------------------------------------
+//
+// The same arithmetic as pivot followed by clean_tableau, in the same order for
+// every entry (a - p * f with f = a[c] / p[c], then the row division), so the
+// results are identical. The loops run over whole groups of entries from entry
+// 0 to the padded width: the extra entries are 0 and stay 0, and column c is
+// computed along with the others and then set exactly. The cleaning is a
+// select on each final value. An entry that is not 0 is changed by the clean
+// exactly when |v| < EPS_SMALL; a zero entry is +0 either way (the tableau has
+// no negative zeros).
+//
+// Work that provably changes nothing is skipped once the tableau is clean
+// (after its first pivot), as long as the numbers are finite: an entry a
+// meets a - p * f = a when p = 0 or f = 0 (a zero a stays +0), so rows whose
+// key-column entry is 0 are left alone, and of the others only the groups of
+// entries in which the pivot row has a non-zero entry are updated. The pivot
+// rows of a LAD task are sparse (the inverse of the basis has as many dense
+// columns as there are coefficients in the basis), so most groups are skipped.
+
+namespace {
+
+constexpr int GROUP = 4;  // entries updated together
+constexpr int MAX_GROUPS = LP_ROW_STRIDE / GROUP;
+
+inline Real cleaned(Real v) { return std::fabs(v) < EPS_SMALL ? 0.0 : v; }
+
+inline void eliminate(Real* __restrict target, const Real* __restrict source, Real f, int width)
+{
+    Real* a = static_cast<Real*>(__builtin_assume_aligned(target, 64));
+    const Real* p = static_cast<const Real*>(__builtin_assume_aligned(source, 64));
+    for (int j = 0; j < width; ++j) a[j] = cleaned(a[j] - p[j] * f);
+}
+
+// A group of entries as one vector value (two halves without AVX).
+typedef Real Group __attribute__((vector_size(GROUP * sizeof(Real))));
+typedef long long GroupMask __attribute__((vector_size(GROUP * sizeof(Real))));
+
+// cleaned(a - p * f) on the group of entries at a: |v| < EPS_SMALL gives +0,
+// anything else stays (the magnitude is the value without its sign bit).
+inline void eliminate_group(Real* a, const Real* p, Real f)
+{
+    Group va;
+    Group vp;
+    std::memcpy(&va, a, sizeof va);
+    std::memcpy(&vp, p, sizeof vp);
+    const Group v = va - vp * f;
+    const GroupMask bits = reinterpret_cast<GroupMask>(v);
+    const GroupMask magnitude_bits = bits & 0x7fffffffffffffffLL;
+    const GroupMask small = reinterpret_cast<Group>(magnitude_bits) < EPS_SMALL;
+    const GroupMask kept = bits & ~small;
+    std::memcpy(a, &kept, sizeof kept);
+}
+
+// The same as eliminate on the groups of entries that start at first[0..count-1].
+inline void eliminate_groups(Real* target, const Real* source, Real f, const int* first, int count)
+{
+    for (int g = 0; g < count; ++g) {
+        const int j = first[g];
+        eliminate_group(target + j, source + j, f);
+    }
+}
+
+// Two rows at once on the same groups: the pivot row is read once for both.
+inline void eliminate_groups_twice(Real* first_target, Real f1, Real* second_target, Real f2,
+                                   const Real* source, const int* first, int count)
+{
+    for (int g = 0; g < count; ++g) {
+        const int j = first[g];
+        eliminate_group(first_target + j, source + j, f1);
+        eliminate_group(second_target + j, source + j, f2);
+    }
+}
+
+// The same on columns 1..columns only: with an infinite or NaN multiplier the
+// entries outside the columns (which are 0) would not stay 0.
+inline void eliminate_columns(Real* __restrict a, const Real* __restrict p, Real f, int columns)
+{
+    for (int j = 1; j <= columns; ++j) a[j] = cleaned(a[j] - p[j] * f);
+}
+
+inline void divide_row(Real* __restrict target, Real element, int width)
+{
+    Real* a = static_cast<Real*>(__builtin_assume_aligned(target, 64));
+    for (int j = 0; j < width; ++j) a[j] = cleaned(a[j] / element);
+}
+
+inline bool all_finite(const Real* __restrict source, int width)
+{
+    const Real* p = static_cast<const Real*>(__builtin_assume_aligned(source, 64));
+    Real probe = 0;
+    for (int j = 0; j < width; ++j) probe += p[j] * 0.0;  // NaN when any entry is not finite
+    return probe == 0;
+}
+
+// The first entries of the groups in which the row has a non-zero entry.
+inline int non_zero_groups(const Real* __restrict source, int width, int* first)
+{
+    const Real* p = static_cast<const Real*>(__builtin_assume_aligned(source, 64));
+    int count = 0;
+    for (int j = 0; j < width; j += GROUP) {
+        bool any = false;
+        for (int q = 0; q < GROUP; ++q) any |= p[j + q] != 0;
+        first[count] = j;
+        count += any ? 1 : 0;
+    }
+    return count;
+}
+
+// The entries of one row: over the padded width, over the non-zero groups of
+// the pivot row, or over the columns alone when the multiplier is not finite.
+inline void eliminate_row(Real* a, const Real* pivot_row, Real f, int width, int columns,
+                          const int* first, int groups, bool skip)
+{
+    if (!std::isfinite(f)) {
+        eliminate_columns(a, pivot_row, f, columns);
+    } else if (skip) {
+        eliminate_groups(a, pivot_row, f, first, groups);
+    } else {
+        eliminate(a, pivot_row, f, width);
+    }
+}
+
+__attribute__((target_clones("avx2", "default")))
+void eliminate_all(Real** rows, Real* rhs, Real* criteria, int row_count, int columns, int r,
+                   int c, bool all_rows)
+{
+    const int width = lp_row_width(columns);
+    Real* pivot_row = rows[r];
+    const Real element = pivot_row[c];
+    const Real pivot_rhs = rhs[r];
+    const bool skip = !all_rows && all_finite(pivot_row, width) && std::isfinite(pivot_rhs);
+    int first[MAX_GROUPS];
+    const int groups = skip ? non_zero_groups(pivot_row, width, first) : 0;
+    Real* pending = nullptr;  // a row waiting for a partner in the grouped update
+    Real pending_f = 0;
+    for (int i = 1; i <= row_count; ++i) {
+        if (i == r) continue;
+        Real* a = rows[i];
+        if (skip && a[c] == 0) continue;
+        const Real f = a[c] / element;
+        rhs[i] = cleaned(rhs[i] - pivot_rhs * f);
+        if (skip && std::isfinite(f)) {
+            if (pending == nullptr) {
+                pending = a;
+                pending_f = f;
+                continue;
+            }
+            eliminate_groups_twice(pending, pending_f, a, f, pivot_row, first, groups);
+            pending[c] = 0;
+            pending = nullptr;
+        } else {
+            eliminate_row(a, pivot_row, f, width, columns, first, groups, skip);
+        }
+        a[c] = 0;
+    }
+    if (pending != nullptr) {
+        eliminate_groups(pending, pivot_row, pending_f, first, groups);
+        pending[c] = 0;
+    }
+    const Real f = criteria[c] / element;
+    eliminate_row(criteria, pivot_row, f, width, columns, first, groups, skip);
+    criteria[c] = 0;
+    if (std::isfinite(element)) {
+        divide_row(pivot_row, element, width);
+    } else {
+        for (int j = 1; j <= columns; ++j) pivot_row[j] = cleaned(pivot_row[j] / element);
+    }
+    rhs[r] = cleaned(pivot_rhs / element);
+    pivot_row[c] = 1;
+}
+
+}  // namespace
+
+void pivot_and_clean(LpTableau& t, int r, int c, int& tableau_number, bool all_rows)
+{
+    ++tableau_number;
+    t.basis[r] = c;
+    eliminate_all(t.rows, t.rhs, t.criteria, t.row_count, t.column_count, r, c, all_rows);
+}
+
+// ---- the mirrored step ------------------------------------------------------------------
+//
+// With finite entries, the step is symmetric under negation: for a pair of
+// columns with a' = 0 - a in every row (the pivot row included), the step's
+// a' - p' * f is 0 - (a - p * f) exactly, and the clean treats both alike
+// (a zero result is +0 either way). So while the mirror block holds, its
+// second half need not be computed at all: the mirrored steps leave it
+// stale, every reader takes 0 - the first half instead, and restore_mirror
+// writes it once at the end. The key column's own pair is the exception: the
+// key column becomes a unit column exactly, its partner only as far as the
+// rounding of a - p * (a / p) is cleaned away, which each step checks first.
+
+namespace {
+
+inline bool same_bits(Real a, Real b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+inline Real mirror_of(Real x) { return 0.0 - x; }
+
+bool mirror_fits(const LpTableau& t)
+{
+    return t.mirror_count > 0 && t.mirror_first >= 1 &&
+           t.mirror_first - 1 + 2 * t.mirror_count <= t.column_count;
+}
+
+// Entry j of a row whose mirrored half is stale.
+inline Real entry_of(const LpTableau& t, const Real* a, int j)
+{
+    const int second = t.mirror_first + t.mirror_count;
+    return j >= second && j < second + t.mirror_count ? mirror_of(a[j - t.mirror_count]) : a[j];
+}
+
+// The groups of the pivot row that a mirrored step computes: those with a
+// non-zero entry outside the second half (what they hold of the stale second
+// half is computed too, and thrown away by restore_mirror).
+struct ComputedGroups {
+    int first[MAX_GROUPS];
+    int count = 0;
+};
+
+void list_groups(const LpTableau& t, const Real* p, ComputedGroups& g)
+{
+    const int second = t.mirror_first + t.mirror_count;
+    const int after = second + t.mirror_count;
+    const int width = lp_row_width(t.column_count);
+    const int low_end = (second + GROUP - 1) / GROUP * GROUP;
+    const int high_start = after / GROUP * GROUP > low_end ? after / GROUP * GROUP : low_end;
+    g.count = non_zero_groups(p, low_end, g.first);
+    if (high_start < width) {
+        const int more = non_zero_groups(p + high_start, width - high_start, g.first + g.count);
+        for (int q = g.count; q < g.count + more; ++q) g.first[q] += high_start;
+        g.count += more;
+    }
+}
+
+// The multipliers of the step's rows (0 for a row the step leaves alone, and
+// for the pivot row); false when one is not finite or the step would not
+// leave the key column's partner at 0 - the unit column.
+bool step_factors(const LpTableau& t, int r, int c, Real* factors)
+{
+    const int first = t.mirror_first;
+    const int half = t.mirror_count;
+    const bool in_block = c >= first && c < first + 2 * half;
+    const int pair = c < first + half ? c + half : c - half;
+    const Real* p = t.rows[r];
+    const Real element = entry_of(t, p, c);
+    const Real pair_entry = in_block ? entry_of(t, p, pair) : 0.0;
+    bool kept = true;
+    for (int i = 1; i <= t.row_count; ++i) {
+        const Real* a = t.rows[i];
+        const Real key_entry = entry_of(t, a, c);
+        factors[i] = 0;
+        if (i == r || key_entry == 0) continue;
+        const Real f = key_entry / element;
+        factors[i] = f;
+        kept &= std::isfinite(f);
+        if (in_block) kept &= same_bits(cleaned(entry_of(t, a, pair) - pair_entry * f), 0.0);
+    }
+    return kept && (!in_block || same_bits(cleaned(pair_entry / element), -1.0));
+}
+
+__attribute__((target_clones("avx2", "default")))
+void eliminate_mirrored(LpTableau& t, int r, int c, const Real* factors)
+{
+    Real* pivot_row = t.rows[r];
+    const Real element = entry_of(t, pivot_row, c);
+    const Real pivot_rhs = t.rhs[r];
+    const int width = lp_row_width(t.column_count);
+    const int second = t.mirror_first + t.mirror_count;
+    const bool key_in_second_half = c >= second && c < second + t.mirror_count;
+    ComputedGroups groups;
+    list_groups(t, pivot_row, groups);
+    // The criteria are kept whole: their update reads the whole pivot row.
+    alignas(64) Real whole_row[LP_ROW_STRIDE];
+    std::memcpy(whole_row, pivot_row, static_cast<std::size_t>(width) * sizeof(Real));
+    for (int j = second; j < second + t.mirror_count; ++j) whole_row[j] = mirror_of(pivot_row[j - t.mirror_count]);
+
+    Real* pending = nullptr;  // a row waiting for a partner, so that the pivot row is read once for two
+    Real pending_f = 0;
+    for (int i = 1; i <= t.row_count; ++i) {
+        Real* a = t.rows[i];
+        const Real f = factors[i];
+        if (f == 0) continue;
+        t.rhs[i] = cleaned(t.rhs[i] - pivot_rhs * f);
+        if (pending == nullptr) {
+            pending = a;
+            pending_f = f;
+        } else {
+            eliminate_groups_twice(pending, pending_f, a, f, pivot_row, groups.first, groups.count);
+            if (!key_in_second_half) pending[c] = 0;
+            if (!key_in_second_half) a[c] = 0;
+            pending = nullptr;
+        }
+    }
+    if (pending != nullptr) {
+        eliminate_groups(pending, pivot_row, pending_f, groups.first, groups.count);
+        if (!key_in_second_half) pending[c] = 0;
+    }
+    eliminate(t.criteria, whole_row, t.criteria[c] / element, width);
+    t.criteria[c] = 0;
+    divide_row(pivot_row, element, width);
+    t.rhs[r] = cleaned(pivot_rhs / element);
+    if (!key_in_second_half) pivot_row[c] = 1;
+}
+
+}  // namespace
+
+bool mirror_holds(const LpTableau& t)
+{
+    if (!mirror_fits(t)) return false;
+    const int first = t.mirror_first;
+    const int half = t.mirror_count;
+    for (int i = 1; i <= t.row_count; ++i) {
+        const Real* a = t.rows[i];
+        for (int j = first; j < first + half; ++j) {
+            if (!same_bits(a[j + half], mirror_of(a[j]))) return false;
+        }
+    }
+    return true;
+}
+
+void restore_mirror(LpTableau& t)
+{
+    const int first = t.mirror_first;
+    const int half = t.mirror_count;
+    for (int i = 1; i <= t.row_count; ++i) {
+        Real* a = t.rows[i];
+        for (int j = first; j < first + half; ++j) a[j + half] = mirror_of(a[j]);
+    }
+}
+
+bool pivot_and_clean_mirrored(LpTableau& t, int r, int c, int& tableau_number)
+{
+    Real* pivot_row = t.rows[r];
+    const int second = t.mirror_first + t.mirror_count;
+    // The stale half may hold anything: the probe reads the row up to it and beyond it.
+    const int low_end = second / GROUP * GROUP;
+    bool finite = all_finite(pivot_row, low_end) && std::isfinite(t.rhs[r]);
+    for (int j = low_end; j < second; ++j) finite = finite && std::isfinite(pivot_row[j]);
+    for (int j = second + t.mirror_count; j <= t.column_count; ++j) {
+        finite = finite && std::isfinite(pivot_row[j]);
+    }
+    Real factors[MAX_LP_ROWS + 1];
+    if (!mirror_fits(t) || !finite || !step_factors(t, r, c, factors)) {
+        restore_mirror(t);
+        pivot_and_clean(t, r, c, tableau_number, false);
+        return false;
+    }
+    ++tableau_number;
+    t.basis[r] = c;
+    eliminate_mirrored(t, r, c, factors);
+    return true;
+}
+
+int ratio_test_mirrored(const LpTableau& t, int key)
+{
+    const int second = t.mirror_first + t.mirror_count;
+    if (key < second || key >= second + t.mirror_count) return ratio_test(t, key);
+    Real minimum = UNDEFINED_REAL;
+    int pivot_row = 0;
+    for (int i = 1; i <= t.row_count; ++i) {
+        const Real entry = mirror_of(t.rows[i][key - t.mirror_count]);
+        const Real q = t.rhs[i] / entry;
+        const bool take = entry > 0 && q < minimum;
+        minimum = take ? q : minimum;
+        pivot_row = take ? i : pivot_row;
+    }
+    return pivot_row;
+}
