@@ -2,10 +2,12 @@
 // every entry below EPS_SMALL, done together and with the work that provably
 // changes nothing left out.
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
 #include "lad/lad.h"
+#include "lad/lp_scan.h"
 
 // ---- the fast step --------------------------------------------------------------
 //
@@ -93,12 +95,20 @@ inline void divide_row(Real* __restrict target, Real element, int width)
     for (int j = 0; j < width; ++j) a[j] = cleaned(a[j] / element);
 }
 
+// Lane by lane: a lane's sum of p * 0 is NaN when any of its entries is not finite.
 inline bool all_finite(const Real* __restrict source, int width)
 {
-    const Real* p = static_cast<const Real*>(__builtin_assume_aligned(source, 64));
-    Real probe = 0;
-    for (int j = 0; j < width; ++j) probe += p[j] * 0.0;  // NaN when any entry is not finite
-    return probe == 0;
+    Group probe = {};
+    int j = 0;
+    for (; j + GROUP <= width; j += GROUP) {
+        Group p;
+        std::memcpy(&p, source + j, sizeof p);
+        probe += p * 0.0;
+    }
+    bool finite = true;
+    for (int lane = 0; lane < GROUP; ++lane) finite &= probe[lane] == 0;
+    for (; j < width; ++j) finite &= source[j] * 0.0 == 0;
+    return finite;
 }
 
 // The first entries of the groups in which the row has a non-zero entry.
@@ -243,28 +253,53 @@ void list_groups(const LpTableau& t, const Real* p, ComputedGroups& g)
 
 // The multipliers of the step's rows (0 for a row the step leaves alone, and
 // for the pivot row); false when one is not finite or the step would not
-// leave the key column's partner at 0 - the unit column.
+// leave the key column's partner at 0 - the unit column. The partner's
+// entries are 0 - the key column's, so the step gives it the clean of
+// 0 - (a - p * f) with f = a / p: +0 exactly when a - p * f cleans to +0.
+// (Its pivot-row entry is -p / p = -1 always.) A multiplier that underflows
+// to 0 would still clear its key entry: that step too is left to the plain one.
+__attribute__((target_clones("avx2", "default")))
 bool step_factors(const LpTableau& t, int r, int c, Real* factors)
 {
-    const int first = t.mirror_first;
-    const int half = t.mirror_count;
-    const bool in_block = c >= first && c < first + 2 * half;
-    const int pair = c < first + half ? c + half : c - half;
-    const Real* p = t.rows[r];
-    const Real element = entry_of(t, p, c);
-    const Real pair_entry = in_block ? entry_of(t, p, pair) : 0.0;
-    bool kept = true;
-    for (int i = 1; i <= t.row_count; ++i) {
-        const Real* a = t.rows[i];
-        const Real key_entry = entry_of(t, a, c);
-        factors[i] = 0;
-        if (i == r || key_entry == 0) continue;
-        const Real f = key_entry / element;
-        factors[i] = f;
-        kept &= std::isfinite(f);
-        if (in_block) kept &= same_bits(cleaned(entry_of(t, a, pair) - pair_entry * f), 0.0);
+    const int second = t.mirror_first + t.mirror_count;
+    const bool in_block = c >= t.mirror_first && c < second + t.mirror_count;
+    const int column = c >= second && c < second + t.mirror_count ? c - t.mirror_count : c;
+    const bool negate = column != c;
+    const int m = t.row_count;
+    for (int i = 1; i <= m; ++i) {
+        const Real a = t.rows[i][column];
+        factors[i] = negate ? mirror_of(a) : a;
     }
-    return kept && (!in_block || same_bits(cleaned(pair_entry / element), -1.0));
+    const Real element = factors[r];
+    factors[r] = 0;
+    const Group limit = {EPS_SMALL, EPS_SMALL, EPS_SMALL, EPS_SMALL};
+    const Group huge = {DBL_MAX, DBL_MAX, DBL_MAX, DBL_MAX};
+    GroupMask kept = ~GroupMask{};
+    int i = 1;
+    for (; i + GROUP - 1 <= m; i += GROUP) {
+        Group a;
+        std::memcpy(&a, factors + i, sizeof a);
+        const Group f = a / element;
+        const Group rest = a - f * element;
+        const GroupMask bits = reinterpret_cast<GroupMask>(rest) & 0x7fffffffffffffffLL;
+        const GroupMask f_bits = reinterpret_cast<GroupMask>(f) & 0x7fffffffffffffffLL;
+        kept &= reinterpret_cast<Group>(f_bits) <= huge;
+        // A multiplier that underflows to 0 would still clear its key entry.
+        const Group zero = {};
+        kept &= (f != zero) | (a == zero);
+        if (in_block) kept &= reinterpret_cast<Group>(bits) < limit;
+        std::memcpy(factors + i, &f, sizeof f);
+    }
+    bool fine = true;
+    for (int lane = 0; lane < GROUP; ++lane) fine &= kept[lane] != 0;
+    for (; i <= m; ++i) {
+        const Real a = factors[i];
+        const Real f = a / element;
+        fine &= std::isfinite(f) && (f != 0 || a == 0) &&
+                (!in_block || std::fabs(a - f * element) < EPS_SMALL);
+        factors[i] = f;
+    }
+    return fine;
 }
 
 __attribute__((target_clones("avx2", "default")))
@@ -364,14 +399,7 @@ int ratio_test_mirrored(const LpTableau& t, int key)
 {
     const int second = t.mirror_first + t.mirror_count;
     if (key < second || key >= second + t.mirror_count) return ratio_test(t, key);
-    Real minimum = UNDEFINED_REAL;
-    int pivot_row = 0;
-    for (int i = 1; i <= t.row_count; ++i) {
-        const Real entry = mirror_of(t.rows[i][key - t.mirror_count]);
-        const Real q = t.rhs[i] / entry;
-        const bool take = entry > 0 && q < minimum;
-        minimum = take ? q : minimum;
-        pivot_row = take ? i : pivot_row;
-    }
-    return pivot_row;
+    Real entries[MAX_LP_ROWS + 1];
+    for (int i = 1; i <= t.row_count; ++i) entries[i] = mirror_of(t.rows[i][key - t.mirror_count]);
+    return first_smallest_ratio(t.rhs, entries, t.row_count);
 }

@@ -7,14 +7,12 @@
 
 #include "lad/lad.h"
 #include "lad/lp_finish.h"
+#include "lad/lp_scan.h"
 
 bool test_optimality(const LpTableau& t)
 {
     // Optimal when no criterion is positive.
-    const Real* criteria = t.criteria;
-    bool improving = false;
-    for (int i = 1; i <= t.column_count; ++i) improving |= criteria[i] > 0;
-    return !improving;
+    return !any_positive(t.criteria, 1, t.column_count);
 }
 
 int ruzu_avainsarake(const LpTableau& t, int& level, bool& level_finished)
@@ -22,15 +20,8 @@ int ruzu_avainsarake(const LpTableau& t, int& level, bool& level_finished)
     if (level > t.level_count) return 0;
     // The largest criterion; the lowest column wins a tie, and column 1 is
     // the starting candidate.
-    const Real* criteria = t.criteria;
-    Real best = criteria[1];
-    int key = 1;
-    for (int i = 1; i <= t.column_count; ++i) {
-        if (criteria[i] > best) {
-            best = criteria[i];
-            key = i;
-        }
-    }
+    Real best = 0;
+    const int key = first_largest(t.criteria, 1, t.column_count, best);
     if (best > 0) {
         level_finished = false;
     } else {
@@ -42,18 +33,9 @@ int ruzu_avainsarake(const LpTableau& t, int& level, bool& level_finished)
 
 int ratio_test(const LpTableau& t, int key)
 {
-    // The ratio is computed for every row and taken only for a positive
-    // entry, so that the scan has no branches to mispredict.
-    Real minimum = UNDEFINED_REAL;
-    int pivot_row = 0;
-    for (int i = 1; i <= t.row_count; ++i) {
-        const Real entry = t.rows[i][key];
-        const Real q = t.rhs[i] / entry;
-        const bool take = entry > 0 && q < minimum;
-        minimum = take ? q : minimum;
-        pivot_row = take ? i : pivot_row;
-    }
-    return pivot_row;
+    Real entries[MAX_LP_ROWS + 1];
+    for (int i = 1; i <= t.row_count; ++i) entries[i] = t.rows[i][key];
+    return first_smallest_ratio(t.rhs, entries, t.row_count);
 }
 
 // ---- the solver ---------------------------------------------------------------------
