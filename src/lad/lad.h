@@ -50,7 +50,10 @@ struct LpOptions {
 };
 // Returns LP_STATUS_OK, LP_STATUS_UNBOUNDED (the tableau as it ended) or
 // LP_STATUS_LEVEL_FAILURE; result.pivot_count + 1 is the last tableau's
-// number, work.finish->work.report what the finish did.
+// number, work.finish->work.report what the finish did. A fresh tableau the
+// finish ends with is whole only when it is displayed; otherwise it holds
+// what the results read: the basis, the values, the criteria and the
+// starting basis columns.
 int solve_lp(LpTableau& tableau, const LpSnapshot& snapshot, const LpOptions& options,
              LadWork& work, LadResult& result);
 

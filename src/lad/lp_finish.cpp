@@ -392,24 +392,38 @@ Real zero_if_tiny(Wide value, Real scale)
     return std::fabs(value) <= ZERO_TOLERANCE * scale ? 0.0 : (Real)value;
 }
 
-// Writes B^-1 A, B^-1 b and c - c_B B^-1 A of the factorised basis (whose
-// fresh values are computed) over the tableau. The body is solved in double
-// row by row: the dense block once for all columns with entries in its free
-// rows, then each singleton row from its starting row and the dense rows.
+// The columns the fresh tableau is written in, in ascending order: all of
+// them, or for a final write of a tableau that is not shown only those the
+// results read (the starting basis columns, which hold B^-1).
+int wanted_columns(const LpFinishWork& work, const LpSnapshot& s, bool final, bool* wanted,
+                   int* list)
+{
+    const int n = work.n;
+    const bool whole = !final || work.whole_tableau;
+    for (int j = 1; j <= n; ++j) wanted[j] = whole;
+    for (int k = 1; k <= work.m; ++k) wanted[s.basis[k]] = true;
+    int count = 0;
+    for (int j = 1; j <= n; ++j) {
+        list[count] = j;
+        count += wanted[j] ? 1 : 0;
+    }
+    return count;
+}
+
+// The dense part: the wanted columns with entries in the free rows, and
+// B^-1 restricted to them for the dense rows, solved in double.
 __attribute__((target_clones("avx2", "default")))
-void write_fresh_tableau(LpFinishWork& work, LpTableau& t, const LpSnapshot& s)
+int solve_dense_part(LpFinishWork& work, const LpSnapshot& s, const bool* wanted)
 {
     const BasisFactor& f = work.factor;
     const ColumnTable& c = work.column;
-    const int m = work.m;
     const int n = work.n;
     const int p = f.dense_count;
-    for (int k = 1; k <= m; ++k) t.basis[k] = f.basis[k];
-
     bool free_row[MAX_LP_ROWS + 1] = {};
     for (int r = 1; r <= p; ++r) free_row[f.dense_data_row[r]] = true;
     int dense = 0;
     for (int j = 1; j <= n; ++j) {
+        if (!wanted[j]) continue;
         if (c.nonzeros[j] > 1 || (c.nonzeros[j] == 1 && free_row[c.single_row[j]])) {
             work.dense_columns[++dense] = j;
         }
@@ -434,10 +448,30 @@ void write_fresh_tableau(LpFinishWork& work, LpTableau& t, const LpSnapshot& s)
         const Real diagonal = (Real)f.lu[r][r];
         for (int q = 1; q <= dense; ++q) z[r][q] /= diagonal;
     }
+    return dense;
+}
 
+// The rows of the tableau in the wanted columns (`list`, `listed` of them,
+// all n when whole): the dense rows from the dense part, each singleton row
+// from its starting row and the dense rows.
+__attribute__((target_clones("avx2", "default")))
+void write_fresh_rows(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, const int* list,
+                      int listed, int dense)
+{
+    const BasisFactor& f = work.factor;
+    const int m = work.m;
+    const int n = work.n;
+    const int p = f.dense_count;
+    const bool whole = listed == n;
+    const int* columns = work.dense_columns;
+    const auto& z = work.dense_part;
     for (int r = 1; r <= p; ++r) {
         Real* row = t.rows[f.dense_tableau_row[r]];
-        for (int j = 1; j <= n; ++j) row[j] = 0;
+        if (whole) {
+            for (int j = 1; j <= n; ++j) row[j] = 0;
+        } else {
+            for (int q = 0; q < listed; ++q) row[list[q]] = 0;
+        }
         for (int q = 1; q <= dense; ++q) row[columns[q]] = z[r][q];
     }
     Real sum[MAX_LP_COLUMNS + 1];
@@ -447,7 +481,11 @@ void write_fresh_tableau(LpFinishWork& work, LpTableau& t, const LpSnapshot& s)
         const Real* a = s.rows[i];
         const Real alpha = f.singleton_value[k];
         Real* row = t.rows[k];
-        for (int j = 1; j <= n; ++j) row[j] = a[j] / alpha;
+        if (whole) {
+            for (int j = 1; j <= n; ++j) row[j] = a[j] / alpha;
+        } else {
+            for (int q = 0; q < listed; ++q) row[list[q]] = a[list[q]] / alpha;
+        }
         for (int q = 1; q <= dense; ++q) sum[q] = 0;
         for (int r = 1; r <= p; ++r) {
             const Real coupling = a[f.basis[f.dense_tableau_row[r]]];
@@ -456,15 +494,49 @@ void write_fresh_tableau(LpFinishWork& work, LpTableau& t, const LpSnapshot& s)
         }
         for (int q = 1; q <= dense; ++q) row[columns[q]] = (a[columns[q]] - sum[q]) / alpha;
     }
+}
 
-    for (int k = 1; k <= m; ++k) {
+// Entries of the wanted columns negligible beside their row's and column's sizes become 0.
+__attribute__((target_clones("avx2", "default")))
+void clear_negligible(const LpFinishWork& work, LpTableau& t, const int* list, int listed)
+{
+    const BasisFactor& f = work.factor;
+    const ColumnTable& c = work.column;
+    const int n = work.n;
+    for (int k = 1; k <= work.m; ++k) {
         Real* row = t.rows[k];
         const Real row_size = c.size[f.basis[k]];
-        for (int j = 1; j <= n; ++j) {
+        if (listed == n) {
+            for (int j = 1; j <= n; ++j) {
+                const Real v = row[j];
+                row[j] = std::fabs(v) * row_size <= ZERO_TOLERANCE * c.size[j] ? 0.0 : v;
+            }
+            continue;
+        }
+        for (int q = 0; q < listed; ++q) {
+            const int j = list[q];
             const Real v = row[j];
             row[j] = std::fabs(v) * row_size <= ZERO_TOLERANCE * c.size[j] ? 0.0 : v;
         }
     }
+}
+
+// Writes B^-1 A, B^-1 b and c - c_B B^-1 A of the factorised basis (whose
+// fresh values are computed) over the tableau: the whole body, or for a
+// final write of a tableau that is not shown, only its wanted columns.
+__attribute__((target_clones("avx2", "default")))
+void write_fresh_tableau(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, bool final)
+{
+    const BasisFactor& f = work.factor;
+    const int m = work.m;
+    const int n = work.n;
+    for (int k = 1; k <= m; ++k) t.basis[k] = f.basis[k];
+    bool wanted[MAX_LP_COLUMNS + 1] = {};
+    int list[MAX_LP_COLUMNS + 1];
+    const int listed = wanted_columns(work, s, final, wanted, list);
+    const int dense = solve_dense_part(work, s, wanted);
+    write_fresh_rows(work, t, s, list, listed, dense);
+    clear_negligible(work, t, list, listed);
     for (int k = 1; k <= m; ++k) {
         const int j = f.basis[k];
         for (int other = 1; other <= m; ++other) t.rows[other][j] = 0;
@@ -476,12 +548,14 @@ void write_fresh_tableau(LpFinishWork& work, LpTableau& t, const LpSnapshot& s)
     }
 }
 
-// Factorises `basis`, computes its fresh values and writes its tableau.
-bool refresh(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, const int* basis)
+// Factorises `basis`, computes its fresh values and writes its tableau
+// (final: the finish ends with it).
+bool refresh(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, const int* basis,
+             bool final = false)
 {
     if (!factorise(work, s, basis)) return false;
     compute_fresh_values(work, s, t.objective);
-    write_fresh_tableau(work, t, s);
+    write_fresh_tableau(work, t, s, final);
     return true;
 }
 
@@ -625,9 +699,12 @@ FinishEnd run_finish(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, int&
     for (;;) {
         const int entering = choose_entering(work, t, bland);
         if (entering == 0) {
-            if (!refresh(work, t, s, t.basis)) return FinishEnd::Lost;
+            if (!factorise(work, s, t.basis)) return FinishEnd::Lost;
+            compute_fresh_values(work, s, t.objective);
+            const bool optimal = fresh_feasible(work) && fresh_optimal(work);
+            write_fresh_tableau(work, t, s, optimal);
             since_refresh = 0;
-            if (fresh_feasible(work) && fresh_optimal(work)) return FinishEnd::Optimal;
+            if (optimal) return FinishEnd::Optimal;
             if (!fresh_feasible(work)) return FinishEnd::Lost;
             if (++fresh_rounds > MAX_FRESH_ROUNDS) return FinishEnd::Exhausted;
             continue;
@@ -690,7 +767,7 @@ int finish_from(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, int* basi
             return specified_status;
         }
     }
-    write_fresh_tableau(work, t, s);
+    write_fresh_tableau(work, t, s, false);
     FinishEnd end = run_finish(work, t, s, tableau_number);
     if (end == FinishEnd::Lost) {
         // The pivots drifted to a basis the fresh check cannot accept: go on
@@ -711,7 +788,7 @@ int finish_from(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, int* basi
         work.report.outcome = LpFinishOutcome::GaveUp;
         return LP_STATUS_OK;
     case FinishEnd::Exhausted:
-        refresh(work, t, s, t.basis);
+        refresh(work, t, s, t.basis, true);
         break;
     case FinishEnd::Optimal:
         break;
@@ -746,7 +823,7 @@ int verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
                 work.report.outcome = LpFinishOutcome::Confirmed;
                 return LP_STATUS_OK;
             }
-            write_fresh_tableau(work, t, s);
+            write_fresh_tableau(work, t, s, true);
             work.report.outcome = LpFinishOutcome::Refreshed;
             return LP_STATUS_OK;
         }

@@ -111,6 +111,10 @@ struct LpFinishWork {
     int dense_columns[MAX_LP_COLUMNS + 1] = {};
     Real dense_part[MAX_LP_ROWS + 1][MAX_LP_COLUMNS + 1] = {};
     LpFinishReport report;  // what the last verify_and_finish_lp did
+    // A fresh tableau the finish ends with is written whole; false: only
+    // where the results read it (its basis, values, criteria and the
+    // starting basis columns), when it is not shown.
+    bool whole_tableau = true;
     LpObserver observer;    // of the solve in progress: a progress step per pivot
 };
 

@@ -95,19 +95,12 @@ inline void divide_row(Real* __restrict target, Real element, int width)
     for (int j = 0; j < width; ++j) a[j] = cleaned(a[j] / element);
 }
 
-// Lane by lane: a lane's sum of p * 0 is NaN when any of its entries is not finite.
+// p * 0 is 0 exactly for a finite p: a test the compiler makes on groups of entries.
 inline bool all_finite(const Real* __restrict source, int width)
 {
-    Group probe = {};
-    int j = 0;
-    for (; j + GROUP <= width; j += GROUP) {
-        Group p;
-        std::memcpy(&p, source + j, sizeof p);
-        probe += p * 0.0;
-    }
+    const Real* p = static_cast<const Real*>(__builtin_assume_aligned(source, 64));
     bool finite = true;
-    for (int lane = 0; lane < GROUP; ++lane) finite &= probe[lane] == 0;
-    for (; j < width; ++j) finite &= source[j] * 0.0 == 0;
+    for (int j = 0; j < width; ++j) finite &= p[j] * 0.0 == 0.0;
     return finite;
 }
 

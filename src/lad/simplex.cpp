@@ -84,7 +84,9 @@ int solve_lp(LpTableau& t, const LpSnapshot& s, const LpOptions& options, LadWor
     // at a basis that is not optimal: the finish checks the basis against the
     // starting data and goes on from it when needed.
     if (options.finish) {
+        finish.work.whole_tableau = shown;
         status = verify_and_finish_lp(t, s, tableau_number, status, options.observer, finish.work);
+        finish.work.whole_tableau = true;
     }
     result.pivot_count = tableau_number - 1;
     if (status == LP_STATUS_OK && shown) notify(options.observer, LpEvent::Display, t, tableau_number);
