@@ -1,8 +1,8 @@
 # The time of quantreg's rq.fit(X, y, tau = 0.5, method = "br") on the
 # benchmark's data sets, for the ratios that scripts/bench_ratio.sh prints.
 # X holds a column of ones for the intercept, as the program's model does.
-# Prints one line per data set: its name and the median microseconds of a fit
-# over several batches. Run from the repository root:
+# Prints one line per data set: its name and the microseconds of a fit in the
+# fastest of several batches (the least disturbed by other load). Run from the repository root:
 #     Rscript scripts/r/rq_timing.R
 
 suppressPackageStartupMessages(library(quantreg))
@@ -13,18 +13,18 @@ read_data <- function(file) {
   read.table(text = lines, header = TRUE)
 }
 
-# Median over batches of the time per call; each batch runs about 0.2 s.
+# The time per call in the fastest of 15 batches of about 0.1 s each.
 time_fit <- function(X, y) {
   fit <- function() rq.fit(X, y, tau = 0.5, method = "br")
   fit()
   calls <- 1
   repeat {
     elapsed <- system.time(for (i in seq_len(calls)) fit())[["elapsed"]]
-    if (elapsed > 0.2) break
+    if (elapsed > 0.1) break
     calls <- calls * 2
   }
-  batches <- sapply(1:7, function(b) system.time(for (i in seq_len(calls)) fit())[["elapsed"]])
-  median(batches) / calls * 1e6
+  batches <- sapply(1:15, function(b) system.time(for (i in seq_len(calls)) fit())[["user.self"]])
+  min(batches) / calls * 1e6
 }
 
 full <- read_data("full.dat")

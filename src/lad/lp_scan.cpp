@@ -8,12 +8,7 @@ constexpr int LANES = 4;
 typedef Real Lanes __attribute__((vector_size(LANES * sizeof(Real))));
 typedef long long LaneMask __attribute__((vector_size(LANES * sizeof(Real))));
 
-__attribute__((always_inline)) inline Lanes load(const Real* p)
-{
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+inline void load(Lanes& v, const Real* p) { std::memcpy(&v, p, sizeof v); }
 
 }  // namespace
 
@@ -23,33 +18,63 @@ bool any_positive(const Real* v, int from, int to)
     LaneMask any = {};
     const Lanes zero = {};
     int i = from;
-    for (; i + LANES - 1 <= to; i += LANES) any |= load(v + i) > zero;
+    for (; i + LANES - 1 <= to; i += LANES) {
+        Lanes x;
+        load(x, v + i);
+        any |= x > zero;
+    }
     bool found = false;
     for (int lane = 0; lane < LANES; ++lane) found |= any[lane] != 0;
     for (; i <= to; ++i) found |= v[i] > 0;
     return found;
 }
 
-// The largest value is found lane by lane (a NaN is never larger), then its
-// first place: the plain loop ends at the first entry of the largest value,
-// or at `from` when nothing beats v[from] (also when v[from] is a NaN).
+// The largest value and its first place are followed lane by lane (a NaN is
+// never larger, and a lane keeps its first place of a value); then the lanes
+// are joined, the lowest place winning a tie. The plain loop ends at the
+// first entry of the largest value, or at `from` when nothing beats v[from]
+// (also when v[from] is a NaN).
 __attribute__((target_clones("avx2", "default")))
-int first_largest(const Real* v, int from, int to, Real& best)
+int scan_criteria(const Real* v, int from, int to, Real& best, bool& improving)
 {
     best = v[from];
-    if (!(best == best)) return from;
+    const Lanes zero = {};
+    LaneMask any = {};
     Lanes largest = {best, best, best, best};
+    LaneMask place = {from, from, from, from};
+    const LaneMask step = {0, 1, 2, 3};
     int i = from;
     for (; i + LANES - 1 <= to; i += LANES) {
-        const Lanes x = load(v + i);
-        largest = x > largest ? x : largest;
+        Lanes x;
+        load(x, v + i);
+        any |= x > zero;
+        const LaneMask larger = x > largest;
+        largest = larger ? x : largest;
+        const LaneMask here = LaneMask{i, i, i, i} + step;
+        place = larger ? here : place;
     }
-    for (int lane = 0; lane < LANES; ++lane) best = largest[lane] > best ? largest[lane] : best;
-    for (; i <= to; ++i) best = v[i] > best ? v[i] : best;
-    for (int j = from; j <= to; ++j) {
-        if (v[j] == best) return j;
+    improving = false;
+    int key = from;
+    for (int lane = 0; lane < LANES; ++lane) {
+        improving |= any[lane] != 0;
+        const int at = (int)place[lane];
+        if (largest[lane] > best || (largest[lane] == best && at < key)) {
+            best = largest[lane];
+            key = at;
+        }
     }
-    return from;
+    for (; i <= to; ++i) {
+        improving |= v[i] > 0;
+        if (v[i] > best) {
+            best = v[i];
+            key = i;
+        }
+    }
+    if (!(v[from] == v[from])) {
+        best = v[from];
+        key = from;
+    }
+    return key;
 }
 
 // The ratios of the rows that may leave, UNDEFINED_REAL for the others; the
@@ -63,8 +88,11 @@ int first_smallest_ratio(const Real* rhs, const Real* entries, int count)
     Lanes smallest = none;
     int i = 1;
     for (; i + LANES - 1 <= count; i += LANES) {
-        const Lanes e = load(entries + i);
-        const Lanes q = load(rhs + i) / e;
+        Lanes e;
+        load(e, entries + i);
+        Lanes b;
+        load(b, rhs + i);
+        const Lanes q = b / e;
         const Lanes taken = e > zero && q < none ? q : none;
         smallest = taken < smallest ? taken : smallest;
         std::memcpy(ratios + i, &taken, sizeof taken);

@@ -8,8 +8,8 @@
 bool any_positive(const Real* v, int from, int to);
 
 // best = v[from]; key = from; for i in from..to: if (v[i] > best) best = v[i], key = i.
-// Returns key, best its value.
-int first_largest(const Real* v, int from, int to, Real& best);
+// Returns key, best its value; improving: whether some v[from..to] > 0.
+int scan_criteria(const Real* v, int from, int to, Real& best, bool& improving);
 
 // The first i in 1..count with entries[i] > 0 and the smallest
 // rhs[i] / entries[i] below UNDEFINED_REAL; 0 when there is none.

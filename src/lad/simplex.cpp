@@ -21,7 +21,8 @@ int ruzu_avainsarake(const LpTableau& t, int& level, bool& level_finished)
     // The largest criterion; the lowest column wins a tie, and column 1 is
     // the starting candidate.
     Real best = 0;
-    const int key = first_largest(t.criteria, 1, t.column_count, best);
+    bool improving = false;
+    const int key = scan_criteria(t.criteria, 1, t.column_count, best, improving);
     if (best > 0) {
         level_finished = false;
     } else {
@@ -40,27 +41,32 @@ int ratio_test(const LpTableau& t, int key)
 
 // ---- the solver ---------------------------------------------------------------------
 
-int solve_lp(LpTableau& t, const LpSnapshot& s, const LpOptions& options, LadWork& work,
-             LadResult& result)
-{
-    LpFinishArea& finish = *work.finish;
-    finish.work.report = LpFinishReport{};
-    int status = LP_STATUS_OK;
-    int tableau_number = 1;
-    const bool shown = options.display == LP_DISPLAY_FIRST_AND_OPTIMAL;
-    notify(options.observer, shown ? LpEvent::Display : LpEvent::Progress, t, tableau_number);
-    if (options.finish) lp_guard_start(finish.guard, t);
+namespace {
 
+// The main loop: test_optimality and ruzu_avainsarake in one scan of the
+// criteria, the ratio test and the step, until optimal, unbounded or
+// stopped by the guard. The tableau is whole when it returns.
+int run_main_loop(LpTableau& t, const LpOptions& options, LpLoopGuard& guard,
+                  int& tableau_number)
+{
     int level = 1;
     bool first_pivot = true;
-    bool mirrored = false;  // the tableau's mirror block holds
+    bool mirrored = false;  // the tableau's mirror block holds, its second half stale
+    int status = LP_STATUS_OK;
     for (;;) {
-        if (test_optimality(t)) break;
-        bool level_finished = false;
-        int key = ruzu_avainsarake(t, level, level_finished);
-        if (key == 0) return LP_STATUS_LEVEL_FAILURE;
-        if (level_finished) continue;
-        int row = mirrored ? ratio_test_mirrored(t, key) : ratio_test(t, key);
+        Real best = 0;
+        bool improving = false;
+        const int key = scan_criteria(t.criteria, 1, t.column_count, best, improving);
+        if (!improving) break;
+        if (level > t.level_count) {
+            status = LP_STATUS_LEVEL_FAILURE;
+            break;
+        }
+        if (!(best > 0)) {
+            ++level;  // the level is finished
+            continue;
+        }
+        const int row = mirrored ? ratio_test_mirrored(t, key) : ratio_test(t, key);
         if (row == 0) {
             status = LP_STATUS_UNBOUNDED;
             break;
@@ -76,9 +82,25 @@ int solve_lp(LpTableau& t, const LpSnapshot& s, const LpOptions& options, LadWor
         first_pivot = false;
         // (A progress step's tableau may have its second mirror half stale.)
         notify(options.observer, LpEvent::Progress, t, tableau_number);
-        if (options.finish && lp_guard_should_stop(finish.guard, t)) break;
+        if (options.finish && lp_guard_should_stop(guard, t)) break;
     }
     if (mirrored) restore_mirror(t);
+    return status;
+}
+
+}  // namespace
+
+int solve_lp(LpTableau& t, const LpSnapshot& s, const LpOptions& options, LadWork& work,
+             LadResult& result)
+{
+    LpFinishArea& finish = *work.finish;
+    finish.work.report = LpFinishReport{};
+    int tableau_number = 1;
+    const bool shown = options.display == LP_DISPLAY_FIRST_AND_OPTIMAL;
+    notify(options.observer, shown ? LpEvent::Display : LpEvent::Progress, t, tableau_number);
+    if (options.finish) lp_guard_start(finish.guard, t);
+    int status = run_main_loop(t, options, finish.guard, tableau_number);
+    if (status == LP_STATUS_LEVEL_FAILURE) return status;
 
     // A LAD task is never truly unbounded, and the cleaning can stop the loop
     // at a basis that is not optimal: the finish checks the basis against the
