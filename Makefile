@@ -1,43 +1,61 @@
-# make        builds build/kovramel (Release)
-# make run    builds it and starts it on the bundled sample data
-# make test   installs what is missing, builds, runs every test (also under ASan + UBSan)
-# make bench  builds and runs the benchmark
-# make fuzz   runs the fuzz targets for a bounded time
+# make            builds build/kovramel (Release), the program alone
+# make run        builds it and starts it on the bundled sample data
+# make test       installs what is missing, builds, runs every test (also under ASan + UBSan)
+# make install    installs the program, its manual page and documentation (PREFIX, DESTDIR)
+# make uninstall  removes them again
+# make bench      builds and runs the benchmark
+# make fuzz       runs the fuzz targets for a bounded time
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
+TEST_BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+PREFIX ?= /usr/local
+DESTDIR ?=
+export DESTDIR
 
-.PHONY: all run test setup unit-test asan-test bench fuzz clean
+.PHONY: all run test setup-run setup-test bench fuzz install uninstall clean
 
-all: $(BUILD)/Makefile
+# The program's own build never configures the tests, so it needs none of their packages.
+all: setup-run
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKOVRAMEL_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target kovramel
-
-$(BUILD)/Makefile: CMakeLists.txt
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
 run: all
 	cd examples && ../$(BUILD)/kovramel /iSTACKLOS.DAT
 
-setup:
-	bash scripts/setup.sh
+setup-run:
+	@bash scripts/setup.sh run
 
-test: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKOVRAMEL_SANITIZE=ON
+setup-test:
+	@bash scripts/setup.sh test
+
+test: setup-test
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Release -DKOVRAMEL_TESTS=ON
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKOVRAMEL_SANITIZE=ON -DKOVRAMEL_TESTS=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-bench: setup
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKOVRAMEL_TESTS=OFF > /dev/null
+	@test -f $(BUILD)/kovramel || cmake --build $(BUILD) -j $(JOBS) --target kovramel > /dev/null
+	bash scripts/uninstall.sh $(BUILD) $(PREFIX)
+
+bench:
+	@bash scripts/setup.sh bench
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKOVRAMEL_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS) --target kovramel_bench
 	./$(BUILD)/kovramel_bench
 
-fuzz: setup
+fuzz:
+	@bash scripts/setup.sh fuzz
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVRAMEL_FUZZ=ON -DKOVRAMEL_TESTS=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	bash scripts/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)

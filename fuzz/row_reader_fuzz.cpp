@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TextInput in;
     int error = 0;
     if (!text_input_open(in, g_path, error)) return 0;
-    RowSource source{&in, "FUZZ.DAT", (options & 1) != 0, g_work.recall_lines};
+    RowSource source{&in, "FUZZ.DAT", (options & 1) != 0, g_work.recall_lines, {}};
 
     g_data.variable_count = 0;
     g_data.observation_count = 0;

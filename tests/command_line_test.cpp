@@ -83,3 +83,97 @@ TEST(CommandLineProgram, QuestionMarkLaterIsIgnored)
     EXPECT_NE(r.out.find(" DATE: "), std::string::npos);
     EXPECT_NE(r.out.find("   ELAPSED: "), std::string::npos);
 }
+
+// Names on the command line are UTF-8, as the shell passes them: /i finds the
+// file of that name and /o creates the file of that name.
+TEST(CommandLineProgram, NamesAreUtf8)
+{
+    TempDir dir;
+    write_file(dir.file("\u00c4\u00d6.DAT"), "X Y\n1 2\n2 3\n3 5\n4 4\n");
+    // The offered names, names in the file, no echo, the offered output name,
+    // no formfeed, no margin, no listing, one regression, END, no new start.
+    RunResult r = run_kovramel({.args = {"/i\u00c4\u00d6.DAT", "/o\u00c5.LIS"},
+                                .input = "\n\n\n\n\n\n\n\nY\nX\n\n\n\n\nEND\n\n",
+                                .cwd = dir.path});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("INPUT FILE NAME? \u00c4\u00d6.DAT\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("NOT FOUND"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("OUTPUT FILE NAME? \u00c5.LIS\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("FILE " + dir.path + "/\u00c5.LIS READY"), std::string::npos) << r.out;
+    std::string report = read_file(dir.file("\u00c5.LIS"));
+    EXPECT_NE(report.find("\n" + dir.path + "/\u00c4\u00d6.DAT\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("READY"), std::string::npos) << report;
+}
+
+TEST(CommandLineProgram, LinuxStyleHelpAndVersion)
+{
+    const RunResult slash = run_kovramel({.args = {"/h"}});
+    ASSERT_EQ(slash.status, 0);
+    for (const char* param : {"--help", "-h"}) {
+        RunResult r = run_kovramel({.args = {param}});
+        EXPECT_EQ(r.status, 0) << param;
+        EXPECT_EQ(r.out, slash.out) << param;
+        EXPECT_EQ(r.err, "") << param;
+    }
+    RunResult version = run_kovramel({.args = {"--version"}});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "kovramel 1.6\n");
+    // Later on the line they are ordinary ignored parameters: the dialogue starts.
+    for (const char* param : {"--help", "-h", "--version"}) {
+        RunResult r = run_kovramel({.args = {"/c4", param}});
+        EXPECT_EQ(r.status, 2) << param;
+        EXPECT_NE(r.out.find("INPUT FROM FILE (n,Y)? "), std::string::npos) << param;
+    }
+    // The command line is still read whole first: a bad /c value wins.
+    RunResult refused = run_kovramel({.args = {"--version", "/c99"}});
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_NE(refused.out.find("/c switch value out of range [1..15]"), std::string::npos);
+}
+
+namespace {
+
+// Runs the program with its standard output on /dev/full, or closed.
+kv_test::ChildOutput run_with_broken_output(const std::vector<std::string>& args, bool closed)
+{
+    kv_test::ChildOptions options;
+    options.capture_stderr = true;
+    options.timeout_seconds = 30;
+    return kv_test::run_child(options, [&] {
+        if (closed) {
+            ::close(STDOUT_FILENO);
+        } else {
+            int full = ::open("/dev/full", O_WRONLY);
+            if (full < 0 || ::dup2(full, STDOUT_FILENO) < 0) _exit(126);
+            ::close(full);
+        }
+        std::vector<std::string> text = {KOVRAMEL_BINARY};
+        text.insert(text.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : text) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        _exit(127);
+    });
+}
+
+}  // namespace
+
+TEST(CommandLineProgram, TextThatCannotBeWrittenIsAFailure)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool closed;
+    };
+    const Case cases[] = {
+        {{"/h"}, false}, {{"--help"}, false}, {{"?"}, true}, {{"--version"}, false},
+        {{"--version"}, true}, {{"/c8x"}, false}, {{"/c0"}, true},
+    };
+    for (const Case& c : cases) {
+        kv_test::ChildOutput r = run_with_broken_output(c.args, c.closed);
+        const std::string what = c.args[0] + (c.closed ? " (closed)" : " (/dev/full)");
+        EXPECT_FALSE(r.timed_out) << what;
+        EXPECT_EQ(r.status, 3) << what;
+        const char* reason = c.closed ? "Bad file descriptor" : "No space left on device";
+        EXPECT_EQ(r.err, std::string("kovramel: cannot write to standard output: ") + reason + "\n") << what;
+    }
+}

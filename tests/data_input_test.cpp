@@ -159,6 +159,20 @@ std::vector<std::string> pieces(const std::vector<std::string>& lines, const std
     return parts;
 }
 
+// Whether the lines occur in this order, each as a whole line of the output
+// (attention signals left out).
+bool whole_lines_in_order(const std::string& out, const std::vector<std::string>& expected)
+{
+    std::vector<std::string> lines = output_lines(out);
+    std::size_t at = 0;
+    for (const std::string& e : expected) {
+        while (at < lines.size() && lines[at] != e) ++at;
+        if (at == lines.size()) return false;
+        ++at;
+    }
+    return true;
+}
+
 TEST(DataFiles, EachBrokenFileGivesItsMessageAndTheAgainQuestion)
 {
     std::vector<Fixture> list = data_fixtures();
@@ -176,6 +190,10 @@ TEST(DataFiles, EachBrokenFileGivesItsMessageAndTheAgainQuestion)
         std::vector<std::string> parts = pieces(f.lines, f.file);
         parts.push_back("AGAIN (from the beginning of the program)");
         EXPECT_TRUE(in_order(r.out, parts)) << r.out;
+        // Each message stands on a line of its own: nothing runs onto "Wait" and its dots.
+        std::vector<std::string> whole;
+        for (const std::string& line : f.lines) whole.push_back(kv_test::with_file_name(line, FIXTURES + "/" + f.file));
+        EXPECT_TRUE(whole_lines_in_order(r.out, whole)) << r.out;
         EXPECT_GE(bell_count(r.out), 1);
     }
 }
@@ -188,7 +206,7 @@ TEST(DataFiles, EchoShowsEveryLineBeforeTheError)
     options.input = "\n\n\ny\n\n";
     RunResult r = run_kovramel(options);
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(in_order(r.out, {"ECHO INPUT ON SCREEN", "\nVARIABLES> X Y Z\n", "Wait", "OBSERV001> 1 & 2 3\n",
+    EXPECT_TRUE(in_order(r.out, {"ECHO INPUT ON SCREEN", "\nVARIABLES> X Y Z\nWait\nOBSERV001> 1 & 2 3\n",
                                  "ERROR IN FILE ", "misplace.dat\n", "MISPLACED CONTINUATION MARK (& or * or \\)"}))
         << r.out;
     // With the echo on no dots are written.
@@ -217,9 +235,8 @@ TEST(DataFiles, NationalLettersInEveryEncoding)
         EXPECT_TRUE(in_order(report, {"OBSERVATION 2", "missing", "OBSERVATION 4", "READY"})) << report;
         listings.push_back(report.substr(listing));
     }
-    ASSERT_EQ(listings.size(), 3u);
-    EXPECT_EQ(listings[1], listings[0]);
-    EXPECT_EQ(listings[2], listings[0]);
+    ASSERT_EQ(listings.size(), 4u);
+    for (const std::string& listing : listings) EXPECT_EQ(listing, listings[0]);
 }
 
 TEST(TypedData, RowsAreAskedAgainUntilValid)

@@ -123,10 +123,11 @@ TEST(Session, RegressionToAReportFile)
         << r.out;
 
     std::string report = read_file(out_name);
-    std::string upper_input = dir.path + "/STACKLOS.DAT";
-    for (char& c : upper_input) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    // The header names the input file as it is on disk (the scratch directory's name is lower case).
+    std::string input_path = dir.path + "/STACKLOS.DAT";
+    EXPECT_TRUE(file_exists_at(input_path));
     EXPECT_TRUE(in_order(report, {"\n\n\n\nVernaluxis: LAD-Regression for PC compatibles by ",
-                                  "\n" + upper_input + "\n",
+                                  "\n" + input_path + "\n",
                                   " Stack loss of a plant oxidising ammonia to nitric acid (Brownlee, 1965)\n",
                                   "LAD REGRESSION ANALYSIS ESTIMATION RESULTS\n",
                                   "     VARIABLE         COEFF       STD.ERR       t-VALUE      Prob>|t|\n",

@@ -63,10 +63,31 @@ DialogueState& dialogue()
 
 // ---- screen text -------------------------------------------------------------
 
-void write_text(std::string_view cp437) { con_write(cp437); }
+void end_progress_line()
+{
+    DialogueState& state = dialogue();
+    if (!state.progress_line_open) return;
+    state.progress_line_open = false;
+    if (con_column() > 1) con_line_end();
+}
+
+void begin_progress_line(std::string_view cp437)
+{
+    write_text(cp437);
+    dialogue().progress_line_open = true;
+}
+
+void write_progress_mark(std::string_view cp437) { con_write(cp437); }
+
+void write_text(std::string_view cp437)
+{
+    end_progress_line();
+    con_write(cp437);
+}
 
 void write_line(std::string_view cp437)
 {
+    end_progress_line();
     con_write(cp437);
     con_line_end();
 }
@@ -84,7 +105,11 @@ void write_help(std::initializer_list<std::string_view> lines)
     con_set_text_colour(NORMAL_COLOUR);
 }
 
-void attention_signal() { con_bell(); }
+void attention_signal()
+{
+    end_progress_line();
+    con_bell();
+}
 
 void flush_type_ahead() { con_flush_type_ahead(); }
 

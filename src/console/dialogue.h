@@ -21,6 +21,7 @@ constexpr int ANSWER_WIDTH = 79;
 struct DialogueState {
     Real start_time = 0;
     std::string shared_recall_text;
+    bool progress_line_open = false;  // "Wait" and its dots stand on the current line
 };
 DialogueState& dialogue();
 
@@ -29,6 +30,14 @@ DialogueState& dialogue();
 void write_text(std::string_view cp437);            // no line end
 void write_line(std::string_view cp437 = {});       // text and a line end
 void set_normal_colours();                          // NORMAL_COLOUR on BACKGROUND_COLOUR
+
+// A progress line ("Wait" and a dot now and then) is held open for its marks
+// only: any other text, a bell or a question written while it is open starts
+// on a fresh line, so nothing runs onto the marks.
+void begin_progress_line(std::string_view cp437);
+void write_progress_mark(std::string_view cp437);
+// Ends the progress line when it is still open.
+void end_progress_line();
 // A help text: HELP_COLOUR, the lines, then NORMAL_COLOUR again.
 void write_help(std::initializer_list<std::string_view> lines);
 
@@ -44,6 +53,13 @@ EditorAnswer EDREABLN(std::string_view prompt, std::string_view recall_text,
                       std::string_view default_text, int width);
 // Form without a default text.
 EditorAnswer EDREABLN(std::string_view prompt, std::string_view recall_text, int width);
+
+// The editor of the file-name questions: EDREABLN with a field that scrolls
+// sideways, so that a name as long as a path may be (MAX_PATH_TEXT_LENGTH)
+// can be typed, recalled, offered as the default and edited; the editing keys
+// are those of EDREABLN.
+EditorAnswer edit_file_name(std::string_view prompt, std::string_view recall_text,
+                            std::string_view default_text, int width);
 
 // EDREABLN (full form, width ANSWER_WIDTH) asked until it is not aborted:
 // every abort request goes to confirm_abort, and the same call is made again

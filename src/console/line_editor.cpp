@@ -9,12 +9,37 @@ namespace {
 constexpr int FIRST_PRINTABLE = 32;
 constexpr int LAST_PRINTABLE = 254;
 
-// Room for the answer: its last character may stand in the width's column.
-std::size_t answer_room(const LineEditor& e)
+// The columns of the field: its last character may stand in the width's column.
+int field_columns(const LineEditor& e)
 {
     int room = e.width - e.start_column + 1;
-    if (room < 0) room = 0;
-    return std::min(static_cast<std::size_t>(room), MAX_TEXT_LENGTH);
+    return room < 0 ? 0 : room;
+}
+
+// Room for the answer: the field, or a scrolling field's own length.
+std::size_t answer_room(const LineEditor& e)
+{
+    if (e.scrolling) return e.max_length;
+    return std::min(static_cast<std::size_t>(field_columns(e)), MAX_TEXT_LENGTH);
+}
+
+// A scrolling field follows the cursor: the character under it is always
+// shown, the cursor stands after the last column only at the end of the text,
+// and no columns are left empty while text is hidden to the left.
+void follow_cursor(LineEditor& e)
+{
+    if (!e.scrolling) return;
+    const int field = field_columns(e);
+    const int length = static_cast<int>(e.text.size());
+    const int index = e.cursor_column - e.start_column;
+    const int before = e.view_offset;
+    int offset = e.view_offset;
+    if (offset > 0 && length - offset < field) offset = std::max(0, length - field);
+    const int last = index == length ? field : field - 1;
+    if (index < offset) offset = index;
+    if (index - offset > last) offset = index - last;
+    e.view_offset = offset;
+    if (offset != before) e.redraw = LineRedraw::WholeLine;
 }
 
 int end_column(const LineEditor& e)
@@ -90,7 +115,7 @@ EditStatus feed_extended(LineEditor& e, int scan)
         if (e.cursor_column > e.start_column) e.cursor_column -= 1;
         break;
     case SCAN_RIGHT:
-        if (e.cursor_column < e.width && e.cursor_column < end_column(e)) e.cursor_column += 1;
+        if ((e.scrolling || e.cursor_column < e.width) && e.cursor_column < end_column(e)) e.cursor_column += 1;
         break;
     case SCAN_UP: recall(e); break;
     case SCAN_INS:
@@ -111,6 +136,75 @@ bool line_editor_fits(std::string_view prompt, std::string_view default_text, in
     return start_column + static_cast<long>(default_text.size()) <= width;
 }
 
+std::string line_echo_update(std::string_view old_text, int old_index, std::string_view new_text,
+                             int new_index)
+{
+    auto back = [](int n) { return std::string(static_cast<std::size_t>(std::max(0, n)), '\b'); };
+    if (old_text == new_text) {
+        if (new_index >= old_index) {
+            return std::string(new_text.substr(static_cast<std::size_t>(old_index),
+                                               static_cast<std::size_t>(new_index - old_index)));
+        }
+        return back(old_index - new_index);
+    }
+    std::size_t same = 0;
+    while (same < old_text.size() && same < new_text.size() && old_text[same] == new_text[same]) ++same;
+    int from = std::min({static_cast<int>(same), old_index, new_index});
+    std::string out = back(old_index - from);
+    if (old_text.size() == new_text.size()) {
+        // Only the changed characters are written (an overwrite), then the cursor moves.
+        std::size_t end = new_text.size();
+        while (end > same && old_text[end - 1] == new_text[end - 1]) --end;
+        int at = std::max(from, static_cast<int>(end));
+        out += new_text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(at - from));
+        if (new_index >= at) {
+            out += new_text.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(new_index - at));
+        } else {
+            out += back(at - new_index);
+        }
+        return out;
+    }
+    out += new_text.substr(static_cast<std::size_t>(from));
+    int blanks = std::max(0, static_cast<int>(old_text.size()) - static_cast<int>(new_text.size()));
+    out.append(static_cast<std::size_t>(blanks), ' ');
+    out += back(static_cast<int>(new_text.size()) + blanks - new_index);
+    return out;
+}
+
+bool scrolling_line_editor_fits(std::string_view prompt, int width)
+{
+    return static_cast<long>(prompt.size()) + 1 <= width;
+}
+
+LineEditor start_scrolling_line_editor(std::string_view prompt, std::string_view recall_text,
+                                       std::string_view default_text, int width,
+                                       std::size_t max_length)
+{
+    LineEditor e;
+    e.prompt = cut_text(std::string(prompt));
+    e.start_column = static_cast<int>(e.prompt.size()) + 1;
+    e.width = width;
+    e.scrolling = true;
+    e.max_length = max_length;
+    e.text = std::string(default_text.substr(0, max_length));
+    e.cursor_column = e.start_column;
+    e.recall_text = std::string(recall_text.substr(0, max_length));
+    return e;
+}
+
+std::string_view visible_text(const LineEditor& e)
+{
+    std::string_view text = e.text;
+    if (!e.scrolling) return text;
+    std::size_t offset = std::min(static_cast<std::size_t>(e.view_offset), text.size());
+    return text.substr(offset, static_cast<std::size_t>(field_columns(e)));
+}
+
+int cursor_screen_column(const LineEditor& e)
+{
+    return e.scrolling ? e.cursor_column - e.view_offset : e.cursor_column;
+}
+
 LineEditor start_line_editor(std::string_view prompt, std::string_view recall_text,
                              std::string_view default_text, int width)
 {
@@ -124,7 +218,9 @@ LineEditor start_line_editor(std::string_view prompt, std::string_view recall_te
     return e;
 }
 
-EditStatus feed(LineEditor& e, Key key)
+namespace {
+
+EditStatus feed_key(LineEditor& e, Key key)
 {
     e.signal = false;
     e.redraw = LineRedraw::None;
@@ -150,6 +246,15 @@ EditStatus feed(LineEditor& e, Key key)
         e.signal = true;  // control codes without a meaning, and 255
     }
     return EditStatus::More;
+}
+
+}  // namespace
+
+EditStatus feed(LineEditor& e, Key key)
+{
+    EditStatus status = feed_key(e, key);
+    follow_cursor(e);
+    return status;
 }
 
 CursorShape editor_cursor_shape(const LineEditor& e, CursorShape saved)

@@ -30,10 +30,20 @@ struct LineEditor {
     int start_column = 1;     // length of the prompt + 1
     int width = 0;            // the largest column the line may use
     std::string text;         // the answer being edited
-    int cursor_column = 1;    // start_column .. start_column + text length
+    // The column the cursor would have if the whole text stood on the line:
+    // start_column .. start_column + text length. Without scrolling it is the
+    // screen column; a scrolling field shows it at cursor_column - view_offset.
+    int cursor_column = 1;
     std::string recall_text;  // offered by Cursor-Up; Esc may replace it
     std::string last_edit;    // the text after the last typing, Backspace or Del
     bool insert_mode = true;
+
+    // A scrolling field (the file-name questions): the text may hold up to
+    // max_length characters, and the field between the start column and the
+    // width shows them from view_offset on.
+    bool scrolling = false;
+    std::size_t max_length = 0;
+    int view_offset = 0;
 
     // Effects of the last key fed.
     bool signal = false;
@@ -48,6 +58,26 @@ bool line_editor_fits(std::string_view prompt, std::string_view default_text, in
 // The record as the editor enters: text = default, cursor on its first character.
 LineEditor start_line_editor(std::string_view prompt, std::string_view recall_text,
                              std::string_view default_text, int width);
+
+// The same with a field that scrolls sideways: the text (the default too) may
+// hold up to max_length characters, and every other key works as on a line
+// that is wide enough. A field needs one column at least (the prompt shorter
+// than the width).
+LineEditor start_scrolling_line_editor(std::string_view prompt, std::string_view recall_text,
+                                       std::string_view default_text, int width,
+                                       std::size_t max_length);
+bool scrolling_line_editor_fits(std::string_view prompt, int width);
+
+// The part of the text the field shows, and the screen column of the cursor.
+std::string_view visible_text(const LineEditor& editor);
+int cursor_screen_column(const LineEditor& editor);
+
+// What a terminal without cursor control (keys from a terminal, the screen
+// output plain) is sent so that it shows the new text and cursor in place of
+// the old: backspaces, the changed text and blanks over what became shorter.
+// Indexes are 0-based positions in the texts.
+std::string line_echo_update(std::string_view old_text, int old_index, std::string_view new_text,
+                             int new_index);
 
 // One key. Done after Enter (text holds the answer); Aborted after Ctrl-C
 // (the answer is empty).

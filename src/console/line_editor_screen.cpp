@@ -4,6 +4,9 @@
 // writes of one key and sends them in one piece before the next key is read.
 // In plain output only the prompt is written at entry, and at Enter the final
 // answer and a line end: the edits in between are applied but not drawn.
+// When the keys come from a terminal although the output is plain (a dumb
+// terminal, or the output piped through tee), the typing is echoed as it
+// happens with backspaces and blanks only, so the user never types blind.
 
 #include <string>
 
@@ -19,7 +22,7 @@ void draw_whole_line(const LineEditor& e)
     con_goto_column(1);
     con_write(std::string(static_cast<std::size_t>(e.width), ' '));
     con_goto_column(1);
-    con_write(e.prompt + e.text);
+    con_write(e.prompt + std::string(visible_text(e)));
 }
 
 void draw(const LineEditor& e)
@@ -28,7 +31,7 @@ void draw(const LineEditor& e)
     case LineRedraw::None: break;
     case LineRedraw::FromStart:
         con_goto_column(e.start_column);
-        con_write(e.text);
+        con_write(visible_text(e));
         break;
     case LineRedraw::WholeLine: draw_whole_line(e); break;
     }
@@ -41,27 +44,39 @@ void draw(const LineEditor& e)
     end_program(EXIT_STATUS_FAILURE);
 }
 
-EditorAnswer edit_line(std::string_view prompt, std::string_view recall_text,
-                       std::string_view default_text, int width)
+EditorAnswer edit_line(LineEditor e)
 {
-    LineEditor e = start_line_editor(prompt, recall_text, default_text, width);
+    end_progress_line();
     const bool screen = console_terminal_output();
+    const bool line_echo = !screen && !console_scripted_input();
+    // The echo shows what the field shows (a scrolling field never passes the
+    // line's end, so backspaces always reach the cursor's place).
+    auto index = [&e] { return cursor_screen_column(e) - e.start_column; };
 
     const CursorShape saved = con_get_cursor_shape();
     con_set_cursor_shape(editor_cursor_shape(e, saved));
 
     con_goto_column(1);
-    con_write(screen ? e.prompt + e.text : e.prompt);
+    con_write(screen ? e.prompt + std::string(visible_text(e)) : e.prompt);
+    // The default is shown with the cursor on its first character.
+    if (line_echo) con_write(line_echo_update("", 0, visible_text(e), 0));
 
     for (;;) {
-        con_goto_column(e.cursor_column);
+        con_goto_column(cursor_screen_column(e));
+        const std::string old_text(visible_text(e));
+        const int old_index = index();
         EditStatus status = feed(e, con_read_key());
         if (e.signal) attention_signal();
         if (screen) draw(e);
+        if (line_echo && status == EditStatus::More) {
+            con_write(line_echo_update(old_text, old_index, visible_text(e), index()));
+        }
         if (e.shape_changed) con_set_cursor_shape(editor_cursor_shape(e, saved));
 
         if (status == EditStatus::Done) {
-            if (!screen) con_write(e.text);
+            if (!screen && !line_echo) con_write(e.text);
+            // A text longer than its field is written whole once it is given.
+            if (line_echo && visible_text(e).size() < e.text.size()) con_write("\r" + e.prompt + e.text);
             con_line_end();
             con_set_cursor_shape(saved);
             return EditorAnswer{e.text, false};
@@ -81,12 +96,21 @@ EditorAnswer EDREABLN(std::string_view prompt, std::string_view recall_text,
 {
     if (!line_editor_fits(prompt, default_text, width))
         range_failure("Out of range error during EDREABLN, Prompt + default too long");
-    return edit_line(prompt, recall_text, default_text, width);
+    return edit_line(start_line_editor(prompt, recall_text, default_text, width));
 }
 
 EditorAnswer EDREABLN(std::string_view prompt, std::string_view recall_text, int width)
 {
     if (!line_editor_fits(prompt, {}, width))
         range_failure("Out of range error during EDREABLN, Prompt too long");
-    return edit_line(prompt, recall_text, {}, width);
+    return edit_line(start_line_editor(prompt, recall_text, {}, width));
+}
+
+EditorAnswer edit_file_name(std::string_view prompt, std::string_view recall_text,
+                            std::string_view default_text, int width)
+{
+    if (!scrolling_line_editor_fits(prompt, width))
+        range_failure("Out of range error during EDREABLN, Prompt too long");
+    return edit_line(start_scrolling_line_editor(prompt, recall_text, default_text, width,
+                                                 MAX_PATH_TEXT_LENGTH));
 }

@@ -71,6 +71,20 @@ Outcome run_editor(const std::string& prompt, const std::string& recall, const s
     return out;
 }
 
+// The same with the scrolling field of the file-name questions.
+Outcome run_scrolling_editor(const std::string& prompt, const std::string& recall, const std::string& def,
+                             const std::string& script, std::size_t max_length = 4095, int width = 79)
+{
+    Outcome out{start_scrolling_line_editor(prompt, recall, def, width, max_length)};
+    for (Key key : keys_of(script)) {
+        out.status = feed(out.editor, key);
+        ++out.keys_used;
+        if (out.editor.signal) ++out.signals;
+        if (out.status != EditStatus::More) break;
+    }
+    return out;
+}
+
 std::string repeated(const std::string& keys, int times)
 {
     std::string all;
@@ -247,5 +261,156 @@ TEST(LineEditor, CursorShapes)
         CursorShape shape = editor_cursor_shape(e, c.saved);
         EXPECT_EQ(shape.start_line, c.expected.start_line);
         EXPECT_EQ(shape.end_line, c.expected.end_line);
+    }
+}
+
+// ---- the scrolling field of the file-name questions ----------------------------------
+
+// "INPUT FILE NAME? " leaves columns 18 to 79 (62 characters) for the answer.
+const std::string FILE_PROMPT = "INPUT FILE NAME? ";
+constexpr int FILE_START = 18;
+
+std::string path_of(std::size_t length)
+{
+    std::string path;
+    for (std::size_t i = 0; i < length; ++i) path += static_cast<char>('a' + i % 26);
+    return path;
+}
+
+TEST(ScrollingLineEditor, LongTextsScrollSideways)
+{
+    struct Case {
+        const char* what;
+        std::string recall, def, keys;
+        std::string text;
+        int cursor_index;   // in the text, 0-based
+        int view_offset;    // characters hidden to the left
+        int signals;
+    };
+    const std::string p100 = path_of(100);
+    const Case cases[] = {
+        {"typing past the field scrolls it", "", "", repeated("x", 100), std::string(100, 'x'), 100, 38, 0},
+        {"a long default is offered whole, shown from its start", "", p100, "", p100, 0, 0, 0},
+        {"End shows its end, the cursor after it in column 80", "", p100, "{End}", p100, 100, 38, 0},
+        {"Home shows the start again", "", p100, "{End}{Home}", p100, 0, 0, 0},
+        {"Right moves past the field's last column", "", p100, repeated("{Right}", 70), p100, 70, 9, 0},
+        {"Left scrolls back to the cursor", "", p100, "{End}" + repeated("{Left}", 80), p100, 20, 20, 0},
+        {"a character typed in the middle", "", p100, repeated("{Right}", 70) + "Z",
+         p100.substr(0, 70) + "Z" + p100.substr(70), 71, 10, 0},
+        {"Del in the middle", "", p100, repeated("{Right}", 70) + "{Del}", p100.substr(0, 70) + p100.substr(71),
+         70, 9, 0},
+        {"Backspace until it fits: nothing stays hidden", "", p100, "{End}" + repeated("{Bs}", 50),
+         p100.substr(0, 50), 50, 0, 0},
+        {"a long recall comes back whole", p100, "", "{Up}", p100, 100, 38, 0},
+        {"Esc clears a long text", "", p100, "{End}{Esc}", "", 0, 0, 0},
+        {"the system's limit: one key more is refused", "", "", repeated("y", 4096), std::string(4095, 'y'), 4095,
+         4095 - 62, 1},
+        {"a longer recall is cut to the limit", std::string(5000, 'r'), "", "{Up}", std::string(4095, 'r'), 4095,
+         4095 - 62, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome out = run_scrolling_editor(FILE_PROMPT, c.recall, c.def, c.keys + "{Enter}");
+        EXPECT_EQ(out.status, EditStatus::Done);
+        EXPECT_EQ(out.editor.text, c.text);
+        EXPECT_EQ(out.editor.cursor_column - out.editor.start_column, c.cursor_index);
+        EXPECT_EQ(out.editor.view_offset, c.view_offset);
+        EXPECT_EQ(out.signals, c.signals);
+        // The field shows the cursor's character, and never more than its columns.
+        int column = cursor_screen_column(out.editor);
+        EXPECT_GE(column, FILE_START);
+        EXPECT_LE(column, 80);
+        EXPECT_LE(visible_text(out.editor).size(), 62u);
+        EXPECT_EQ(std::string(visible_text(out.editor)),
+                  out.editor.text.substr(static_cast<std::size_t>(out.editor.view_offset),
+                                         visible_text(out.editor).size()));
+    }
+}
+
+// While the text fits the field, the scrolling field is the ordinary editor.
+TEST(ScrollingLineEditor, ShortTextsEditAsOnTheOrdinaryLine)
+{
+    const char* scripts[] = {
+        "abc{Left}{Left}X{Enter}",
+        "abc{Home}{Del}{End}{Bs}{Enter}",
+        "abc{Ins}{Home}XY{Right}{Right}{Right}Z{Enter}",
+        "ab{Esc}{Up}c{Enter}",
+        "{Up}{c1}{s59}{Left}q{Enter}",
+        "abc{^C}",
+    };
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        Outcome plain = run_editor(FILE_PROMPT, "old.dat", "d.dat", script);
+        Outcome scrolling = run_scrolling_editor(FILE_PROMPT, "old.dat", "d.dat", script);
+        EXPECT_EQ(scrolling.status, plain.status);
+        EXPECT_EQ(scrolling.editor.text, plain.editor.text);
+        EXPECT_EQ(scrolling.editor.cursor_column, plain.editor.cursor_column);
+        EXPECT_EQ(scrolling.editor.recall_text, plain.editor.recall_text);
+        EXPECT_EQ(scrolling.editor.insert_mode, plain.editor.insert_mode);
+        EXPECT_EQ(scrolling.signals, plain.signals);
+        EXPECT_EQ(scrolling.editor.view_offset, 0);
+    }
+}
+
+// ---- the echo on a terminal without cursor control -----------------------------------
+
+namespace {
+
+// A line of a terminal that knows only backspace: the characters shown and the cursor.
+struct EchoLine {
+    std::string shown;
+    int cursor = 0;
+    void apply(const std::string& bytes)
+    {
+        for (char c : bytes) {
+            if (c == '\b') {
+                if (cursor > 0) --cursor;
+                continue;
+            }
+            if (static_cast<std::size_t>(cursor) < shown.size()) shown[static_cast<std::size_t>(cursor)] = c;
+            else shown.push_back(c);
+            ++cursor;
+        }
+    }
+};
+
+}  // namespace
+
+TEST(LineEcho, TheTerminalShowsTheNewTextAndCursor)
+{
+    struct Case {
+        const char* what;
+        std::string old_text;
+        int old_index;
+        std::string new_text;
+        int new_index;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a character typed at the end", "ab", 2, "abc", 3, "c"},
+        {"a default shown, the cursor on its start", "", 0, "DATA.DAT", 0, "DATA.DAT\b\b\b\b\b\b\b\b"},
+        {"Backspace at the end", "abc", 3, "ab", 2, "\b \b"},
+        {"Left", "abc", 3, "abc", 2, "\b"},
+        {"Right writes the character passed", "abc", 1, "abc", 2, "b"},
+        {"Home", "abc", 3, "abc", 0, "\b\b\b"},
+        {"a character inserted in the middle", "abc", 1, "aXbc", 2, "Xbc\b\b"},
+        {"Del in the middle", "abcd", 1, "acd", 1, "cd \b\b\b"},
+        {"Esc clears the line", "abc", 2, "", 0, "\b\b   \b\b\b"},
+        {"Cursor-Up recalls a longer text", "ab", 1, "recall", 6, "\brecall"},
+        {"overwrite mode", "abc", 0, "Xbc", 1, "X"},
+        {"overwrite in the middle", "abcd", 1, "aXcd", 2, "X"},
+        {"a recall of the same length", "abcd", 4, "wxyz", 4, "\b\b\b\bwxyz"},
+        {"Esc and a recall of the same length from the start", "abcd", 0, "abXd", 4, "abXd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = line_echo_update(c.old_text, c.old_index, c.new_text, c.new_index);
+        EXPECT_EQ(bytes, c.bytes);
+        EchoLine line{c.old_text, c.old_index};
+        line.apply(bytes);
+        EXPECT_EQ(line.cursor, c.new_index);
+        std::string tail = line.shown.substr(std::min(line.shown.size(), c.new_text.size()));
+        EXPECT_EQ(line.shown.substr(0, c.new_text.size()), c.new_text);
+        EXPECT_EQ(tail.find_first_not_of(' '), std::string::npos) << "|" << line.shown << "|";
     }
 }

@@ -29,6 +29,9 @@ struct RowSource {
     std::string file_name;          // shown in "ERROR IN FILE " and "PREMATURE END OF FILE "
     bool echo = false;
     std::string* recall_lines = nullptr;  // [1..RECALL_LINES], the keyboard recall lines
+    // Set with every row read: what each question mark of the row stands for,
+    // in order (U'?' for a question mark that is one; see TextInput).
+    std::u32string row_question_marks;
 };
 
 struct DataRow {
@@ -42,6 +45,11 @@ std::string upper_case_text(std::string_view text);
 // Text from a file as it may be shown on the screen: control characters
 // (codes below 32 and 127) are written in caret form (^I, ^[, ^?).
 std::string displayable_text(std::string_view text);
+// An illegal character of a row as its message names it: the character itself
+// when it shows as one; its code (U+20AC) when it does not, as a character
+// that code page 437 lacks (`stands_for`, read as "?") or the no-break space;
+// control characters in caret form.
+std::string illegal_character_name(unsigned char c, char32_t stands_for);
 
 DataRow read_data_row(RowSource& source, bool observation_mode, int observation_number,
                       std::string& header_comment);

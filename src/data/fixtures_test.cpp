@@ -34,7 +34,7 @@ DataSetRun read_data_set(const std::string& file)
         TextInput in;
         int error = 0;
         if (!text_input_open(in, FIXTURES + file, error)) return std::string("cannot open");
-        RowSource source{&in, file, false, storage.work.reader.recall_lines};
+        RowSource source{&in, file, false, storage.work.reader.recall_lines, {}};
         if (read_name_row(source, data.header_comment, data.names, data.variable_count,
                           storage.work.reader.row_items)) {
             return std::string("failed");
@@ -80,7 +80,8 @@ TEST(DataFixtures, EachBrokenFileGivesItsMessage)
         }
         EXPECT_EQ(run.result, "failed");
         std::string expected;
-        for (const std::string& line : f.lines) expected += kv_test::with_file_name(line, f.file) + "\n";
+        // The README is UTF-8; the screen text here is code page 437.
+        for (const std::string& line : f.lines) expected += utf8_to_cp437(kv_test::with_file_name(line, f.file)) + "\n";
         EXPECT_NE(without_bells(run.out).find(expected), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("<BEL>"), std::string::npos);
     }

@@ -51,10 +51,17 @@ bool check_row_characters(std::string_view row, bool observation_mode, const Row
         for (char c : row) any_letter = any_letter || is_letter(static_cast<unsigned char>(c));
         if (!any_letter) return refuse("VARIABLE NAME(S) MISSING, AT LEAST ONE LETTER REQUIRED");
     }
-    for (char c : row) {
-        if (!allowed_in_row(static_cast<unsigned char>(c), observation_mode)) {
-            return refuse("ILLEGAL CHARACTER " + displayable_text(std::string_view(&c, 1)));
+    std::size_t question_marks = 0;
+    for (char ch : row) {
+        auto c = static_cast<unsigned char>(ch);
+        if (!allowed_in_row(c, observation_mode)) {
+            char32_t stands_for = U'?';
+            if (c == '?' && source != nullptr && question_marks < source->row_question_marks.size()) {
+                stands_for = source->row_question_marks[question_marks];
+            }
+            return refuse("ILLEGAL CHARACTER " + illegal_character_name(c, stands_for));
         }
+        if (c == '?') ++question_marks;
     }
     return true;
 }

@@ -181,7 +181,7 @@ NameRowRun read_names(const std::string& content, const std::string& keys = "")
         int error = 0;
         if (from_file && !text_input_open(in, path, error)) return std::string("open failed");
         std::string recall[RECALL_LINES + 1];
-        RowSource source{from_file ? &in : nullptr, "NAMES.DAT", false, recall};
+        RowSource source{from_file ? &in : nullptr, "NAMES.DAT", false, recall, {}};
         std::string header = "left from before";
         std::string names[MAX_VARIABLES + 1];
         std::string items[MAX_VARIABLES + 1];
@@ -253,3 +253,30 @@ TEST(ReadNameRow, KeyboardAsksAgainUntilTheRowIsValid)
 }
 
 }  // namespace
+
+// An illegal character is named as it shows: itself when it is visible, its
+// code when it is not (a character code page 437 lacks, read as "?", and the
+// no-break space), control characters in caret form.
+TEST(IllegalCharacterName, AsItShows)
+{
+    struct Case {
+        unsigned char c;
+        char32_t stands_for;
+        std::string name;
+    };
+    const Case cases[] = {
+        {'/', U'/', "/"},
+        {'E', U'E', "E"},
+        {'?', U'?', "?"},
+        {0xAB, U'\u00BD', "\xAB"},  // the CP437 one-half sign
+        {'?', U'\u20AC', "U+20AC"},
+        {'?', U'\U0001F600', "U+1F600"},
+        {'?', U'\u0100', "U+0100"},
+        {0xFF, U'\u00A0', "U+00A0"},
+        {'\r', U'\r', "^M"},
+        {0x7F, U'\u2302', "^?"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(illegal_character_name(c.c, c.stands_for), c.name) << static_cast<int>(c.c);
+    }
+}

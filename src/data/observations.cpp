@@ -134,7 +134,7 @@ bool read_observations(RowSource& source, DataMatrix& data, ReaderWork& work)
             continue;
         }
         store_observation(data, work, items);
-        if (from_file && !source.echo && data.observation_count % DOT_EVERY == 0) write_text(".");
+        if (from_file && !source.echo && data.observation_count % DOT_EVERY == 0) write_progress_mark(".");
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "console/dialogue.h"
 #include "data/data_input.h"
+#include "platform/cp437.h"
 #include "support/runtime_error.h"
 
 namespace {
@@ -102,6 +103,7 @@ enum class LineStep { Next, Restart, Fail, EndOfData, RowComplete };
 
 struct RowState {
     std::string row;
+    std::u32string question_marks;  // what each "?" of the row stands for
     bool continuation_pending = false;
     int line_counter = 0;
 };
@@ -119,7 +121,7 @@ void write_error_in_file(const RowSource& source)
 
 // Steps 7 to 15 for one physical line that has been read.
 LineStep take_line(RowSource& source, bool observation_mode, std::string& header_comment,
-                   const std::string& raw, RowState& state)
+                   const std::string& raw, const std::u32string& raw_question_marks, RowState& state)
 {
     if (raw.size() > static_cast<std::size_t>(MAX_LINE_LENGTH)) {
         attention_signal();
@@ -161,6 +163,12 @@ LineStep take_line(RowSource& source, bool observation_mode, std::string& header
         return refused(source);
     }
     state.row += line;
+    // The line keeps a prefix of the raw line's characters, so its question
+    // marks are the first ones of the raw line.
+    std::size_t marks = static_cast<std::size_t>(std::count(line.begin(), line.end(), '?'));
+    for (std::size_t k = 0; k < marks; ++k) {
+        state.question_marks.push_back(k < raw_question_marks.size() ? raw_question_marks[k] : U'?');
+    }
     return m > 0 ? LineStep::Next : LineStep::RowComplete;
 }
 
@@ -216,6 +224,19 @@ std::string displayable_text(std::string_view text)
     return out;
 }
 
+std::string illegal_character_name(unsigned char c, char32_t stands_for)
+{
+    constexpr unsigned char NO_BREAK_SPACE = 255;
+    char32_t code = 0;
+    if (c == '?' && stands_for != U'?') code = stands_for;
+    else if (c == NO_BREAK_SPACE) code = cp437_to_unicode(c);
+    if (code == 0) return displayable_text(std::string_view(reinterpret_cast<const char*>(&c), 1));
+    static const char DIGITS[] = "0123456789ABCDEF";
+    std::string hex;
+    for (char32_t v = code; v != 0 || hex.size() < 4; v >>= 4) hex.insert(hex.begin(), DIGITS[v & 0xF]);
+    return "U+" + hex;
+}
+
 DataRow read_data_row(RowSource& source, bool observation_mode, int observation_number,
                       std::string& header_comment)
 {
@@ -241,9 +262,11 @@ DataRow read_data_row(RowSource& source, bool observation_mode, int observation_
         if (state.line_counter < MAX_LINE_COUNTER) ++state.line_counter;
 
         std::string line;
+        std::u32string question_marks;
         if (from_file) {
             if (source.echo) write_text(shown + "> ");
             line = read_file_line(source);
+            question_marks = source.file->question_marks;
         } else {
             line = read_answer(shown + "> ", source.recall_lines[state.line_counter], "");
             if (line != "?") source.recall_lines[state.line_counter].assign(line, 0, MAX_TEXT_LENGTH);
@@ -255,7 +278,7 @@ DataRow read_data_row(RowSource& source, bool observation_mode, int observation_
             }
         }
 
-        switch (take_line(source, observation_mode, header_comment, line, state)) {
+        switch (take_line(source, observation_mode, header_comment, line, question_marks, state)) {
         case LineStep::Next:
             break;
         case LineStep::Restart:
@@ -269,6 +292,7 @@ DataRow read_data_row(RowSource& source, bool observation_mode, int observation_
             return result;
         case LineStep::RowComplete:
             result.text = std::move(state.row);
+            source.row_question_marks = std::move(state.question_marks);
             return result;
         }
     }

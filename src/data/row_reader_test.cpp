@@ -49,7 +49,7 @@ Reading read_file_rows(const std::string& content, bool observation_mode, int ma
         int error = 0;
         if (!text_input_open(in, path, error)) return std::string("open failed");
         std::string recall[RECALL_LINES + 1];
-        RowSource source{&in, FILE_NAME, echo, recall};
+        RowSource source{&in, FILE_NAME, echo, recall, {}};
         std::string header;
         std::string result;
         for (int n = 1; n <= max_rows; ++n) {
@@ -83,7 +83,7 @@ KeyboardReading read_keyboard_rows(const std::string& keys, bool observation_mod
 {
     ChildRun run = run_in_child(keys, [&]() {
         std::string recall[RECALL_LINES + 1];
-        RowSource source{nullptr, "", false, recall};
+        RowSource source{nullptr, "", false, recall, {}};
         std::string header;
         std::string result;
         for (int i = 0; i < rows; ++i) {

@@ -2,6 +2,7 @@
 // axes, written into the report like any other text.
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "console/dialogue.h"
@@ -20,6 +21,9 @@ constexpr char OBSERVATION_CELL = 'X';
 constexpr char RESIDUAL_CELL = 'R';
 constexpr int LABEL_GAP = 14;
 constexpr int LABEL_INDENT = 4;
+// How far below the minimum spread, in units of the values' last place, a
+// spread still counts as reaching it.
+constexpr Real SPREAD_ROUNDING_ULPS = 16;
 
 [[noreturn]] void range_program_error(std::string_view module)
 {
@@ -91,7 +95,12 @@ int ask_axis_variable(std::string_view prompt, const DataMatrix& data, void (*he
 
 void widen_flat_range(Real& low, Real& high)
 {
-    if (std::fabs(high - low) >= MIN_AXIS_SPREAD) return;
+    // Decimal values are not exact in binary: 0.35 - 0.30 comes out just below
+    // 0.05. The shortfall is a few units in the last place of the values, so
+    // the spread is compared with that much room.
+    const Real magnitude = std::fmax(std::fmax(std::fabs(low), std::fabs(high)), MIN_AXIS_SPREAD);
+    const Real room = SPREAD_ROUNDING_ULPS * std::numeric_limits<Real>::epsilon() * magnitude;
+    if (std::fabs(high - low) >= MIN_AXIS_SPREAD - room) return;
     if (std::fabs(low) < 1) {
         low = -2;
         high = 2;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/dialogue.h"
+#include "data/data_input.h"
 #include "diagrams/diagrams.h"
 #include "diagrams/diagrams_test_support.h"
 #include "report/report_writer.h"
@@ -59,6 +60,40 @@ TEST(WidenFlatRange, FlatRangesAreWidenedAndOthersKept)
         widen_flat_range(low, high);
         EXPECT_EQ(low, c.want_low) << c.low << " .. " << c.high;
         EXPECT_EQ(high, c.want_high) << c.low << " .. " << c.high;
+    }
+}
+
+// Spreads written in decimals, read by the data reader: exactly 0.05 keeps its
+// own axis at any magnitude, however the binary values round; a spread that is
+// really smaller is widened.
+TEST(WidenFlatRange, DecimalSpreadOfExactlyFiveHundredthsIsKept)
+{
+    struct Case {
+        const char* low;
+        const char* high;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"0.30", "0.35", true},   // 0.35 - 0.30 is 0.04999999999999999 in binary
+        {"-0.35", "-0.30", true},
+        {"0.95", "1.00", true},
+        {"1.05", "1.10", true},
+        {"-3.25", "-3.20", true},
+        {"1000.35", "1000.40", true},
+        {"12345678.15", "12345678.20", true},
+        {"0.30", "0.3499", false},
+        {"1000.35", "1000.3999", false},
+        {"-0.35", "-0.3001", false},
+    };
+    for (const Case& c : cases) {
+        Real low = 0;
+        Real high = 0;
+        ASSERT_TRUE(parse_real(c.low, low));
+        ASSERT_TRUE(parse_real(c.high, high));
+        const Real read_low = low;
+        const Real read_high = high;
+        widen_flat_range(low, high);
+        EXPECT_EQ(low == read_low && high == read_high, c.kept) << c.low << " .. " << c.high;
     }
 }
 
@@ -261,7 +296,7 @@ TEST(CharacterDiagram, NormalDiagramWithPredictedValuesInAReportFile)
     for (int i = 0; i < 4; ++i) EXPECT_EQ(run.report[i], "  ");
     EXPECT_EQ(run.report[4].rfind("  Vernaluxis: LAD-Regression", 0), 0u);
     EXPECT_EQ(run.report[5], "  Fri-13-October-1995 12:34:56");
-    EXPECT_EQ(run.report[6], "  DATA.DAT");
+    EXPECT_EQ(run.report[6], "  data.dat");
     EXPECT_EQ(run.report[7], "  Five points");
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(run.report[8 + i], "  " + want[i]) << "line " << i;
     // The labels line ends under the last cell.

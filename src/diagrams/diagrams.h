@@ -22,7 +22,8 @@ struct DiagramWork {
 void character_diagram_dialogue(ReportOutput& out, const DataMatrix& data, const ModelSpec& model,
                                 const LadResult& result, DiagramWork& work);
 // Returns normally after the diagram (or after a failed graphics start that does not end the program).
-void graphics_diagram_dialogue(const DataMatrix& data, const ModelSpec& model,
+// A picture file never replaces the input file or the open report file of `out`.
+void graphics_diagram_dialogue(const ReportOutput& out, const DataMatrix& data, const ModelSpec& model,
                                const LadResult& result, DiagramWork& work, bool& use_cga_graphics);
 void show_low_resolution_help();
 void show_high_resolution_help();

@@ -9,6 +9,8 @@
 #include "diagrams/diagrams.h"
 #include "diagrams/graphics_geometry.h"
 #include "diagrams/graphics_layer.h"
+#include "files/files.h"
+#include "platform/console.h"
 #include "report/number_format.h"
 #include "support/exit_actions.h"
 #include "support/identity.h"
@@ -78,6 +80,7 @@ int start_graphics(bool& use_cga_graphics)
     while (ask_yes_no("USE CGA GRAPHICS", use_cga_graphics ? 'Y' : 'N', use_cga_graphics)) {
         show_graphics_driver_help();
     }
+    const ConsoleMark before_warnings = con_mark();
     write_line("Sorry: Your PC lacks suitable graphics facilities");
     const char* name = adapter_name(detect_graphics_hardware());
     if (name != nullptr) write_line(std::string("Graphics hardware detected as ") + name);
@@ -93,6 +96,9 @@ int start_graphics(bool& use_cga_graphics)
         write_line("Graphics init error: " + graphics_error_text(driver));
         end_program(EXIT_STATUS_FAILURE);
     }
+    // The graphics mode appeared: the warnings were not true, so they do not
+    // stay on the text screen (a transcript keeps them).
+    con_erase_since(before_warnings);
     return result;
 }
 
@@ -183,7 +189,7 @@ void wait_key_and_close_graphics(const PlotGeometry& g)
     close_graphics();
 }
 
-void graphics_diagram_dialogue(const DataMatrix& data, const ModelSpec& model,
+void graphics_diagram_dialogue(const ReportOutput& out, const DataMatrix& data, const ModelSpec& model,
                                const LadResult& result, DiagramWork& work, bool& use_cga_graphics)
 {
     DiagramChoice choice = ask_diagram_choice(data);
@@ -194,6 +200,9 @@ void graphics_diagram_dialogue(const DataMatrix& data, const ModelSpec& model,
     DiagramSeries series = prepare_diagram_series(choice, data, model, result, work, skip);
     if (!check_plotted_observations(series)) return;
 
+    const bool report_file = out.stream.open && out.stream.kind == ReportKind::File;
+    graphics_protect_files(out.input_file_name.empty() ? std::string() : system_path(out.input_file_name),
+                           report_file ? out.stream.fd : -1);
     register_display_drivers();
     start_graphics(use_cga_graphics);
     draw_status_lines();

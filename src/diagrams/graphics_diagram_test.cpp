@@ -13,6 +13,7 @@
 #include "diagrams/graphics_geometry.h"
 #include "diagrams/graphics_layer.h"
 #include "platform/framebuffer.h"
+#include "platform/presenter.h"
 
 namespace {
 
@@ -22,6 +23,13 @@ using diagrams_test::MISSING;
 using diagrams_test::run_in_child;
 using diagrams_test::Scenario;
 using diagrams_test::ScratchDir;
+
+// A session whose report goes to the screen.
+const ReportOutput& screen_report()
+{
+    static const ReportOutput out{};
+    return out;
+}
 
 TEST(GraphicsGeometry, CgaAndVgaModes)
 {
@@ -173,7 +181,7 @@ GraphicsRun draw(Scenario& s, const std::string& keys, const std::string& image 
     run.child = run_in_child(
         [&] {
             bool cga = use_cga;
-            graphics_diagram_dialogue(s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, cga);
+            graphics_diagram_dialogue(screen_report(), s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, cga);
             write_line(cga ? "CGA SETTING Y" : "CGA SETTING N");
             write_line("NEXT ANSWER " + read_answer("AFTER? ", ""));
         },
@@ -341,8 +349,98 @@ TEST(GraphicsDiagram, AnUnwritableImageFileIsToldAndTheDiagramEndsNormally)
     GraphicsRun run = draw(s, "n\nX\nY\nn\n\nkNEXT\n", "no-such-directory/p.pbm");
     EXPECT_EQ(run.child.status, 0);
     EXPECT_NE(run.child.screen.find("\aGRAPHICS FILE "), std::string::npos) << run.child.screen;
-    EXPECT_NE(run.child.screen.find("no-such-directory/p.pbm NOT WRITTEN\n"), std::string::npos);
+    EXPECT_NE(run.child.screen.find("no-such-directory/p.pbm NOT WRITTEN: No such file or directory\n"),
+              std::string::npos);
     EXPECT_NE(run.child.screen.find("NEXT ANSWER NEXT"), std::string::npos);
+}
+
+// ---- the text rendering of the terminals without sixel graphics ----------------------------
+
+// The code points of one line of a text picture.
+std::u32string cells_of(const std::string& line)
+{
+    std::u32string cells;
+    for (std::size_t i = 0; i < line.size();) {
+        const unsigned char lead = static_cast<unsigned char>(line[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        for (std::size_t k = 1; k < length && i + k < line.size(); ++k) code = (code << 6) | (line[i + k] & 0x3F);
+        cells.push_back(code);
+        i += length;
+    }
+    return cells;
+}
+
+bool braille(char32_t c) { return c >= 0x2801 && c <= 0x28FF; }
+
+// Every plotted observation, and every predicted circle, shows as dots in the
+// cell of its centre, whatever title and labels the diagram has: none lies
+// under a character.
+TEST(GraphicsTextRendering, EveryPlottedPointStaysVisible)
+{
+    struct Case {
+        const char* what;
+        std::vector<Real> x, y;
+        const char* keys;
+        bool predicted_circles;
+    };
+    const Case cases[] = {
+        {"regression line, an observation top left", {1, 2, 3, 4, 5}, {20, 5, 7, 9, 3}, "n\nX\nY\ny\ny\nk", false},
+        {"predicted circles, the long title", {1, 2, 3, 4, 5}, {20, 5, 7, 9, 3}, "n\nY\nX\ny\ny\nk", true},
+        {"the four corners", {1, 5, 1, 5, 3}, {1, 1, 9, 9, 5}, "n\nX\nY\nn\ny\nk", false},
+        {"residuals", {1, 2, 3, 4, 5}, {20, 5, 7, 9, 3}, "y\nX\ny\nk", false},
+        {"long names", {1, 2, 3, 4, 5}, {3, 9, 1, 9, 3}, "n\nVERTICAL10\nLONGNAME10\ny\ny\nk", true},
+    };
+    for (const Case& c : cases) {
+        Scenario s;
+        ASSERT_TRUE(s.reserved);
+        const bool long_names = std::string(c.what) == "long names";
+        s.set_data({long_names ? "LONGNAME10" : "X", long_names ? "VERTICAL10" : "Y"}, {c.x, c.y});
+        s.set_model(2, {1}, 1, {1.5});
+        ScratchDir dir;
+        ChildRun run = run_in_child(
+            [&] {
+                bool cga = true;
+                graphics_diagram_dialogue(screen_report(), s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, cga);
+                const std::string text = text_picture(graphics_picture(), 25, 80);
+                std::vector<std::u32string> rows;
+                for (std::size_t start = 0; start < text.size();) {
+                    const std::size_t end = text.find('\n', start);
+                    rows.push_back(cells_of(text.substr(start, end - start)));
+                    start = end + 1;
+                }
+                const bool residual = c.keys[0] == 'y';
+                const bool swapped = c.predicted_circles;
+                DiagramChoice choice;
+                choice.residual = residual;
+                choice.x_variable = swapped ? 2 : 1;
+                choice.y_variable = residual ? 0 : swapped ? 1 : 2;
+                choice.include_predicted = !residual;
+                std::uint8_t skip[OBSERVATION_SLOTS + 1] = {};
+                DiagramSeries series = prepare_diagram_series(choice, s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, skip);
+                AxisRange xr;
+                AxisRange yr;
+                diagram_ranges(choice, series, xr, yr);
+                int checked = 0;
+                for (int o = 1; o <= series.observation_count; ++o) {
+                    std::vector<Real> values = {series.vertical[o]};
+                    if (c.predicted_circles) values.push_back(series.predicted[o]);
+                    for (Real v : values) {
+                        Pixel p = cga_pixel(series.horizontal[o], v, xr, yr);
+                        const char32_t shown = rows.at(static_cast<std::size_t>(p.y / GLYPH_SIZE))
+                                                   .at(static_cast<std::size_t>(p.x / GLYPH_SIZE));
+                        if (!braille(shown)) write_line("HIDDEN " + std::to_string(o));
+                        ++checked;
+                    }
+                }
+                write_line("CHECKED " + std::to_string(checked));
+            },
+            c.keys, {{"KOVRAMEL_GRAPHICS", dir.file("p.pbm")}});
+        EXPECT_EQ(run.status, 0) << c.what << "\n" << run.screen;
+        EXPECT_NE(run.screen.find("CHECKED " + std::to_string(c.predicted_circles ? 10 : 5)), std::string::npos)
+            << c.what << "\n" << run.screen;
+        EXPECT_EQ(run.screen.find("HIDDEN"), std::string::npos) << c.what << "\n" << run.screen;
+    }
 }
 
 // ---- without a presenter -------------------------------------------------------------------
@@ -356,7 +454,7 @@ TEST(GraphicsStart, PlainOutputHasNoGraphicsAndTheStartFails)
         ChildRun run = run_in_child(
             [&] {
                 bool cga = true;
-                graphics_diagram_dialogue(s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, cga);
+                graphics_diagram_dialogue(screen_report(), s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, cga);
                 write_line("NOT REACHED");
             },
             std::string("n\nX\nY\nn\n") + cga_answer);
@@ -398,7 +496,7 @@ TEST(GraphicsStart, NoObservationToPlotIsToldBeforeTheGraphicsStart)
     ChildRun run = run_in_child(
         [&] {
             bool cga = true;
-            graphics_diagram_dialogue(s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, cga);
+            graphics_diagram_dialogue(screen_report(), s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, cga);
             write_line("BACK");
         },
         "n\nW\nY\nn\n");

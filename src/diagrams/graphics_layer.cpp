@@ -31,6 +31,8 @@ struct GraphicsState {
     bool empty_fill = true;
     int result = GRAPHICS_OK;
     int failing_driver = 0;
+    PictureFileGuard guard;
+    int files_written = 0;  // picture files of this session, each kept under its own name
 };
 
 GraphicsState& state()
@@ -82,6 +84,33 @@ bool drawing_allowed()
     GraphicsState& s = state();
     if (!s.active) s.result = GRAPHICS_NOT_INITIALISED;
     return s.active;
+}
+
+// What became of a picture file. On a terminal the user is also told where
+// the picture went, and that a key is awaited; a transcript shows failures only.
+void tell_picture_file(const PictureResult& shown)
+{
+    const std::string name = "GRAPHICS FILE " + utf8_to_cp437(shown.path);
+    switch (shown.outcome) {
+    case PictureOutcome::Shown:
+        return;
+    case PictureOutcome::FileWritten:
+        if (console_terminal_output()) write_line(name + " WRITTEN");
+        break;
+    case PictureOutcome::RefusedInputFile:
+        attention_signal();
+        write_line(name + " NOT WRITTEN: IT IS THE INPUT FILE");
+        break;
+    case PictureOutcome::RefusedReportFile:
+        attention_signal();
+        write_line(name + " NOT WRITTEN: IT IS THE REPORT FILE");
+        break;
+    case PictureOutcome::FileFailed:
+        attention_signal();
+        write_line(name + " NOT WRITTEN: " + utf8_to_cp437(system_error_text(shown.error_number)));
+        break;
+    }
+    if (console_terminal_output()) write_line("PRESS ANY KEY TO CONTINUE");
 }
 
 }  // namespace
@@ -185,15 +214,19 @@ void graphics_text(int x, int y, std::string_view cp437)
     if (drawing_allowed()) fb_text(picture(), x, y, cp437, graphics_colour());
 }
 
+void graphics_protect_files(const std::string& input_path, int report_fd)
+{
+    state().guard.input_path = input_path;
+    state().guard.report_fd = report_fd;
+}
+
 void graphics_show_and_wait_key()
 {
     GraphicsState& s = state();
     if (s.active) {
-        int error_number = 0;
-        if (!present_picture(s.presenter, picture(), error_number)) {
-            attention_signal();
-            write_line("GRAPHICS FILE " + utf8_to_cp437(s.presenter.image_path) + " NOT WRITTEN");
-        }
+        PictureResult shown = present_picture(s.presenter, picture(), s.guard, s.files_written + 1);
+        tell_picture_file(shown);
+        if (shown.outcome == PictureOutcome::FileWritten) ++s.files_written;
     }
     con_read_key();
 }
@@ -208,5 +241,7 @@ void close_graphics()
     state().active = false;
     state().result = GRAPHICS_OK;
 }
+
+const Framebuffer& graphics_picture() { return picture(); }
 
 void set_display_driver_failure(int driver) { state().failing_driver = driver; }

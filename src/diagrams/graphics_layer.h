@@ -55,10 +55,18 @@ void graphics_set_empty_fill();
 void graphics_bar(int left, int top, int right, int bottom);
 void graphics_text(int x, int y, std::string_view cp437);
 
-// Shows the finished picture and waits for one key, which is taken.
+// Files a picture file must never replace: the data file (its system path,
+// empty for none) and the open report (-1 for none).
+void graphics_protect_files(const std::string& input_path, int report_fd);
+// Shows the finished picture and waits for one key, which is taken. A
+// picture file that cannot be written is told with the reason.
 void graphics_show_and_wait_key();
 void restore_text_mode();
 void close_graphics();
+
+// The picture drawn last, as its presenters get it.
+struct Framebuffer;
+const Framebuffer& graphics_picture();
 
 // For tests: registration of this driver fails (0: none).
 void set_display_driver_failure(int driver);

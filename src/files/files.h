@@ -69,15 +69,14 @@ struct ListedEntry {
 };
 // The entries of a directory that match the name part, in listing order.
 std::vector<ListedEntry> matching_entries(std::string_view directory, std::string_view name_part);
+// The columns of the listing's 15-character grid an entry takes: one for a
+// name shorter than a column, else as many as the name and one blank need.
+// Five columns make a line.
+int listing_columns(std::string_view entry_text);
 // The line after a listing: counts and, when known, the space of the file system.
 std::string directory_count_line(int files, int directories, bool space_known,
                                  unsigned long long free_bytes, unsigned long long total_bytes,
                                  std::string_view mount_point);
-
-// The default text offered at a file-name question: the editor needs prompt
-// and default within the answer width, so a longer default is not offered
-// (Cursor-Up still recalls the name).
-std::string_view fitting_default_text(std::string_view prompt, std::string_view default_text);
 
 // The directory listing loop: masks are asked until "0"; the recall text of the
 // mask question is kept in `mask_recall`.

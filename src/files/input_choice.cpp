@@ -1,6 +1,8 @@
 // The choice of the input: keyboard or a data file, with the directory listing
 // offered when the named file is not there.
 
+#include <algorithm>
+
 #include "console/dialogue.h"
 #include "files/files.h"
 #include "platform/console.h"
@@ -13,7 +15,7 @@ constexpr const char* INPUT_PROMPT = "INPUT FILE NAME? ";
 constexpr const char* MASK_PROMPT = "? ";
 constexpr const char* LEAVE_LISTING_MASK = "0";
 constexpr int LISTING_COLUMN_WIDTH = 15;
-constexpr int ENTRIES_PER_LINE = 5;
+constexpr int LISTING_COLUMNS_PER_LINE = 5;
 constexpr int ENTRIES_PER_PAGE = 80;
 constexpr int MASK_HINT_TEXT_COLOUR = 0;   // black
 constexpr int MASK_HINT_BACKGROUND = 2;    // green
@@ -68,9 +70,7 @@ std::string from_file_system(const std::string& name)
 std::string ask_input_line(const InputChoice& input, std::string& one_time_default)
 {
     for (;;) {
-        EditorAnswer a = EDREABLN(INPUT_PROMPT, input.recall_name,
-                                  fitting_default_text(INPUT_PROMPT, one_time_default),
-                                  ANSWER_WIDTH);
+        EditorAnswer a = edit_file_name(INPUT_PROMPT, input.recall_name, one_time_default, ANSWER_WIDTH);
         one_time_default.clear();
         if (!a.abort_requested) return a.text;
         confirm_abort(dialogue().start_time);
@@ -132,7 +132,7 @@ std::string ask_directory_mask(std::string& mask_recall)
 
     EditorAnswer a;
     for (;;) {
-        a = EDREABLN(MASK_PROMPT, mask_recall, ANSWER_WIDTH);
+        a = edit_file_name(MASK_PROMPT, mask_recall, {}, ANSWER_WIDTH);
         if (!a.abort_requested) break;
         confirm_abort(dialogue().start_time);
     }
@@ -153,20 +153,38 @@ void list_directory_entries(const std::string& directory, const std::string& nam
     int shown = 0;
     int files = 0;
     int directories = 0;
+    int used = 0;  // columns of LISTING_COLUMN_WIDTH taken on the current line
     for (const ListedEntry& e : entries) {
+        // A long name takes as many columns as it needs with a blank after it,
+        // and starts a new line where it would pass the line's last column.
+        int needed = listing_columns(e.text);
+        if (used > 0 && used + needed > LISTING_COLUMNS_PER_LINE) {
+            write_line();
+            used = 0;
+        }
+        int columns = std::min(needed, LISTING_COLUMNS_PER_LINE - used);
+        std::size_t width = static_cast<std::size_t>(columns * LISTING_COLUMN_WIDTH);
         std::string cell = e.text;
-        if (cell.size() < LISTING_COLUMN_WIDTH) cell.append(LISTING_COLUMN_WIDTH - cell.size(), ' ');
+        if (cell.size() < width) cell.append(width - cell.size(), ' ');
         write_text(cell);
+        used += needed;
         ++shown;
         if (e.directory) {
             ++directories;
         } else {
             ++files;
         }
-        if (shown % ENTRIES_PER_LINE == 0) write_line();
-        if (shown % ENTRIES_PER_PAGE == 0) wait_for_return();
+        if (used >= LISTING_COLUMNS_PER_LINE) {
+            write_line();
+            used = 0;
+        }
+        if (shown % ENTRIES_PER_PAGE == 0) {
+            if (used > 0) write_line();
+            used = 0;
+            wait_for_return();
+        }
     }
-    if (shown % ENTRIES_PER_LINE != 0) write_line();
+    if (used > 0) write_line();
 
     FsSpace space = fs_space(system_path(directory));
     write_line(directory_count_line(files, directories, space.known, space.free_bytes,
@@ -175,10 +193,11 @@ void list_directory_entries(const std::string& directory, const std::string& nam
 
 }  // namespace
 
-std::string_view fitting_default_text(std::string_view prompt, std::string_view default_text)
+int listing_columns(std::string_view entry_text)
 {
-    if (prompt.size() + 1 + default_text.size() > static_cast<std::size_t>(ANSWER_WIDTH)) return {};
-    return default_text;
+    int width = LISTING_COLUMN_WIDTH;
+    int length = static_cast<int>(entry_text.size());
+    return length < width ? 1 : (length + 1 + width - 1) / width;
 }
 
 bool check_file_name(std::string_view name)

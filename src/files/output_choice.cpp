@@ -62,9 +62,7 @@ std::string output_recall(const InputChoice& input, const OutputChoice& output)
 std::string ask_output_line(std::string_view recall, OutputChoice& output)
 {
     for (;;) {
-        EditorAnswer a = EDREABLN(OUTPUT_PROMPT, recall,
-                                  fitting_default_text(OUTPUT_PROMPT, output.one_time_default),
-                                  ANSWER_WIDTH);
+        EditorAnswer a = edit_file_name(OUTPUT_PROMPT, recall, output.one_time_default, ANSWER_WIDTH);
         output.one_time_default.clear();
         if (!a.abort_requested) return a.text;
         confirm_abort(dialogue().start_time);

@@ -564,7 +564,7 @@ TEST(Simplex, DisplayLayout)
     ASSERT_GE(lines.size(), 8u);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(lines[static_cast<std::size_t>(i)], "");
     EXPECT_EQ(lines[5], "Tue-10-October-1995 10:00:00");
-    EXPECT_EQ(lines[6], "TEST.DAT");
+    EXPECT_EQ(lines[6], "test.dat");
     EXPECT_EQ(lines[7], " small task");
     std::vector<std::string> body(lines.begin() + 8, lines.end());
     std::vector<std::string> expected(std::begin(SMALL_DISPLAY), std::end(SMALL_DISPLAY));

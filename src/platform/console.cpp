@@ -117,6 +117,8 @@ struct Console {
     int attr = DEFAULT_ATTRIBUTE;
     int top = 1, bottom = SCREEN_ROWS;
     int rows = SCREEN_ROWS, cols = SCREEN_COLUMNS;  // the terminal's size
+    int pixel_width = 0, pixel_height = 0;          // ... in pixels, 0 when not told
+    ConsoleAction picture_redraw = nullptr;         // a picture is shown: how to draw it again
 
     // What the terminal itself shows: 0 when not known.
     int term_row = 0, term_col = 0;
@@ -125,6 +127,7 @@ struct Console {
     bool emitted_hidden = false;
 
     int plain_column = 1;
+    long scrolls = 0;         // the window's scrolls so far
 
     CursorShape shape = START_SHAPE;
     int user_shape = DECSCUSR_DEFAULT;
@@ -356,9 +359,13 @@ void read_terminal_size()
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
         g.rows = ws.ws_row;
         g.cols = ws.ws_col;
+        g.pixel_width = ws.ws_xpixel;
+        g.pixel_height = ws.ws_ypixel;
     } else {
         g.rows = SCREEN_ROWS;
         g.cols = SCREEN_COLUMNS;
+        g.pixel_width = 0;
+        g.pixel_height = 0;
     }
 }
 
@@ -366,6 +373,7 @@ void read_terminal_size()
 
 void scroll_window()
 {
+    ++g.scrolls;
     for (int r = g.top; r < g.bottom; ++r) {
         for (int c = 1; c <= SCREEN_COLUMNS; ++c) g.cells[r][c] = g.cells[r + 1][c];
     }
@@ -615,7 +623,8 @@ void service_signals()
     }
     if (redraw && g.terminal_output) {
         read_terminal_size();
-        redraw_screen();
+        if (g.picture_redraw != nullptr) g.picture_redraw();
+        else redraw_screen();
     }
 }
 
@@ -910,6 +919,28 @@ void con_flush()
     note_cursor_for_restore();
 }
 
+ConsoleMark con_mark() { return {g.row, g.col, g.scrolls}; }
+
+void con_erase_since(const ConsoleMark& mark)
+{
+    if (!g.terminal_output) return;
+    long row = mark.row - (g.scrolls - mark.scrolls);
+    int column = mark.column;
+    if (row < g.top) {
+        row = g.top;
+        column = 1;
+    }
+    for (int r = static_cast<int>(row); r <= g.row; ++r) {
+        for (int c = r == row ? column : 1; c <= SCREEN_COLUMNS; ++c) {
+            g.cells[r][c].ch = ' ';
+            g.cells[r][c].attr = static_cast<unsigned char>(g.attr);
+            emit_cell(r, c);
+        }
+    }
+    g.row = static_cast<int>(row);
+    g.col = column;
+}
+
 void con_write_raw(std::string_view bytes)
 {
     if (!g.terminal_output) return;
@@ -922,6 +953,14 @@ void con_write_raw(std::string_view bytes)
 void con_redraw()
 {
     if (g.terminal_output) redraw_screen();
+}
+
+void con_set_picture_redraw(ConsoleAction action) { g.picture_redraw = action; }
+
+void con_terminal_pixels(int& width, int& height)
+{
+    width = g.terminal_output ? g.pixel_width : 0;
+    height = g.terminal_output ? g.pixel_height : 0;
 }
 
 std::string_view con_device_attributes() { return g.device_attributes; }

@@ -54,6 +54,18 @@ int con_column();                                 // cursor column in the curren
 void con_goto_column(int column);                 // within the current row (ignored in plain output)
 void con_flush();                                 // writes out what is pending (done by itself before every key read and at the end)
 
+// A place in the window, for taking back what was written after it.
+struct ConsoleMark {
+    int row = 1;
+    int column = 1;
+    long scrolls = 0;  // how often the window had scrolled
+};
+ConsoleMark con_mark();
+// Terminal mode: blanks what was written since the mark, as far as it is still
+// in the window, and puts the cursor back there (lines that scrolled the window
+// leave it scrolled). Plain output: nothing, since a transcript keeps everything.
+void con_erase_since(const ConsoleMark& mark);
+
 // ---- cursor shape ----------------------------------------------------------
 
 struct CursorShape {
@@ -116,6 +128,12 @@ void con_terminal_size(int& rows, int& columns);
 void con_write_raw(std::string_view bytes);
 // Terminal mode only: the whole screen drawn again from the shadow screen.
 void con_redraw();
+// While a picture is shown: after a resize or a return from a stop, this
+// action draws it again (with the size the terminal has then) instead of the
+// text screen. nullptr when the text screen is shown again.
+void con_set_picture_redraw(ConsoleAction action);
+// The terminal's size in pixels, 0 x 0 when it does not tell (or in plain output).
+void con_terminal_pixels(int& width, int& height);
 // The parameters of the terminal's answer to the device-attributes question
 // at start, between ESC [ and the final c (for example "?64;1;2;4;6", where 4 means sixel
 // graphics), or empty when it did not answer.

@@ -154,9 +154,16 @@ bool drawable(const Framebuffer& fb, int x, int y)
     return x >= fb.view_left && x <= fb.view_right && y >= fb.view_top && y <= fb.view_bottom;
 }
 
+// A pixel drawn over a point's pixel keeps it marked as the point's.
+void store(Framebuffer& fb, int x, int y, std::uint8_t value)
+{
+    std::uint8_t& pixel = fb.pixels[y * fb.width + x];
+    pixel = static_cast<std::uint8_t>(value | (value != 0 ? pixel & POINT_PIXEL_BIT : 0));
+}
+
 void set_absolute(Framebuffer& fb, int x, int y, std::uint8_t value)
 {
-    if (drawable(fb, x, y)) fb.pixels[y * fb.width + x] = value;
+    if (drawable(fb, x, y)) store(fb, x, y, value);
 }
 
 std::uint8_t colour_value(const Framebuffer& fb, int colour)
@@ -176,10 +183,52 @@ int bounded(long value)
     return static_cast<int>(value);
 }
 
-// The text cell nearest to an absolute position.
+// The text cell nearest to an absolute position; halfway between two cells,
+// the upper (or left) one, so that a title drawn between the frame and the
+// plot area sits on the frame, never over points at the top.
 int nearest_cell(int position)
 {
-    return static_cast<int>(std::lround(static_cast<double>(position) / GLYPH_SIZE));
+    const int shifted = position + GLYPH_SIZE / 2 - 1;
+    return shifted >= 0 ? shifted / GLYPH_SIZE : -((GLYPH_SIZE - 1 - shifted) / GLYPH_SIZE);
+}
+
+// Relative to the viewport.
+void plot(Framebuffer& fb, int x, int y, std::uint8_t value)
+{
+    set_absolute(fb, bounded(long{fb.view_left} + x), bounded(long{fb.view_top} + y), value);
+}
+
+void line(Framebuffer& fb, int x1, int y1, int x2, int y2, std::uint8_t value)
+{
+    x1 = bounded(x1);
+    y1 = bounded(y1);
+    x2 = bounded(x2);
+    y2 = bounded(y2);
+    const int dx = std::abs(x2 - x1);
+    const int dy = -std::abs(y2 - y1);
+    const int step_x = x1 < x2 ? 1 : -1;
+    const int step_y = y1 < y2 ? 1 : -1;
+    int error = dx + dy;
+    for (;;) {
+        plot(fb, x1, y1, value);
+        if (x1 == x2 && y1 == y2) break;
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x1 += step_x;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y1 += step_y;
+        }
+    }
+}
+
+// The value of a point's pixel.
+std::uint8_t point_value(const Framebuffer& fb, int colour)
+{
+    const std::uint8_t value = colour_value(fb, colour);
+    return static_cast<std::uint8_t>(value != 0 ? value | POINT_PIXEL_BIT : 0);
 }
 
 }  // namespace
@@ -208,35 +257,11 @@ void fb_set_viewport(Framebuffer& fb, int left, int top, int right, int bottom, 
     fb.clip = clip;
 }
 
-void fb_put_pixel(Framebuffer& fb, int x, int y, int colour)
-{
-    set_absolute(fb, bounded(long{fb.view_left} + x), bounded(long{fb.view_top} + y), colour_value(fb, colour));
-}
+void fb_put_pixel(Framebuffer& fb, int x, int y, int colour) { plot(fb, x, y, point_value(fb, colour)); }
 
 void fb_line(Framebuffer& fb, int x1, int y1, int x2, int y2, int colour)
 {
-    x1 = bounded(x1);
-    y1 = bounded(y1);
-    x2 = bounded(x2);
-    y2 = bounded(y2);
-    const int dx = std::abs(x2 - x1);
-    const int dy = -std::abs(y2 - y1);
-    const int step_x = x1 < x2 ? 1 : -1;
-    const int step_y = y1 < y2 ? 1 : -1;
-    int error = dx + dy;
-    for (;;) {
-        fb_put_pixel(fb, x1, y1, colour);
-        if (x1 == x2 && y1 == y2) break;
-        const int twice = 2 * error;
-        if (twice >= dy) {
-            error += dy;
-            x1 += step_x;
-        }
-        if (twice <= dx) {
-            error += dx;
-            y1 += step_y;
-        }
-    }
+    line(fb, x1, y1, x2, y2, colour_value(fb, colour));
 }
 
 void fb_rectangle(Framebuffer& fb, int left, int top, int right, int bottom, int colour)
@@ -249,29 +274,30 @@ void fb_rectangle(Framebuffer& fb, int left, int top, int right, int bottom, int
 
 void fb_circle(Framebuffer& fb, int x, int y, int radius, int colour)
 {
+    const std::uint8_t value = point_value(fb, colour);
     radius = std::abs(bounded(radius));
     const int rx = radius;
     const int ry = static_cast<int>(std::lround(radius * 100.0 / fb.pixel_aspect_percent));
     if (rx == 0 || ry == 0) {
-        fb_line(fb, x - rx, y - ry, x + rx, y + ry, colour);
+        line(fb, x - rx, y - ry, x + rx, y + ry, value);
         return;
     }
     // Both ways round, so that the outline is closed however flat it is.
     for (int i = 0; i <= rx; ++i) {
         const double t = static_cast<double>(i) / rx;
         const int j = static_cast<int>(std::lround(ry * std::sqrt(1 - t * t)));
-        fb_put_pixel(fb, x + i, y + j, colour);
-        fb_put_pixel(fb, x - i, y + j, colour);
-        fb_put_pixel(fb, x + i, y - j, colour);
-        fb_put_pixel(fb, x - i, y - j, colour);
+        plot(fb, x + i, y + j, value);
+        plot(fb, x - i, y + j, value);
+        plot(fb, x + i, y - j, value);
+        plot(fb, x - i, y - j, value);
     }
     for (int j = 0; j <= ry; ++j) {
         const double t = static_cast<double>(j) / ry;
         const int i = static_cast<int>(std::lround(rx * std::sqrt(1 - t * t)));
-        fb_put_pixel(fb, x + i, y + j, colour);
-        fb_put_pixel(fb, x - i, y + j, colour);
-        fb_put_pixel(fb, x + i, y - j, colour);
-        fb_put_pixel(fb, x - i, y - j, colour);
+        plot(fb, x + i, y + j, value);
+        plot(fb, x - i, y + j, value);
+        plot(fb, x + i, y - j, value);
+        plot(fb, x - i, y - j, value);
     }
 }
 
@@ -320,7 +346,7 @@ void fb_text(Framebuffer& fb, int x, int y, std::string_view cp437, int colour)
                 const int py = top + r;
                 if (!drawable(fb, px, py)) continue;
                 shown = true;
-                if ((rows[r] & (0x80 >> c)) != 0) fb.pixels[py * fb.width + px] = value;
+                if ((rows[r] & (0x80 >> c)) != 0) store(fb, px, py, value);
             }
         }
         // A blank draws nothing, so it leaves the cell to the pixels under it.
@@ -336,6 +362,12 @@ int fb_pixel(const Framebuffer& fb, int x, int y)
 {
     if (!inside_picture(fb, x, y)) return 0;
     return fb.pixels[y * fb.width + x] & PIXEL_COLOUR_MASK;
+}
+
+bool fb_point_pixel(const Framebuffer& fb, int x, int y)
+{
+    if (!inside_picture(fb, x, y)) return false;
+    return (fb.pixels[y * fb.width + x] & POINT_PIXEL_BIT) != 0;
 }
 
 bool fb_text_pixel(const Framebuffer& fb, int x, int y)

@@ -18,6 +18,10 @@ constexpr int TEXT_CELL_ROWS = FRAMEBUFFER_MAX_HEIGHT / GLYPH_SIZE;
 // A pixel holds its colour (0 = background) in the low bits; this bit marks
 // a pixel set by text.
 constexpr std::uint8_t TEXT_PIXEL_BIT = 0x80;
+// This bit marks a pixel of a plotted point: set by a circle or a single
+// pixel (not by lines, rectangles or text), and kept when something else is
+// drawn over it. A text rendering never covers such a pixel with a character.
+constexpr std::uint8_t POINT_PIXEL_BIT = 0x40;
 constexpr std::uint8_t PIXEL_COLOUR_MASK = 0x0F;
 
 struct Framebuffer {
@@ -55,8 +59,9 @@ void fb_bar(Framebuffer& fb, int left, int top, int right, int bottom, int colou
 void fb_text(Framebuffer& fb, int x, int y, std::string_view cp437, int colour);
 
 // Absolute coordinates: the colour of a pixel (0 outside the picture), and
-// whether it was set by text.
+// whether it was set by text, or belongs to a point.
 int fb_pixel(const Framebuffer& fb, int x, int y);
+bool fb_point_pixel(const Framebuffer& fb, int x, int y);
 bool fb_text_pixel(const Framebuffer& fb, int x, int y);
 
 // The eight rows of a character's glyph, bit 7 the leftmost pixel.

@@ -110,11 +110,37 @@ TEST(Framebuffer, EmptyBarClearsPixelsAndNotedText)
     EXPECT_NE(fb_pixel(fb, 297, 195), 0);
 }
 
+// Circles and single pixels are the points of a diagram; lines and text drawn
+// over them leave them marked, and only clearing takes the mark away.
+TEST(Framebuffer, PointPixelsAreMarkedUntilCleared)
+{
+    Framebuffer& fb = fresh();
+    fb_line(fb, 0, 10, 63, 10, 1);
+    fb_rectangle(fb, 0, 30, 20, 40, 1);
+    fb_circle(fb, 40, 20, 3, 1);
+    fb_put_pixel(fb, 40, 20, 1);
+    fb_put_pixel(fb, 50, 5, 0);  // the background colour sets nothing
+    EXPECT_FALSE(fb_point_pixel(fb, 30, 10)) << "a line";
+    EXPECT_FALSE(fb_point_pixel(fb, 0, 35)) << "a rectangle";
+    EXPECT_TRUE(fb_point_pixel(fb, 43, 20)) << "a circle";
+    EXPECT_TRUE(fb_point_pixel(fb, 40, 20)) << "a centre pixel";
+    EXPECT_FALSE(fb_point_pixel(fb, 50, 5));
+    fb_line(fb, 43, 0, 43, 47, 1);
+    fb_text(fb, 39, 16, "M", 1);
+    ASSERT_TRUE(fb_text_pixel(fb, 40, 20));
+    EXPECT_TRUE(fb_point_pixel(fb, 43, 20)) << "a line over a point";
+    EXPECT_TRUE(fb_point_pixel(fb, 40, 20)) << "text over a point";
+    fb_bar(fb, 36, 16, 47, 24, 0);
+    EXPECT_FALSE(fb_point_pixel(fb, 43, 20));
+    EXPECT_FALSE(fb_point_pixel(fb, 40, 20));
+    EXPECT_EQ(fb_pixel(fb, 40, 20), 0);
+}
+
 TEST(Framebuffer, TextUsesTheGlyphsAndNotesTheNearestCell)
 {
     Framebuffer& fb = fresh(640, 200);
     fb_set_viewport(fb, 0, 18, 640, 200, true);
-    fb_text(fb, 8, 2, "A B", 1);  // absolute top 20: cell row 20 / 8 = 2.5 -> 3
+    fb_text(fb, 8, 2, "A B", 1);  // absolute top 20: cell row 20 / 8 = 2.5, halfway: the upper, 2
     const std::uint8_t* a = glyph_rows('A');
     for (int r = 0; r < GLYPH_SIZE; ++r) {
         for (int c = 0; c < GLYPH_SIZE; ++c) {
@@ -122,9 +148,14 @@ TEST(Framebuffer, TextUsesTheGlyphsAndNotesTheNearestCell)
             EXPECT_EQ(fb_text_pixel(fb, 8 + c, 20 + r), want) << r << "," << c;
         }
     }
-    EXPECT_EQ(fb.text_cells[3][1], 'A');
-    EXPECT_EQ(fb.text_cells[3][2], 0) << "a blank leaves its cell to the pixels";
-    EXPECT_EQ(fb.text_cells[3][3], 'B');
+    EXPECT_EQ(fb.text_cells[2][1], 'A');
+    EXPECT_EQ(fb.text_cells[2][2], 0) << "a blank leaves its cell to the pixels";
+    EXPECT_EQ(fb.text_cells[2][3], 'B');
+    EXPECT_EQ(fb.text_cells[3][1], 0);
+    fb_text(fb, 36, 3, "C", 1);  // top 21, left 36: 2.625 -> 3, 4.5 -> 4
+    EXPECT_EQ(fb.text_cells[3][4], 'C');
+    fb_text(fb, 43, 59, "D", 1);  // top 77, left 43: 9.625 -> 10, 5.375 -> 5
+    EXPECT_EQ(fb.text_cells[10][5], 'D');
     // Text outside the clipping viewport is neither drawn nor noted.
     fb_text(fb, 8, -18, "Z", 1);
     EXPECT_EQ(fb.text_cells[0][1], 0);

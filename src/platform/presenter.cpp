@@ -9,15 +9,21 @@
 //                           the top-left corner for a sixel image
 //   ESC [ 2 J               ED: erases the picture (before and after)
 //   ESC P 0 ; 1 ; 0 q ... ESC \   a sixel image: 1:1 aspect, unset pixels left alone
-// After the picture the console draws the text screen again from its shadow
-// copy (the window, the colours and the cursor come back with it).
+// A picture is scaled down to a window smaller than itself, and drawn again
+// when the window is resized while it is shown. After the picture the console
+// draws the text screen again from its shadow copy (the window, the colours
+// and the cursor come back with it).
 
 #include "platform/presenter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -28,10 +34,14 @@ namespace {
 constexpr const char* GRAPHICS_FILE_VARIABLE = "KOVRAMEL_GRAPHICS";
 constexpr int SIXEL_BAND = 6;
 constexpr int SIXEL_MIN_RUN = 4;
+constexpr int SIXEL_MAX_SIZE_FACTOR = 2;
 constexpr int BRAILLE_BASE = 0x2800;
 constexpr int CELL_DOT_COLUMNS = 2;
 constexpr int CELL_DOT_ROWS = 4;
 constexpr int TERMINAL_PICTURE_ROWS = 25;
+constexpr int TERMINAL_PICTURE_COLUMNS = 80;
+constexpr int DEFAULT_CELL_WIDTH = 8;
+constexpr int DEFAULT_CELL_HEIGHT = 16;
 // The braille dot bits, by dot row (0..3) and dot column (0..1).
 constexpr int BRAILLE_BITS[CELL_DOT_ROWS][CELL_DOT_COLUMNS] = {
     {0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
@@ -48,27 +58,110 @@ bool ends_with_png(const std::string& path)
     return tail == ".png";
 }
 
-bool write_file(const std::string& path, const std::string& bytes, int& error_number)
+// Opened without truncation, so that a guarded file is recognised before
+// anything of it is lost; only then emptied and written.
+PictureResult write_picture_file(const std::string& path, const std::string& bytes,
+                                 const PictureFileGuard& guard)
 {
-    int fd = output_file_create(path, error_number);
-    if (fd < 0) return false;
-    int written = output_write_all(fd, bytes.data(), bytes.size());
-    int closed = output_close(fd);
-    error_number = written != 0 ? written : closed;
-    return error_number == 0;
+    PictureResult result;
+    result.path = path;
+    int fd;
+    do {
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        result.outcome = PictureOutcome::FileFailed;
+        result.error_number = errno;
+        return result;
+    }
+    struct stat target {};
+    const bool regular = fstat(fd, &target) == 0 && S_ISREG(target.st_mode);
+    if (regular) {
+        struct stat other {};
+        auto same = [&](const struct stat& s) { return s.st_dev == target.st_dev && s.st_ino == target.st_ino; };
+        if (!guard.input_path.empty() && stat(guard.input_path.c_str(), &other) == 0 && same(other)) {
+            result.outcome = PictureOutcome::RefusedInputFile;
+        } else if (guard.report_fd >= 0 && fstat(guard.report_fd, &other) == 0 && same(other)) {
+            result.outcome = PictureOutcome::RefusedReportFile;
+        }
+        if (result.outcome != PictureOutcome::Shown) {
+            output_close(fd);
+            return result;
+        }
+    }
+    int error = 0;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) error = errno;
+    if (error == 0 && regular && ftruncate(fd, 0) != 0) error = errno;
+    if (error == 0) error = output_write_all(fd, bytes.data(), bytes.size());
+    const int closed = output_close(fd);
+    if (error == 0) error = closed;
+    result.outcome = error == 0 ? PictureOutcome::FileWritten : PictureOutcome::FileFailed;
+    result.error_number = error;
+    return result;
 }
 
 void append_number(std::string& text, long value) { text += std::to_string(value); }
 
-// Whether any set pixel of the block (graphics pixels only) lies in the rectangle.
-bool any_graphics_pixel(const Framebuffer& fb, int left, int top, int width, int height)
+// Whether any set pixel of the block (graphics pixels only) lies in the
+// rectangle, and whether one of them belongs to a point.
+bool any_graphics_pixel(const Framebuffer& fb, int left, int top, int width, int height, bool& point)
 {
+    bool any = false;
+    point = false;
     for (int y = top; y < top + height; ++y) {
         for (int x = left; x < left + width; ++x) {
-            if (fb_pixel(fb, x, y) != 0 && !fb_text_pixel(fb, x, y)) return true;
+            if (fb_pixel(fb, x, y) != 0 && !fb_text_pixel(fb, x, y)) any = true;
+            if (fb_point_pixel(fb, x, y)) point = true;
         }
     }
-    return false;
+    return any;
+}
+
+// The picture on the terminal now, drawn again after a resize.
+struct ShownPicture {
+    const Presenter* presenter = nullptr;
+    const Framebuffer* fb = nullptr;
+};
+ShownPicture g_shown;
+
+// The picture scaled to the window (never enlarged), its prompt included.
+void draw_on_terminal(const Presenter& presenter, const Framebuffer& fb)
+{
+    int rows = 0;
+    int columns = 0;
+    con_terminal_size(rows, columns);
+    if (presenter.kind == PresenterKind::Sixel) {
+        int pixel_width = 0;
+        int pixel_height = 0;
+        con_terminal_pixels(pixel_width, pixel_height);
+        int width = 0;
+        int height = 0;
+        sixel_picture_size(fb, rows, columns, pixel_width, pixel_height, width, height);
+        std::string out = "\x1b[?25l\x1b[r\x1b[0m\x1b[2J\x1b[1;1H";
+        out += sixel_image_sized(fb, width, height);
+        con_write_raw(out);
+        return;
+    }
+    std::string picture = text_picture(fb, std::min(rows, TERMINAL_PICTURE_ROWS),
+                                       std::min(columns, TERMINAL_PICTURE_COLUMNS));
+    std::string out = "\x1b[?25l\x1b[r\x1b[0;97;40m\x1b[2J";
+    int row = 1;
+    std::size_t start = 0;
+    while (start < picture.size()) {
+        std::size_t end = picture.find('\n', start);
+        out += "\x1b[";
+        append_number(out, row++);
+        out += ";1H";
+        out.append(picture, start, end - start);
+        start = end + 1;
+    }
+    con_write_raw(out);
+}
+
+void redraw_shown_picture()
+{
+    if (g_shown.presenter != nullptr && g_shown.fb != nullptr) draw_on_terminal(*g_shown.presenter, *g_shown.fb);
 }
 
 }  // namespace
@@ -87,57 +180,45 @@ Presenter find_presenter()
     return presenter;
 }
 
-bool present_picture(const Presenter& presenter, const Framebuffer& fb, int& error_number)
+PictureResult present_picture(const Presenter& presenter, const Framebuffer& fb,
+                              const PictureFileGuard& guard, int file_number)
 {
-    error_number = 0;
+    PictureResult result;
     switch (presenter.kind) {
     case PresenterKind::None:
-        return true;
+        break;
     case PresenterKind::ImageFile: {
+        const std::string path = numbered_picture_path(presenter.image_path, file_number);
         std::string bytes;
-        if (ends_with_png(presenter.image_path)) {
+        if (ends_with_png(path)) {
             if (!png_file_image(fb, bytes)) {
-                error_number = EIO;
-                return false;
+                result.outcome = PictureOutcome::FileFailed;
+                result.path = path;
+                result.error_number = ENOMEM;
+                break;
             }
         } else {
             bytes = pbm_image(fb);
         }
-        return write_file(presenter.image_path, bytes, error_number);
+        result = write_picture_file(path, bytes, guard);
+        break;
     }
-    case PresenterKind::Sixel: {
-        std::string out = "\x1b[?25l\x1b[r\x1b[0m\x1b[2J\x1b[1;1H";
-        out += sixel_image(fb, fb.height < DOUBLED_ROWS_BELOW ? 2 : 1);
-        con_write_raw(out);
-        return true;
+    case PresenterKind::Sixel:
+    case PresenterKind::Text:
+        g_shown.presenter = &presenter;
+        g_shown.fb = &fb;
+        con_set_picture_redraw(redraw_shown_picture);
+        draw_on_terminal(presenter, fb);
+        break;
     }
-    case PresenterKind::Text: {
-        int rows = 0;
-        int columns = 0;
-        con_terminal_size(rows, columns);
-        if (rows > TERMINAL_PICTURE_ROWS) rows = TERMINAL_PICTURE_ROWS;
-        std::string picture = text_picture(fb, rows);
-        std::string out = "\x1b[?25l\x1b[r\x1b[0;97;40m\x1b[2J";
-        int row = 1;
-        std::size_t start = 0;
-        while (start < picture.size()) {
-            std::size_t end = picture.find('\n', start);
-            out += "\x1b[";
-            append_number(out, row++);
-            out += ";1H";
-            out.append(picture, start, end - start);
-            start = end + 1;
-        }
-        con_write_raw(out);
-        return true;
-    }
-    }
-    return true;
+    return result;
 }
 
 void remove_picture(const Presenter& presenter)
 {
     if (presenter.kind != PresenterKind::Sixel && presenter.kind != PresenterKind::Text) return;
+    con_set_picture_redraw(nullptr);
+    g_shown = ShownPicture{};
     con_write_raw("\x1b[0m\x1b[2J");
     con_redraw();
 }
@@ -190,29 +271,76 @@ bool png_file_image(const Framebuffer& fb, std::string& bytes)
 std::string sixel_image(const Framebuffer& fb, int row_repeat)
 {
     if (row_repeat < 1) row_repeat = 1;
-    const int width = fb.width;
-    const int height = fb.height * row_repeat;
+    return sixel_image_sized(fb, fb.width, fb.height * row_repeat);
+}
+
+void sixel_picture_size(const Framebuffer& fb, int rows, int columns, int pixel_width, int pixel_height,
+                        int& width, int& height)
+{
+    rows = std::max(rows, 1);
+    columns = std::max(columns, 1);
+    const int cell_width = pixel_width > 0 ? std::max(pixel_width / columns, 1) : DEFAULT_CELL_WIDTH;
+    const int cell_height = pixel_height > 0 ? std::max(pixel_height / rows, 1) : DEFAULT_CELL_HEIGHT;
+    const int room_width = columns * cell_width;
+    const int room_height = std::max(rows - 1, 1) * cell_height;
+    width = fb.width;
+    height = fb.height * (fb.height < DOUBLED_ROWS_BELOW ? 2 : 1);
+    if (width > room_width) {
+        height = height * room_width / width;
+        width = room_width;
+    }
+    if (height > room_height) {
+        width = width * room_height / height;
+        height = room_height;
+    }
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+}
+
+std::string sixel_image_sized(const Framebuffer& fb, int width, int height)
+{
+    width = std::clamp(width, 1, SIXEL_MAX_SIZE_FACTOR * FRAMEBUFFER_MAX_WIDTH);
+    height = std::clamp(height, 1, SIXEL_MAX_SIZE_FACTOR * FRAMEBUFFER_MAX_HEIGHT);
+    // An image pixel is set when any picture pixel under it is, so that thin
+    // lines and the text stay when the picture is made smaller.
+    auto source_span = [](int index, int size, int source_size, int& from, int& to) {
+        from = static_cast<int>(static_cast<long>(index) * source_size / size);
+        to = static_cast<int>(static_cast<long>(index + 1) * source_size / size);
+        if (to <= from) to = from + 1;
+    };
+    auto image_pixel = [&](int x, int y) {
+        int left = 0, right = 0, top = 0, bottom = 0;
+        source_span(x, width, fb.width, left, right);
+        source_span(y, height, fb.height, top, bottom);
+        for (int sy = top; sy < bottom; ++sy) {
+            for (int sx = left; sx < right; ++sx) {
+                if (lit(fb, sx, sy)) return true;
+            }
+        }
+        return false;
+    };
     std::string out = "\x1bP0;1;0q\"1;1;";
     append_number(out, width);
     out += ';';
     append_number(out, height);
     out += "#0;2;0;0;0#1;2;100;100;100";
+    static int bits_of_column[SIXEL_MAX_SIZE_FACTOR * FRAMEBUFFER_MAX_WIDTH];
     for (int band = 0; band < height; band += SIXEL_BAND) {
         out += "#0!";
         append_number(out, width);
         out += "~$#1";
+        for (int column = 0; column < width; ++column) {
+            int bits = 0;
+            for (int k = 0; k < SIXEL_BAND && band + k < height; ++k) {
+                if (image_pixel(column, band + k)) bits |= 1 << k;
+            }
+            bits_of_column[column] = bits;
+        }
         int x = 0;
         while (x < width) {
-            auto column_bits = [&](int column) {
-                int bits = 0;
-                for (int k = 0; k < SIXEL_BAND && band + k < height; ++k) {
-                    if (lit(fb, column, (band + k) / row_repeat)) bits |= 1 << k;
-                }
-                return bits;
-            };
-            const int bits = column_bits(x);
+            const int bits = bits_of_column[x];
             int run = 1;
-            while (x + run < width && column_bits(x + run) == bits) ++run;
+            while (x + run < width && bits_of_column[x + run] == bits) ++run;
             const char c = static_cast<char>(63 + bits);
             if (run >= SIXEL_MIN_RUN) {
                 out += '!';
@@ -229,35 +357,112 @@ std::string sixel_image(const Framebuffer& fb, int row_repeat)
     return out;
 }
 
-std::string text_picture(const Framebuffer& fb, int rows)
+std::string text_picture(const Framebuffer& fb, int rows, int columns)
 {
-    const int cell_rows = (fb.height + GLYPH_SIZE - 1) / GLYPH_SIZE;
-    const int cell_columns = (fb.width + GLYPH_SIZE - 1) / GLYPH_SIZE;
-    if (rows > cell_rows) rows = cell_rows;
-    const int dot_width = GLYPH_SIZE / CELL_DOT_COLUMNS;
-    const int dot_height = GLYPH_SIZE / CELL_DOT_ROWS;
-    std::string out;
+    const int native_rows = (fb.height + GLYPH_SIZE - 1) / GLYPH_SIZE;
+    const int native_columns = std::min((fb.width + GLYPH_SIZE - 1) / GLYPH_SIZE, TEXT_CELL_COLUMNS);
+    rows = std::clamp(rows, 1, std::min(native_rows, TEXT_CELL_ROWS));
+    columns = std::clamp(columns, 1, native_columns);
+    // The last row of cells (the prompt's) is kept as it is; the rows above it
+    // are scaled into the rows that remain.
+    const int body_rows = rows - 1;
+    const int body_height = (native_rows - 1) * GLYPH_SIZE;
+    const int width = native_columns * GLYPH_SIZE;
+
+    static char32_t shown[TEXT_CELL_ROWS][TEXT_CELL_COLUMNS];
+    static bool point[TEXT_CELL_ROWS][TEXT_CELL_COLUMNS];
+    static bool taken[TEXT_CELL_ROWS][TEXT_CELL_COLUMNS];
     for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < cell_columns && column < TEXT_CELL_COLUMNS; ++column) {
-            const unsigned char code = row < TEXT_CELL_ROWS ? fb.text_cells[row][column] : 0;
-            if (code != 0) {
-                append_utf8(out, cp437_to_unicode(code));
-                continue;
-            }
+        for (int column = 0; column < columns; ++column) {
             int bits = 0;
+            bool any_point = false;
             for (int dy = 0; dy < CELL_DOT_ROWS; ++dy) {
+                int top = 0;
+                int bottom = 0;
+                if (row < body_rows) {
+                    top = (row * CELL_DOT_ROWS + dy) * body_height / (body_rows * CELL_DOT_ROWS);
+                    bottom = (row * CELL_DOT_ROWS + dy + 1) * body_height / (body_rows * CELL_DOT_ROWS);
+                } else {
+                    top = body_height + dy * GLYPH_SIZE / CELL_DOT_ROWS;
+                    bottom = top + GLYPH_SIZE / CELL_DOT_ROWS;
+                }
                 for (int dx = 0; dx < CELL_DOT_COLUMNS; ++dx) {
-                    if (any_graphics_pixel(fb, column * GLYPH_SIZE + dx * dot_width,
-                                           row * GLYPH_SIZE + dy * dot_height, dot_width, dot_height)) {
+                    const int left = (column * CELL_DOT_COLUMNS + dx) * width / (columns * CELL_DOT_COLUMNS);
+                    const int right = (column * CELL_DOT_COLUMNS + dx + 1) * width / (columns * CELL_DOT_COLUMNS);
+                    bool dot_point = false;
+                    if (any_graphics_pixel(fb, left, top, right - left, bottom - top, dot_point)) {
                         bits |= BRAILLE_BITS[dy][dx];
                     }
+                    any_point = any_point || dot_point;
                 }
             }
-            append_utf8(out, bits == 0 ? U' ' : static_cast<char32_t>(BRAILLE_BASE + bits));
+            shown[row][column] = bits == 0 ? U' ' : static_cast<char32_t>(BRAILLE_BASE + bits);
+            point[row][column] = any_point;
+            taken[row][column] = false;
         }
+    }
+
+    // The texts, the lowest first: the prompt, the axis labels, the title, the
+    // status lines. A text whose place a more important one holds already is
+    // left out; no character covers a point.
+    for (int native_row = std::min(native_rows, TEXT_CELL_ROWS) - 1; native_row >= 0; --native_row) {
+        int row = rows - 1;
+        if (native_row < native_rows - 1) {
+            if (body_rows == 0) continue;
+            row = std::min((native_row * GLYPH_SIZE + GLYPH_SIZE / 2) * body_rows / body_height, body_rows - 1);
+        }
+        const unsigned char* cells = fb.text_cells[native_row];
+        int start = 0;
+        while (start < native_columns) {
+            if (cells[start] == 0) {
+                ++start;
+                continue;
+            }
+            // One text: characters with single blanks between them.
+            int end = start;
+            while (end + 1 < native_columns && (cells[end + 1] != 0 || (end + 2 < native_columns && cells[end + 2] != 0))) {
+                ++end;
+            }
+            const int length = std::min(end - start + 1, columns);
+            int column = start * columns / native_columns;
+            if (column + length > columns) column = columns - length;
+            bool free = true;
+            for (int k = 0; k < length; ++k) free = free && !taken[row][column + k];
+            if (free) {
+                for (int k = 0; k < length; ++k) {
+                    taken[row][column + k] = true;
+                    // A blank between words is a blank, also where the text lies on a line.
+                    const unsigned char code = cells[start + k];
+                    if (!point[row][column + k]) shown[row][column + k] = code != 0 ? cp437_to_unicode(code) : U' ';
+                }
+            }
+            start = end + 1;
+        }
+    }
+
+    std::string out;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) append_utf8(out, shown[row][column]);
         out += '\n';
     }
     return out;
+}
+
+std::string numbered_picture_path(const std::string& path, int number)
+{
+    if (number <= 1) return path;
+    const std::size_t slash = path.rfind('/');
+    const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = path.rfind('.');
+    // A dot that starts the name (".png") is part of the name, not an extension.
+    if (dot == std::string::npos || dot <= name_start) dot = path.size();
+    return path.substr(0, dot) + "-" + std::to_string(number) + path.substr(dot);
+}
+
+std::string system_error_text(int error_number)
+{
+    char buffer[256];
+    return std::string(strerror_r(error_number, buffer, sizeof buffer));
 }
 
 bool attributes_announce_sixel(std::string_view attributes)

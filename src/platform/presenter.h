@@ -21,8 +21,38 @@ struct Presenter {
 // Decided from the environment and the console (call after console_start).
 Presenter find_presenter();
 
-// Shows the picture; false (with errno's value) when it could not be written.
-bool present_picture(const Presenter& presenter, const Framebuffer& fb, int& error_number);
+// Files that a picture file must never replace: the data file and the open
+// report, also when the picture's name reaches them through a link or another path.
+struct PictureFileGuard {
+    std::string input_path;  // the data file as the file system takes it; empty for none
+    int report_fd = -1;      // the open report file; -1 for none
+};
+
+enum class PictureOutcome {
+    Shown,              // on the terminal, or nowhere (no presenter)
+    FileWritten,
+    RefusedInputFile,   // the picture file would have replaced the data file
+    RefusedReportFile,  // ... or the open report
+    FileFailed,         // it could not be written: error_number says why
+};
+
+struct PictureResult {
+    PictureOutcome outcome = PictureOutcome::Shown;
+    std::string path;      // the picture file used or refused
+    int error_number = 0;
+};
+
+// Shows the picture. An image file is the n-th picture file of the session
+// (`file_number`, from 1: see numbered_picture_path); a file that is guarded
+// is left as it is.
+PictureResult present_picture(const Presenter& presenter, const Framebuffer& fb,
+                              const PictureFileGuard& guard, int file_number);
+// The name of the n-th picture file: the name itself for the first, then
+// "-2", "-3", ... before the extension of the last path component
+// ("p.png", "p-2.png"; "p", "p-2").
+std::string numbered_picture_path(const std::string& path, int number);
+// The system's text for an errno value.
+std::string system_error_text(int error_number);
 // Takes a terminal picture away again and redraws the text screen.
 void remove_picture(const Presenter& presenter);
 
@@ -34,9 +64,22 @@ std::string pbm_image(const Framebuffer& fb);
 bool png_file_image(const Framebuffer& fb, std::string& bytes);
 // A sixel image with every row shown row_repeat times.
 std::string sixel_image(const Framebuffer& fb, int row_repeat);
-// The picture as rows of text cells, in UTF-8, at most `rows` of them, one
-// line each (ended by "\n"): the character drawn in a cell, else the braille
-// pattern of its pixels (a blank for none).
-std::string text_picture(const Framebuffer& fb, int rows);
+// The size of the sixel image on a terminal of this many rows and columns
+// (and pixels, 0 when it does not tell: cells of 8 x 16 are assumed): a CGA
+// picture with its rows doubled, made smaller to fit the window less one row,
+// so that nothing scrolls, and never larger.
+void sixel_picture_size(const Framebuffer& fb, int rows, int columns, int pixel_width, int pixel_height,
+                        int& width, int& height);
+// A sixel image of the given size (at most twice the picture's): an image
+// pixel is set when any picture pixel under it is.
+std::string sixel_image_sized(const Framebuffer& fb, int width, int height);
+// The picture as rows of text cells in UTF-8, one line each (ended by "\n"):
+// the characters drawn, and the braille pattern of the other pixels (a blank
+// for none). At most the picture's own 8 x 8 cells; fewer rows or columns
+// scale the picture down, with the last row of cells (the prompt) kept whole
+// at the bottom. A text is a run of characters with single blanks between
+// them (a blank in it shows blank). Where texts come to lie on one another the
+// lower one on the picture is kept, and no character ever covers a point.
+std::string text_picture(const Framebuffer& fb, int rows, int columns);
 // Whether the parameters of a device-attributes answer include 4 (sixel graphics).
 bool attributes_announce_sixel(std::string_view attributes);

@@ -167,7 +167,7 @@ TEST(TextPicture, CharactersInTheirCellsAndBrailleDotsElsewhere)
     fb_put_pixel(fb, 16 + 5, 24 + 7, 1);  // cell (3, 2): dot column 1, dot row 3
     fb_put_pixel(fb, 40, 16, 1);          // cell (2, 5): dot (0, 0)
     fb_line(fb, 48, 16, 55, 23, 1);       // cell (2, 6): dots (0,0) (0,1) (1,2) (1,3)
-    std::string picture = text_picture(fb, 25);
+    std::string picture = text_picture(fb, 25, 80);
     std::vector<std::string> raw;
     std::size_t start = 0;
     while (start < picture.size()) {
@@ -199,7 +199,185 @@ TEST(TextPicture, CharactersInTheirCellsAndBrailleDotsElsewhere)
     EXPECT_EQ(cell(2, 5), char32_t{0x2800 + 0x01});
     EXPECT_EQ(cell(2, 6), char32_t{0x2800 + 0x01 + 0x02 + 0x20 + 0x80});
     EXPECT_EQ(cell(2, 7), U' ') << "an empty cell is a blank";
-    EXPECT_EQ(text_rows(text_picture(fb, 10)).size(), 10u);
+    EXPECT_EQ(text_rows(text_picture(fb, 10, 80)).size(), 10u);
+}
+
+// A decoded line of a text picture: one code point per cell.
+std::u32string cells_of(const std::string& line)
+{
+    std::u32string cells;
+    for (std::size_t i = 0; i < line.size();) {
+        const unsigned char lead = static_cast<unsigned char>(line[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+        char32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : lead & 0x0F;
+        for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (line[i + k] & 0x3F);
+        cells.push_back(code);
+        i += length;
+    }
+    return cells;
+}
+
+std::vector<std::u32string> picture_cells(const std::string& picture)
+{
+    std::vector<std::u32string> rows;
+    for (std::size_t start = 0; start < picture.size();) {
+        const std::size_t end = picture.find('\n', start);
+        rows.push_back(cells_of(picture.substr(start, end - start)));
+        start = end + 1;
+    }
+    return rows;
+}
+
+// A CGA picture like a diagram's: the frame, a title, labels, points and the prompt.
+Framebuffer& diagram_like()
+{
+    Framebuffer& fb = sample(640, 200);
+    fb_rectangle(fb, 0, 18, 640, 200, 1);
+    fb_text(fb, 8, 20, "SCATTER DIAGRAM WITH VALUES PREDICTED BY THE MODEL", 1);
+    fb_text(fb, 0, 29, "        10.000", 1);
+    fb_text(fb, 0, 174, "         1.000", 1);
+    fb_text(fb, 0, 183, "             1.000" + std::string(17, ' ') + "         X" + std::string(17, ' ') + "         5.000", 1);
+    fb_line(fb, 116, 29, 116, 178, 1);
+    fb_line(fb, 116, 178, 608, 178, 1);
+    for (int x : {120, 364, 608}) {
+        for (int y : {29, 100, 178}) {
+            fb_circle(fb, x, y, 3, 1);
+            fb_put_pixel(fb, x, y, 1);
+        }
+    }
+    fb_text(fb, 8, 192, "PRESS ANY KEY TO RETURN TO TEXT MODE", 1);
+    return fb;
+}
+
+// At every window size the picture has the window's rows and columns (at most
+// 80 x 25), the prompt on its last row, and its points as dots.
+TEST(TextPicture, ScaledToTheWindowWithThePromptOnTheLastRow)
+{
+    struct Case {
+        int rows, columns;
+        int want_rows, want_columns;
+    };
+    const Case cases[] = {
+        {25, 80, 25, 80}, {24, 80, 24, 80}, {40, 132, 25, 80}, {10, 40, 10, 40},
+        {20, 60, 20, 60}, {6, 37, 6, 37}, {2, 80, 2, 80}, {1, 80, 1, 80}, {12, 20, 12, 20},
+    };
+    const std::u32string prompt = U"PRESS ANY KEY TO RETURN TO TEXT MODE";
+    for (const Case& c : cases) {
+        Framebuffer& fb = diagram_like();
+        std::vector<std::u32string> rows = picture_cells(text_picture(fb, c.rows, c.columns));
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.want_rows)) << c.rows << " x " << c.columns;
+        for (const std::u32string& row : rows) {
+            EXPECT_EQ(row.size(), static_cast<std::size_t>(c.want_columns)) << c.rows << " x " << c.columns;
+        }
+        const std::u32string& last = rows.back();
+        const std::u32string shown_prompt = prompt.substr(0, static_cast<std::size_t>(c.want_columns));
+        EXPECT_NE(last.find(shown_prompt), std::u32string::npos) << c.rows << " x " << c.columns;
+        if (c.want_rows < 3) continue;
+        // Nine points: each shows as dots somewhere, and no character lies in a cell of a point.
+        int dotted_cells = 0;
+        for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
+            for (char32_t cell : rows[r]) dotted_cells += cell > 0x2800 && cell <= 0x28FF;
+        }
+        EXPECT_GT(dotted_cells, 0);
+        const int body_rows = c.want_rows - 1;
+        for (int x : {120, 364, 608}) {
+            for (int y : {29, 100, 178}) {
+                const std::size_t row = static_cast<std::size_t>(y * body_rows / 192);
+                const std::size_t column = static_cast<std::size_t>(x * c.want_columns / 640);
+                const char32_t cell = rows[row][column];
+                EXPECT_TRUE(cell > 0x2800 && cell <= 0x28FF)
+                    << "point " << x << "," << y << " at " << c.rows << " x " << c.columns;
+            }
+        }
+    }
+}
+
+TEST(TextPicture, AtItsOwnSizeTheTitleSitsOnTheFrameAndTheTopPointsShow)
+{
+    Framebuffer& fb = diagram_like();
+    std::vector<std::u32string> rows = picture_cells(text_picture(fb, 25, 80));
+    ASSERT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows[2].substr(1, 50), U"SCATTER DIAGRAM WITH VALUES PREDICTED BY THE MODEL");
+    // The blanks before a label leave their cells to the frame.
+    EXPECT_EQ(rows[4].substr(1, 13), U"       10.000");
+    EXPECT_EQ(rows[22].substr(1, 13), U"        1.000");
+    EXPECT_EQ(rows[24].substr(1, 36), U"PRESS ANY KEY TO RETURN TO TEXT MODE");
+    for (std::size_t column : {15u, 45u, 76u}) {
+        EXPECT_TRUE(rows[3][column] > 0x2800 && rows[3][column] <= 0x28FF) << column;
+    }
+}
+
+TEST(TextPicture, ACharacterNeverCoversAPoint)
+{
+    Framebuffer& fb = sample(640, 200);
+    fb_circle(fb, 44, 36, 3, 1);   // cell row 4, column 5
+    fb_put_pixel(fb, 44, 36, 1);
+    fb_line(fb, 0, 60, 639, 60, 1);  // a line under a text: the text covers it
+    fb_text(fb, 0, 32, "ABCDEFGHIJ", 1);
+    fb_text(fb, 0, 56, "LINE", 1);
+    std::vector<std::u32string> rows = picture_cells(text_picture(fb, 25, 80));
+    EXPECT_EQ(rows[4].substr(0, 5), U"ABCDE");
+    EXPECT_TRUE(rows[4][5] > 0x2800 && rows[4][5] <= 0x28FF);
+    EXPECT_EQ(rows[4].substr(6, 4), U"GHIJ");
+    EXPECT_EQ(rows[7].substr(0, 4), U"LINE");
+    EXPECT_TRUE(rows[7][4] > 0x2800 && rows[7][4] <= 0x28FF);
+}
+
+TEST(SixelImage, MadeSmallerItKeepsThinLinesAndItsSize)
+{
+    Framebuffer& fb = sample(640, 200);
+    fb_line(fb, 0, 101, 639, 101, 1);  // one pixel high
+    fb_line(fb, 333, 0, 333, 199, 1);  // one pixel wide
+    struct Case {
+        int width, height;
+    };
+    for (Case c : {Case{640, 400}, Case{320, 200}, Case{500, 190}, Case{97, 33}}) {
+        std::string s = sixel_image_sized(fb, c.width, c.height);
+        EXPECT_EQ(s.rfind("\x1bP0;1;0q\"1;1;" + std::to_string(c.width) + ";" + std::to_string(c.height), 0), 0u);
+        std::vector<std::vector<bool>> pixels = decode_sixel(s, c.width, c.height);
+        // Some image row holds the whole horizontal line, some column the whole vertical one.
+        bool full_row = false;
+        for (int y = 0; y < c.height; ++y) {
+            int set = 0;
+            for (int x = 0; x < c.width; ++x) set += pixels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+            full_row = full_row || set == c.width;
+        }
+        bool full_column = false;
+        for (int x = 0; x < c.width; ++x) {
+            int set = 0;
+            for (int y = 0; y < c.height; ++y) set += pixels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+            full_column = full_column || set == c.height;
+        }
+        EXPECT_TRUE(full_row) << c.width << " x " << c.height;
+        EXPECT_TRUE(full_column) << c.width << " x " << c.height;
+    }
+    EXPECT_EQ(sixel_image_sized(fb, 640, 400), sixel_image(fb, 2));
+}
+
+TEST(SixelImage, FitsTheWindowLessOneRow)
+{
+    struct Case {
+        int picture_height;
+        int rows, columns, pixel_width, pixel_height;
+        int want_width, want_height;
+    };
+    const Case cases[] = {
+        {200, 25, 80, 800, 500, 640, 400},  // cells of 10 x 20: room 800 x 480
+        {200, 24, 80, 800, 480, 640, 400},  // room 800 x 460
+        {200, 25, 80, 0, 0, 614, 384},      // cells of 8 x 16 assumed: 24 rows of 16
+        {200, 10, 40, 400, 200, 288, 180},  // room 400 x 180
+        {200, 50, 200, 2000, 1000, 640, 400},  // never larger
+        {480, 25, 80, 0, 0, 512, 384},
+        {200, 1, 1, 0, 0, 8, 5},
+    };
+    for (const Case& c : cases) {
+        Framebuffer& fb = sample(640, c.picture_height);
+        int width = 0;
+        int height = 0;
+        sixel_picture_size(fb, c.rows, c.columns, c.pixel_width, c.pixel_height, width, height);
+        EXPECT_EQ(width, c.want_width) << c.rows << " x " << c.columns;
+        EXPECT_EQ(height, c.want_height) << c.rows << " x " << c.columns;
+    }
 }
 
 TEST(Presenter, SixelIsAnnouncedByParameterFour)

@@ -13,7 +13,6 @@ namespace {
 
 constexpr int END_OF_INPUT = -1;
 constexpr int READ_FAILED = -2;
-constexpr char UNMAPPABLE = '?';
 
 // Refills the buffer when it is used up; false at the end or on a failure
 // (then `error` is set).
@@ -139,10 +138,11 @@ bool skip_byte_order_mark(TextInput& in, int& error)
     return true;
 }
 
-// One character of a UTF-8 file as CP437, its lead byte still waiting. A byte
-// that does not start a proper sequence (the file changed after it was checked,
-// or it could not be checked) is taken as a CP437 byte.
-int decode_utf8_character(TextInput& in, int& error)
+// One character of a UTF-8 file as CP437, its lead byte still waiting, with
+// the code point it was (-1 for a byte taken as it is). A byte that does not
+// start a proper sequence (the file changed after it was checked, or it could
+// not be checked) is taken as a CP437 byte.
+int decode_utf8_character(TextInput& in, int& error, char32_t& code_point)
 {
     constexpr int LONGEST = 4;
     if (!ensure(in, LONGEST, error)) return READ_FAILED;
@@ -167,11 +167,13 @@ int decode_utf8_character(TextInput& in, int& error)
     proper = proper && code >= minimum && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
     if (!proper) {
         ++in.position;
+        code_point = cp437_to_unicode(lead);
         return lead;
     }
     in.position += length;
+    code_point = code;
     int cp437 = unicode_to_cp437(code);
-    return cp437 < 0 ? UNMAPPABLE : cp437;
+    return cp437 < 0 ? static_cast<unsigned char>(UNMAPPABLE_CHARACTER) : cp437;
 }
 
 }  // namespace
@@ -216,40 +218,38 @@ bool text_input_open(TextInput& in, const std::string& path, int& error)
 LineResult text_input_read_line(TextInput& in, std::string& line, std::size_t max_chars, int& error)
 {
     line.clear();
+    in.question_marks.clear();
     error = 0;
     int first = peek_byte(in, error);
     if (first == READ_FAILED) return LineResult::Error;
     if (first == END_OF_INPUT) return LineResult::EndOfFile;
 
-    bool carriage_return_pending = false;
-    auto keep = [&line, max_chars](char c) {
-        if (line.size() < max_chars) line.push_back(c);
+    auto keep = [&in, &line, max_chars](char c, char32_t code_point) {
+        if (line.size() >= max_chars) return;
+        line.push_back(c);
+        if (c == UNMAPPABLE_CHARACTER) in.question_marks.push_back(code_point);
     };
     for (;;) {
         int b = peek_byte(in, error);
         if (b == READ_FAILED) return LineResult::Error;
-        if (b == END_OF_INPUT) break;  // the last line has no line end, or ends in a lone CR
+        if (b == END_OF_INPUT) break;  // the last line has no line end
         if (in.utf8 && b >= 0x80) {
-            if (carriage_return_pending) {
-                keep('\r');
-                carriage_return_pending = false;
-            }
-            int c = decode_utf8_character(in, error);
+            char32_t code_point = 0;
+            int c = decode_utf8_character(in, error, code_point);
             if (c == READ_FAILED) return LineResult::Error;
-            keep(static_cast<char>(c));
+            keep(static_cast<char>(c), code_point);
             continue;
         }
         ++in.position;
         if (b == '\n') break;
-        if (carriage_return_pending) {
-            keep('\r');
-            carriage_return_pending = false;
-        }
         if (b == '\r') {
-            carriage_return_pending = true;
-            continue;
+            // CR LF is one line end; a CR alone is one too.
+            int next = peek_byte(in, error);
+            if (next == READ_FAILED) return LineResult::Error;
+            if (next == '\n') ++in.position;
+            break;
         }
-        keep(static_cast<char>(b));
+        keep(static_cast<char>(b), static_cast<char32_t>(b));
     }
     return LineResult::Line;
 }

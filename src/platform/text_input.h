@@ -1,10 +1,14 @@
 #pragma once
 // A data file opened read-only and read line by line as code page 437 text:
 // a file that is valid UTF-8 is decoded from UTF-8, any other is taken byte
-// for byte as CP437. CR LF and LF both end a line.
+// for byte as CP437. CR LF, LF and a lone CR (old Macintosh files) end a line.
 
 #include <cstdio>
 #include <string>
+
+// What a character that code page 437 lacks is read as: the question mark,
+// whose true character the line's `question_marks` keep.
+constexpr char UNMAPPABLE_CHARACTER = '?';
 
 struct TextInput {
     int fd = -1;
@@ -13,6 +17,9 @@ struct TextInput {
     int used = 0;
     int position = 0;
     bool at_eof = false;
+    // One entry for every question mark of the last line read, in order: the
+    // character it stands for (U'?' for a question mark that is one).
+    std::u32string question_marks;
 };
 
 // Opens for reading; false with errno-style `error` when it cannot be opened.

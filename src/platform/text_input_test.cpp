@@ -25,6 +25,7 @@ protected:
     struct Lines {
         bool utf8 = false;
         std::vector<std::string> lines;
+        std::vector<std::u32string> question_marks;  // of each line
     };
     // Every line of a file with the given bytes, each cut at max_chars.
     Lines read_all(const std::string& bytes, std::size_t max_chars = 255)
@@ -41,6 +42,7 @@ protected:
             EXPECT_EQ(at_end, r == LineResult::EndOfFile);
             if (r != LineResult::Line) break;
             result.lines.push_back(line);
+            result.question_marks.push_back(in.question_marks);
         }
         EXPECT_TRUE(text_input_close(in, error));
         EXPECT_EQ(in.fd, -1);
@@ -66,9 +68,15 @@ TEST_F(TextInputTest, LineEnds)
         {"a\nb", {"a", "b"}},
         {"a\r\nb\r\n", {"a", "b"}},
         {"a\r\n\r\nb", {"a", "", "b"}},
-        {"a\rb\n", {"a\rb"}},   // a CR inside a line is a character
-        {"a\r", {"a"}},         // a CR at the very end ends the line
-        {"a\r\r\n", {"a\r"}},
+        // A lone CR ends a line too (old Macintosh files), also mixed with the others.
+        {"a\rb\r", {"a", "b"}},
+        {"a\rb", {"a", "b"}},
+        {"a\r", {"a"}},
+        {"a\r\r\n", {"a", ""}},
+        {"a\n\rb\r\nc\rd\n", {"a", "", "b", "c", "d"}},
+        {"\r\r", {"", ""}},
+        // CR LF split by the end of the 2048-byte buffer is still one line end.
+        {std::string(2047, 'y') + "\r\nz", {std::string(255, 'y'), "z"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(read_all(c.bytes).lines, c.lines) << c.bytes;
@@ -93,6 +101,7 @@ TEST_F(TextInputTest, EncodingIsDecidedForTheWholeFile)
          {"\xC3\x84", std::string(255, 'x'), "\x8E"}},
         {"box drawing in UTF-8", "\xE2\x94\x8C\xE2\x94\x80\n", true, {"\xDA\xC4"}},
         {"a character that CP437 lacks", "a\xE2\x82\xAC" "b\n", true, {"a?b"}},
+        {"a CR LF in UTF-8", "\xC3\x84\r\n\xC3\x85\r\xC3\x96", true, {"\x8E", "\x8F", "\x99"}},
         {"a byte-order mark is skipped", "\xEF\xBB\xBFX1 X2\n", true, {"X1 X2"}},
         {"an overlong form is not UTF-8", "\xC0\xAF\n", false, {"\xC0\xAF"}},
         {"a surrogate is not UTF-8", "\xED\xA0\x80\n", false, {"\xED\xA0\x80"}},
@@ -103,6 +112,27 @@ TEST_F(TextInputTest, EncodingIsDecidedForTheWholeFile)
         Lines r = read_all(c.bytes);
         EXPECT_EQ(r.utf8, c.utf8);
         EXPECT_EQ(r.lines, c.lines);
+    }
+}
+
+// A question mark of a line may stand for a character that code page 437
+// lacks; the line keeps which one, so that a message can name it.
+TEST_F(TextInputTest, QuestionMarksKeepTheCharacterTheyStandFor)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::size_t max_chars;
+        std::vector<std::u32string> marks;
+    };
+    const Case cases[] = {
+        {"UTF-8", "a?\xE2\x82\xAC?b\n\xF0\x9F\x98\x80\nno marks\n", 255, {U"?\u20AC?", U"\U0001F600", U""}},
+        {"CP437", "?\xFF\n", 255, {U"?"}},
+        {"only the characters kept", "??\xE2\x82\xAC\xE2\x82\xAC\n", 3, {U"??\u20AC"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(read_all(c.bytes, c.max_chars).question_marks, c.marks);
     }
 }
 

@@ -30,21 +30,6 @@ bool names_console(std::string_view name)
     return true;
 }
 
-// a-z and the three national letters of code page 437.
-std::string upper_case_name(std::string_view text)
-{
-    std::string result(text);
-    for (char& ch : result) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-        else if (c == 0x86) c = 0x8F;  // å -> Å
-        else if (c == 0x84) c = 0x8E;  // ä -> Ä
-        else if (c == 0x94) c = 0x99;  // ö -> Ö
-        ch = static_cast<char>(c);
-    }
-    return result;
-}
-
 void record_failure(ReportStream& s, int err)
 {
     if (s.io_error == 0) s.io_error = err != 0 ? err : EIO;
@@ -281,7 +266,7 @@ void write_page_header(ReportOutput& out, std::string_view header_comment,
     report_put(out, date_time_text);
     report_put_line_end(out);
     put_margin(out);
-    report_put(out, upper_case_name(out.input_file_name));
+    report_put(out, out.input_file_name);  // as it is on disk: the file system keeps case
     report_put_line_end(out);
     if (!header_comment.empty()) {
         put_margin(out);

@@ -44,7 +44,7 @@ struct ReportOutput {
     bool formfeed = false;
     int columns_per_row = DEFAULT_COLUMNS_PER_ROW;
     std::string date_time_text;
-    std::string input_file_name;   // shown upper-cased in the page header
+    std::string input_file_name;   // shown in the page header as it is on disk
 };
 
 // ---- the stream ----------------------------------------------------------------

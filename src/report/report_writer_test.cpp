@@ -42,7 +42,8 @@ TEST(PageHeader, SeparatorMarginAndCommentVariants)
         ScratchDir dir;
         ReportOutput out;
         prepare_file_report(out, dir.file("out.lis"), c.margin, c.formfeed);
-        // Lower-case letters and the national letters å ä ö (code page 437).
+        // Lower-case letters and the national letters å ä ö (code page 437) are
+        // shown as they are: the header names the file as it is on disk.
         out.input_file_name = "/home/u/k\x86r\x84\x94.dat";
         ASSERT_TRUE(open_report_stream(out));
         write_page_header(out, c.comment, DATE_TIME);
@@ -57,7 +58,7 @@ TEST(PageHeader, SeparatorMarginAndCommentVariants)
         }
         expected.push_back(m + TITLE);
         expected.push_back(m + DATE_TIME);
-        expected.push_back(m + "/HOME/U/K\xc3\x85R\xc3\x84\xc3\x96.DAT");  // UTF-8 Å Ä Ö
+        expected.push_back(m + "/home/u/k\xc3\xa5r\xc3\xa4\xc3\xb6.dat");  // UTF-8 å ä ö
         if (!c.comment.empty()) expected.push_back(m + c.comment);
         std::string text = slurp(dir.file("out.lis"));
         EXPECT_EQ(lines_of(text), expected);
@@ -405,7 +406,7 @@ TEST_F(PrinterReport, ThePrinterGetsTheReportThroughTheSpooler)
     int counter = 0;
     for (int i = 0; i < 300; ++i) write_counted_line(out, "LINE \x8e", counter);
     ASSERT_TRUE(close_report_stream(out));
-    std::string expected = "  \f\n  " + TITLE + "\n  " + DATE_TIME + "\n  DATA.DAT\n";
+    std::string expected = "  \f\n  " + TITLE + "\n  " + DATE_TIME + "\n  data.dat\n";
     for (int i = 0; i < 300; ++i) expected += "  LINE \xc3\x84\n";
     EXPECT_EQ(slurp(dir.file("printed")), expected);
 }

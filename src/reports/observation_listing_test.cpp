@@ -53,7 +53,7 @@ TEST(ObservationListing, EightVariablesTakeTwoLinesOfSixAndTwo)
     ASSERT_TRUE(close_report_stream(out));
 
     std::vector<std::string> expected = {"", "", "", "", TITLE, "Fri-13-October-1995 12:34:56",
-                                         "DATA.DAT", "Listing data"};
+                                         "data.dat", "Listing data"};
     expected.push_back(item("V1") + item("V2") + item("************") + item("V4") + item("V5") + item("V6"));
     expected.push_back(item("V7") + item("V8"));
     expected.push_back("OBSERVATION 1");
@@ -79,7 +79,7 @@ TEST(ObservationListing, FullRowsWithAMarginAreIndentedOnce)
 
     const std::string m = blanks(20);
     std::vector<std::string> expected = {m + "\f", m + TITLE, m + "Fri-13-October-1995 12:34:56",
-                                         m + "DATA.DAT"};
+                                         m + "data.dat"};
     expected.push_back(m + item("V1") + item("V2") + item("V3") + item("V4") + item("V5") + item("V6"));
     for (int o = 1; o <= 2; ++o) {
         expected.push_back(m + "OBSERVATION " + std::to_string(o));

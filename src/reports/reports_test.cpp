@@ -95,7 +95,7 @@ std::vector<std::string> report_with_header(const std::vector<std::string>& body
 {
     const std::string m = blanks(margin);
     std::vector<std::string> lines = {m, m, m, m, m + TITLE, m + "Fri-13-October-1995 12:34:56",
-                                      m + "DATA.DAT"};
+                                      m + "data.dat"};
     if (!comment.empty()) lines.push_back(m + comment);
     for (const auto& line : body) lines.push_back(m + line);
     return lines;

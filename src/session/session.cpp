@@ -178,15 +178,14 @@ bool read_data_set(SessionState& s)
         if (from_file) close_input_file(s);
         return false;
     }
-    if (from_file) write_text("Wait");
+    if (from_file) begin_progress_line("Wait");
     else write_line("After the last observation write END");
 
     RowSource source = row_source(s, from_file);
     bool failed = read_observations(source, data, s.work.reader);
     if (from_file) {
         close_input_file(s);
-        // A refusal has already ended the "Wait" line with its message.
-        if (con_column() > 1) con_line_end();
+        end_progress_line();
     }
     return !failed;
 }
@@ -276,7 +275,7 @@ void offer_diagrams(SessionState& s)
             show_high_resolution_help();
         }
         if (!draw) break;
-        graphics_diagram_dialogue(s.data, lad.model, lad.result, work, s.use_cga_graphics);
+        graphics_diagram_dialogue(s.report, s.data, lad.model, lad.result, work, s.use_cga_graphics);
     }
 }
 
@@ -354,14 +353,8 @@ void run_session(int argc, char** argv)
     dialogue().start_time = s.start_time;
 
     CommandLine line = parse_command_line(argc, argv);
-    if (line.help_requested) {
-        show_info_screen();
-        std::fputs("\n", stdout);
-        show_usage();
-        std::fputs("\n", stdout);
-        std::fflush(stdout);
-        end_program(EXIT_STATUS_OK);
-    }
+    if (line.help_requested) show_help_and_end();
+    if (line.version_requested) show_version_and_end();
     s.report.columns_per_row = line.columns_per_row;
     s.input.recall_name = line.input_file_name;
     s.input.one_time_default = line.input_file_name;

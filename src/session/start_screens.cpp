@@ -1,11 +1,13 @@
 #include "session/start_screens.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "console/dialogue.h"
 #include "session/work_areas.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "report/report_writer.h"
 #include "support/exit_actions.h"
 
@@ -14,10 +16,26 @@ namespace {
 constexpr const char* SYSTEM_CREDIT_TEXT =
     "Part of the kovramel statistics tools, written by the kovramel maintainers.";
 
-// Before the console is started, text goes straight to standard output.
+// Before the console is started, text goes straight to standard output. The first
+// failed write is kept, so that a screen nobody could read is not reported as written.
+int g_std_write_error = 0;
+
 void std_write(std::string_view text)
 {
-    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+    if (text.empty() || g_std_write_error != 0) return;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+        g_std_write_error = errno != 0 ? errno : EIO;
+    }
+}
+
+// Flushes what was written; a failure is told on standard error and ends the program.
+void std_finish()
+{
+    if (std::fflush(stdout) != 0 && g_std_write_error == 0) g_std_write_error = errno != 0 ? errno : EIO;
+    if (g_std_write_error == 0) return;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", COMMAND_NAME,
+                 std::strerror(g_std_write_error));
+    end_program(EXIT_STATUS_FAILURE);
 }
 
 void std_line(std::string_view text = {})
@@ -49,6 +67,15 @@ bool parse_int16(std::string_view text, int& value)
     return true;
 }
 
+// A file name from the command line, as the shell passes it: UTF-8 like every
+// typed name (bytes that are not UTF-8 are taken as code page 437).
+std::string command_line_name(std::string_view raw)
+{
+    std::string name = is_valid_utf8(raw) ? utf8_to_cp437(raw) : std::string(raw);
+    if (name.size() > MAX_PATH_TEXT_LENGTH) name.resize(MAX_PATH_TEXT_LENGTH);
+    return name;
+}
+
 }  // namespace
 
 CommandLineParse parse_parameters(int count, const char* const* parameters)
@@ -57,6 +84,8 @@ CommandLineParse parse_parameters(int count, const char* const* parameters)
     CommandLine& line = result.line;
     for (int p = 0; p < count; ++p) {
         std::string_view param = parameters[p];
+        if (p == 0 && (param == "--help" || param == "-h")) line.help_requested = true;
+        if (p == 0 && param == "--version") line.version_requested = true;
         if (param.empty() || param[0] != '/') continue;
         char letter = param.size() > 1 ? param[1] : '\0';
         if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
@@ -83,10 +112,10 @@ CommandLineParse parse_parameters(int count, const char* const* parameters)
             }
             break;
         case 'i':
-            if (param.size() > 2) line.input_file_name = std::string(rest.substr(0, MAX_TEXT_LENGTH));
+            if (param.size() > 2) line.input_file_name = command_line_name(rest);
             break;
         case 'o':
-            if (param.size() > 2) line.output_file_name = std::string(rest.substr(0, MAX_TEXT_LENGTH));
+            if (param.size() > 2) line.output_file_name = command_line_name(rest);
             break;
         default:
             break;
@@ -102,7 +131,7 @@ CommandLine parse_command_line(int argc, char** argv)
     if (parsed.error_kind == 1) {
         std_line("Invalid switch " + parsed.error_text);
         std_write("\a");
-        std::fflush(stdout);
+        std_finish();
         end_program(EXIT_STATUS_FAILURE);
     }
     if (parsed.error_kind == 2) command_line_error("/c switch value out of range [1..15]");
@@ -118,7 +147,7 @@ void command_line_error(std::string_view message)
     std_line();
     std_line(message);
     std_write("\a");
-    std::fflush(stdout);
+    std_finish();
     end_program(EXIT_STATUS_FAILURE);
 }
 
@@ -154,6 +183,23 @@ void show_usage()
 {
     std_write(std::string("Usage: ") + PROGRAM_NAME +
               " [/h(elp)] [/iInputFile] [/oOutputFile] [/cColumnsPerRow]");
+}
+
+void show_help_and_end()
+{
+    show_info_screen();
+    std_line();
+    show_usage();
+    std_line();
+    std_finish();
+    end_program(EXIT_STATUS_OK);
+}
+
+void show_version_and_end()
+{
+    std_line(std::string(COMMAND_NAME) + " " + VERSION_TEXT);
+    std_finish();
+    end_program(EXIT_STATUS_OK);
 }
 
 // The banner and the box are written before the stores are reserved, so they are

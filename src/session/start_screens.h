@@ -9,6 +9,7 @@
 
 struct CommandLine {
     bool help_requested = false;
+    bool version_requested = false;  // --version as the first parameter
     int columns_per_row = 6;
     std::string input_file_name;
     std::string output_file_name;
@@ -31,6 +32,10 @@ CommandLineParse parse_parameters(int count, const char* const* parameters);
 // The help screen goes to standard output, without any control codes.
 void show_info_screen();
 void show_usage();
+// The help screen, or the version line, then the end of the program; a screen that
+// could not be written is told on standard error and ends with the failure status.
+[[noreturn]] void show_help_and_end();
+[[noreturn]] void show_version_and_end();
 
 void draw_title_banner();
 void show_info_box();

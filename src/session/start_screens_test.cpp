@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "session/start_screens.h"
+#include "support/types.h"
 
 namespace {
 
@@ -39,6 +40,9 @@ TEST(CommandLine, Switches)
         {{"?"}, true, 6, "", ""},
         {{"/c4", "?"}, false, 4, "", ""},
         {{"/"}, false, 6, "", ""},
+        // Names are UTF-8, as the shell passes them; others are taken as code page 437.
+        {{"/i\xC3\x84\xC3\x96.DAT", "/o\xC3\x85.LIS"}, false, 6, "\x8E\x99.DAT", "\x8F.LIS"},
+        {{"/i\x8E\x99.DAT"}, false, 6, "\x8E\x99.DAT", ""},
     };
     for (const auto& c : cases) {
         CommandLineParse p = parse(c.params);
@@ -50,6 +54,14 @@ TEST(CommandLine, Switches)
         EXPECT_EQ(p.line.input_file_name, c.input) << shown;
         EXPECT_EQ(p.line.output_file_name, c.output) << shown;
     }
+}
+
+TEST(CommandLine, NamesUpToThePathLimit)
+{
+    std::string longest = "/i" + std::string(MAX_PATH_TEXT_LENGTH, 'a');
+    EXPECT_EQ(parse({longest.c_str()}).line.input_file_name.size(), MAX_PATH_TEXT_LENGTH);
+    std::string longer = longest + "bcd";
+    EXPECT_EQ(parse({longer.c_str()}).line.input_file_name, std::string(MAX_PATH_TEXT_LENGTH, 'a'));
 }
 
 TEST(CommandLine, BadColumnValues)

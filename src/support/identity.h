@@ -3,6 +3,8 @@
 // texts name this project in general words.
 
 constexpr const char* PROGRAM_NAME = "KOVRAMEL";
+// The name the program is run by, in the version line and in messages on standard error.
+constexpr const char* COMMAND_NAME = "kovramel";
 constexpr const char* PRODUCT_TITLE = "Vernaluxis: LAD-Regression";
 constexpr const char* VERSION_TEXT = "1.6";
 constexpr const char* RELEASE_DATE = "10-Oct-95";

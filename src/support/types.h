@@ -21,6 +21,10 @@ constexpr int MAX_LP_COLUMNS = 202;
 // Every text the program handles is at most this long.
 constexpr std::size_t MAX_TEXT_LENGTH = 255;
 
+// A file name may be as long as the system allows a path (PATH_MAX less its
+// terminating NUL): the file-name questions and the command line take that many.
+constexpr std::size_t MAX_PATH_TEXT_LENGTH = 4095;
+
 // Texts are std::string holding code-page-437 bytes, one byte per column.
 inline std::string cut_text(std::string s)
 {

@@ -3,8 +3,9 @@
 //
 //   clear  clearwindow  line  bell  flush  flush-ahead  waiting  mode  size  segv
 //   window=T,B  colour=F,B[,blink]  text=UTF-8  lines=N,PREFIX  column=N
-//   shape=S,E  keys=N  sleep=MS  exit=N
+//   shape=S,E  keys=N  sleep=MS  exit=N  mark  erase
 //
+// "mark" notes the cursor's place; "erase" takes back what was written since.
 // "keys=N" reads N keys and writes each as [code,scan] on the current line,
 // then a line end. At the end of the commands the terminal is restored and
 // the status is 0. The end of input writes "INPUT ENDED" (status 2); a fatal
@@ -22,6 +23,8 @@
 #include "platform/cp437.h"
 
 namespace {
+
+ConsoleMark g_mark;
 
 void write_utf8(std::string_view text) { con_write(utf8_to_cp437(text)); }
 
@@ -71,6 +74,8 @@ void run(std::string_view command)
     else if (name == "flush") con_flush();
     else if (name == "flush-ahead") con_flush_type_ahead();
     else if (name == "text") write_utf8(value);
+    else if (name == "mark") g_mark = con_mark();
+    else if (name == "erase") con_erase_since(g_mark);
     else if (name == "window") { numbers(value, n, 2); con_set_window(n[0], n[1]); }
     else if (name == "colour") {
         int count = numbers(value, n, 3);

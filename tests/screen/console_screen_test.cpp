@@ -81,6 +81,48 @@ TEST(ConsoleScreen, WindowScrollsBelowTheFixedRowsOnTheMainScreen)
     expect_terminal_restored(s, "TOP1");
 }
 
+// What was written since a mark is taken back, also after it scrolled the
+// window: the text before the mark stays, and the next text follows it.
+TEST(ConsoleScreen, ErasingSinceAMarkTakesBackWhatFollowedIt)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> before;
+        std::vector<std::string> rows;  // rows 4 to 24 after "text=NEXT"
+    };
+    std::vector<std::string> filled;  // the window full to its last row: LINE1 .. LINE20, cursor on row 24
+    for (int i = 1; i <= 20; ++i) filled.push_back("LINE" + std::to_string(i));
+    std::vector<std::string> scrolled(filled.begin() + 3, filled.end());
+    scrolled.push_back("NEXT");
+    while (scrolled.size() < 21) scrolled.push_back("");
+    std::vector<std::string> unscrolled = {"LINE1", "LINE2", "NEXT"};
+    while (unscrolled.size() < 21) unscrolled.push_back("");
+    std::vector<std::string> in_line = {"ABCNEXT"};
+    while (in_line.size() < 21) in_line.push_back("");
+    const Case cases[] = {
+        {"no scroll", {"lines=2,LINE"}, unscrolled},
+        {"the window scrolled", {"lines=20,LINE"}, scrolled},
+        {"from the middle of a row", {"text=ABC"}, in_line},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> commands = c.before;
+        for (const char* more : {"mark", "lines=3,WARNING", "erase", "text=NEXT", "keys=1"}) commands.push_back(more);
+        ProbeRun run;
+        ASSERT_TRUE(run.start(probe(with_banner(commands))));
+        Screen& s = run.s;
+        ASSERT_TRUE(screen_wait_for_text(s, "NEXT")) << c.what << "\n" << screen_dump(s);
+        screen_pump(s, 50);
+        EXPECT_EQ(screen_row(s, 3), "TOP3") << c.what;
+        for (int r = 4; r <= 24; ++r) {
+            EXPECT_EQ(screen_row(s, r), c.rows[static_cast<std::size_t>(r - 4)]) << c.what << " row " << r << "\n"
+                                                                                 << screen_dump(s);
+        }
+        EXPECT_FALSE(screen_has_text(s, "WARNING")) << c.what;
+        screen_send(s, "k");
+        ASSERT_TRUE(screen_wait_exit(s)) << screen_dump(s);
+    }
+}
+
 TEST(ConsoleScreen, TextWrapsAtColumn80ToTheNextRowOfTheWindow)
 {
     struct Case {

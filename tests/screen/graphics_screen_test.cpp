@@ -1,0 +1,185 @@
+// The high-resolution diagram on a terminal without sixel graphics: the text
+// picture at the window's size, its redrawing after a resize, the text screen
+// after it, and a picture that goes to a file.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "screen_harness.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr const char* PROMPT = "PRESS ANY KEY TO RETURN TO TEXT MODE";
+constexpr const char* NEXT_OFFER = "DRAW HIGH-RESOLUTION SCATTER DIAGRAMS ON THE SCREEN (N,y)?";
+// The first observation lies at the top left of the plot area.
+constexpr const char* DATA = "X Y\n1 20\n2 5\n3 7\n4 9\n5 3\n";
+
+bool braille(char32_t c) { return c > 0x2800 && c <= 0x28FF; }
+
+struct Session {
+    kv_test::ScratchDir dir;
+    Screen s;
+};
+
+// Waits for the question, then types the answer and Enter.
+void answer(Screen& s, const std::string& question, const std::string& keys)
+{
+    ASSERT_TRUE(screen_wait_for_text(s, question)) << question << "\n" << screen_dump(s);
+    screen_pump(s, 30);
+    screen_send(s, keys + "\r");
+}
+
+// From the start to the question "USE CGA GRAPHICS", for a simple regression of
+// Y on X with the report in a file; the diagram is X across, Y up, with predicted values.
+void start_to_graphics(Session& session, const ScreenOptions& extra = {})
+{
+    std::ofstream(session.dir.file("A.DAT")) << DATA;
+    ScreenOptions o = extra;
+    o.cwd = session.dir.path;
+    o.args = {"/iA.DAT"};
+    if (o.env.empty()) o.unset_env.push_back("KOVRAMEL_GRAPHICS");
+    std::string error;
+    ASSERT_TRUE(screen_start(session.s, o, error)) << error;
+    Screen& s = session.s;
+    answer(s, "INPUT FROM FILE (n,Y)?", "");
+    answer(s, "INPUT FILE NAME?", "");
+    answer(s, "VARIABLE NAMES ALREADY IN INPUT FILE", "");
+    answer(s, "ECHO INPUT ON SCREEN", "");
+    answer(s, "OUTPUT FILE NAME?", "OUT.LIS");
+    answer(s, "FORMFEED", "");
+    answer(s, "LEFT MARGIN", "");
+    answer(s, "PRINT OBSERVATIONS", "");
+    answer(s, "NAME DEPENDENT VARIABLE?", "Y");
+    answer(s, "VARIABLES>", "X");
+    answer(s, "DISPLAY LP-TASK", "");
+    answer(s, "PRINT THE RESIDUALS", "");
+    answer(s, "DRAW LOW-RESOLUTION SCATTER DIAGRAMS", "");
+    answer(s, "DRAW HIGH-RESOLUTION SCATTER DIAGRAMS", "y");
+    answer(s, "SELECT: DRAW RESIDUALS", "");
+    answer(s, "X-AXIS?", "X");
+    answer(s, "Y-AXIS?", "Y");
+    answer(s, "INCLUDE PREDICTED VALUES", "y");
+    ASSERT_TRUE(screen_wait_for_text(s, "USE CGA GRAPHICS")) << screen_dump(s);
+    screen_pump(s, 30);
+}
+
+// The picture is up when its prompt stands on the window's last row.
+bool picture_shown(Screen& s, int rows)
+{
+    return screen_wait_until(s, [&] { return screen_row(s, rows).find(PROMPT) != std::string::npos; }, 5000);
+}
+
+// Back on the text screen: the offer of the next diagram follows the answer to
+// "USE CGA GRAPHICS", `gap` rows below it.
+bool next_offer_shown(Screen& s, int gap = 1)
+{
+    return screen_wait_until(s, [&] {
+        int row = 0, column = 0;
+        return screen_find(s, "USE CGA GRAPHICS (n,Y)?", row, column) && row + gap <= s.rows
+               && screen_row(s, row + gap) == NEXT_OFFER;
+    }, 5000);
+}
+
+void finish(Screen& s)
+{
+    answer(s, NEXT_OFFER, "");
+    answer(s, "NAME DEPENDENT VARIABLE?", "END");
+    answer(s, "AGAIN (from the beginning of the program)", "");
+    ASSERT_TRUE(screen_wait_exit(s)) << screen_dump(s);
+    EXPECT_EQ(s.status, 0);
+}
+
+TEST(GraphicsScreen, ThePictureShowsEveryPointAndLeavesNoFalseWarnings)
+{
+    Session session;
+    ASSERT_NO_FATAL_FAILURE(start_to_graphics(session));
+    Screen& s = session.s;
+    screen_send(s, "\r");
+    ASSERT_TRUE(picture_shown(s, 25)) << screen_dump(s);
+    screen_pump(s, 100);
+    // The title sits on the frame, so the observation at the top left of the
+    // plot area (row 4, columns 15 and 16) shows as dots.
+    EXPECT_NE(screen_row(s, 3).find("SCATTER DIAGRAM WITH VALUES PREDICTED BY THE MODEL"), std::string::npos)
+        << screen_dump(s);
+    EXPECT_TRUE(braille(screen_cell(s, 4, 16).ch)) << screen_dump(s);
+    EXPECT_NE(screen_row(s, 5).find("20.000"), std::string::npos) << screen_dump(s);
+    EXPECT_FALSE(screen_has_text(s, "USE CGA GRAPHICS"));
+
+    screen_send(s, "k");
+    // The graphics mode appeared: the warnings written before it are gone, and
+    // the next question follows the answer to "USE CGA GRAPHICS".
+    ASSERT_TRUE(next_offer_shown(s)) << screen_dump(s);
+    screen_pump(s, 100);
+    EXPECT_FALSE(screen_has_text(s, "Sorry: Your PC lacks suitable graphics facilities")) << screen_dump(s);
+    EXPECT_FALSE(screen_has_text(s, "Graphics hardware detected as")) << screen_dump(s);
+    EXPECT_FALSE(screen_has_text(s, "Try enter to continue")) << screen_dump(s);
+    finish(s);
+}
+
+// The picture fits the window, its prompt on the last row, at the size it
+// starts with and after every resize while it is shown.
+TEST(GraphicsScreen, ThePictureFitsTheWindowAndIsDrawnAgainWhenItIsResized)
+{
+    Session session;
+    ASSERT_NO_FATAL_FAILURE(start_to_graphics(session));
+    Screen& s = session.s;
+    screen_resize(s, 24, 80);
+    screen_pump(s, 200);
+    screen_send(s, "\r");
+    ASSERT_TRUE(picture_shown(s, 24)) << screen_dump(s);
+    EXPECT_TRUE(screen_has_text(s, "SCATTER DIAGRAM")) << screen_dump(s);
+
+    struct Size {
+        int rows, columns;
+    };
+    for (Size size : {Size{10, 40}, Size{20, 60}, Size{25, 80}, Size{30, 100}, Size{24, 80}}) {
+        screen_resize(s, size.rows, size.columns);
+        const int last = size.rows < 25 ? size.rows : 25;
+        ASSERT_TRUE(picture_shown(s, last)) << size.rows << " x " << size.columns << "\n" << screen_dump(s);
+        screen_pump(s, 100);
+        EXPECT_FALSE(screen_has_text(s, "USE CGA GRAPHICS")) << size.rows << " x " << size.columns << "\n"
+                                                              << screen_dump(s);
+        int dotted = 0;
+        for (int r = 1; r < last; ++r) {
+            for (int c = 1; c <= size.columns && c <= 80; ++c) dotted += braille(screen_cell(s, r, c).ch);
+        }
+        EXPECT_GT(dotted, size.columns / 2) << size.rows << " x " << size.columns << "\n" << screen_dump(s);
+        for (int r = last + 1; r <= size.rows; ++r) EXPECT_EQ(screen_row(s, r), "") << r;
+    }
+    screen_send(s, "k");
+    ASSERT_TRUE(next_offer_shown(s)) << screen_dump(s);
+    finish(s);
+}
+
+// In a terminal, a picture that goes to a file is told on the text screen
+// before the key is awaited.
+TEST(GraphicsScreen, APictureFileIsToldBeforeTheKeyWait)
+{
+    Session session;
+    const std::string picture = session.dir.file("p.png");
+    ScreenOptions o;
+    o.env = {{"KOVRAMEL_GRAPHICS", picture}};
+    ASSERT_NO_FATAL_FAILURE(start_to_graphics(session, o));
+    Screen& s = session.s;
+    screen_send(s, "\r");
+    ASSERT_TRUE(screen_wait_for_text(s, "PRESS ANY KEY TO CONTINUE")) << screen_dump(s);
+    screen_pump(s, 100);
+    int row = 0, column = 0;
+    ASSERT_TRUE(screen_find(s, "GRAPHICS FILE " + picture + " WRITTEN", row, column)) << screen_dump(s);
+    EXPECT_EQ(screen_row(s, row + 1), "PRESS ANY KEY TO CONTINUE");
+    EXPECT_FALSE(screen_has_text(s, "Sorry: Your PC lacks")) << screen_dump(s);
+    EXPECT_TRUE(kv_test::read_file(picture, kv_test::MISSING_FILE).rfind("\x89PNG", 0) == 0);
+    screen_send(s, "k");
+    // The note stays; the warnings before it are gone.
+    ASSERT_TRUE(next_offer_shown(s, 3)) << screen_dump(s);
+    EXPECT_TRUE(screen_has_text(s, "GRAPHICS FILE " + picture + " WRITTEN"));
+    finish(s);
+}
+
+}  // namespace
