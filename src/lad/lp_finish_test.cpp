@@ -792,3 +792,50 @@ TEST(FinishOnRealData, ReachesTheMinimumAndTheFiguresOfTheExactFit)
 }
 
 }  // namespace
+
+namespace {
+
+// A solve whose optimal tableau is not shown leaves the finish's last fresh
+// tableau written only where the results read it: the figures are the same
+// bit for bit as with the whole tableau written (as when it is shown), and
+// so are the basis, the values, the criteria and the starting basis columns.
+TEST(LpFinish, TableauNotShownIsWrittenWhereTheResultsReadIt)
+{
+    int partial_writes = 0;
+    for (const char* name : REAL_CASES) {
+        SCOPED_TRACE(name);
+        TestStorage whole;
+        TestStorage partial;
+        Expected e;
+        ASSERT_TRUE(load_case(whole, name, e));
+        ASSERT_TRUE(load_case(partial, name, e));
+        Regression shown;
+        ASSERT_EQ(build_task(whole), LP_STATUS_OK);
+        LpOptions options = finish_options(true);
+        options.display = LP_DISPLAY_FIRST_AND_OPTIMAL;  // without an observer: nothing written
+        shown.status = solve_lp(whole.work.lad.tableau, whole.work.lad.snapshot, options,
+                                whole.work.lad, whole.work.lad.result);
+        shown.pivots = whole.work.lad.result.pivot_count;
+        ASSERT_EQ(shown.status, LP_STATUS_OK);
+        read_results(whole, shown);
+        Regression hidden = run_regression(partial, true);
+        expect_same_figures(hidden, shown);
+        const LpFinishOutcome outcome = finish_report(partial).outcome;
+        if (outcome != LpFinishOutcome::Confirmed) ++partial_writes;
+
+        const LpTableau& a = whole.work.lad.tableau;
+        const LpTableau& b = partial.work.lad.tableau;
+        const LpSnapshot& s = partial.work.lad.snapshot;
+        for (int i = 1; i <= a.row_count; ++i) {
+            EXPECT_EQ(a.basis[i], b.basis[i]);
+            EXPECT_TRUE(same_bits(a.rhs[i], b.rhs[i])) << i;
+            for (int k = 1; k <= a.row_count; ++k) {
+                EXPECT_TRUE(same_bits(a.rows[i][s.basis[k]], b.rows[i][s.basis[k]])) << i << " " << k;
+            }
+        }
+        for (int j = 1; j <= a.column_count; ++j) EXPECT_TRUE(same_bits(a.criteria[j], b.criteria[j])) << j;
+    }
+    EXPECT_GT(partial_writes, 0);
+}
+
+}  // namespace

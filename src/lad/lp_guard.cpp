@@ -87,7 +87,10 @@ bool lp_guard_should_stop(LpLoopGuard& guard, const LpTableau& t)
         add_column(guard, j);
         guard.basis[k] = j;
     }
-    for (int w = 0; w < guard.window_filled; ++w) {
+    // The hashes are compared all at once; the sets only where a hash matches.
+    bool seen = false;
+    for (int w = 0; w < guard.window_filled; ++w) seen |= guard.hashes[w] == guard.current_hash;
+    for (int w = 0; seen && w < guard.window_filled; ++w) {
         if (guard.hashes[w] == guard.current_hash && same_set(guard.window[w], guard.current)) {
             return true;
         }

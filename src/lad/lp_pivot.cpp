@@ -306,10 +306,6 @@ void eliminate_mirrored(LpTableau& t, int r, int c, const Real* factors)
     const bool key_in_second_half = c >= second && c < second + t.mirror_count;
     ComputedGroups groups;
     list_groups(t, pivot_row, groups);
-    // The criteria are kept whole: their update reads the whole pivot row.
-    alignas(64) Real whole_row[LP_ROW_STRIDE];
-    std::memcpy(whole_row, pivot_row, static_cast<std::size_t>(width) * sizeof(Real));
-    for (int j = second; j < second + t.mirror_count; ++j) whole_row[j] = mirror_of(pivot_row[j - t.mirror_count]);
 
     Real* pending = nullptr;  // a row waiting for a partner, so that the pivot row is read once for two
     Real pending_f = 0;
@@ -332,8 +328,20 @@ void eliminate_mirrored(LpTableau& t, int r, int c, const Real* factors)
         eliminate_groups(pending, pivot_row, pending_f, groups.first, groups.count);
         if (!key_in_second_half) pending[c] = 0;
     }
-    eliminate(t.criteria, whole_row, t.criteria[c] / element, width);
-    t.criteria[c] = 0;
+    // The criteria are kept whole: their second half reads the pivot row's
+    // mirror. (With a multiplier that is not finite only the columns are
+    // computed, as in the plain step.)
+    const Real f = t.criteria[c] / element;
+    const int after = second + t.mirror_count;
+    const bool finite = std::isfinite(f);
+    Real* criteria = t.criteria;
+    for (int j = finite ? 0 : 1; j < second; ++j) criteria[j] = cleaned(criteria[j] - pivot_row[j] * f);
+    for (int j = second; j < after; ++j) {
+        criteria[j] = cleaned(criteria[j] - mirror_of(pivot_row[j - t.mirror_count]) * f);
+    }
+    const int end = finite ? width : t.column_count + 1;
+    for (int j = after; j < end; ++j) criteria[j] = cleaned(criteria[j] - pivot_row[j] * f);
+    criteria[c] = 0;
     divide_row(pivot_row, element, width);
     t.rhs[r] = cleaned(pivot_rhs / element);
     if (!key_in_second_half) pivot_row[c] = 1;

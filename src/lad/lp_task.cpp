@@ -46,11 +46,16 @@ void clear_lp_tableau(LpTableau& t)
     for (int i = 1; i <= MAX_LP_ROWS; ++i) {
         t.rhs[i] = 0;
         t.basis[i] = 0;
-        t.row_names[i].clear();
+    }
+    // Only names that hold something are cleared: most already are empty.
+    for (int i = 1; i <= MAX_LP_ROWS; ++i) {
+        if (!t.row_names[i].empty()) t.row_names[i].clear();
     }
     zero_entries(t.objective, 0, LP_ROW_STRIDE);
     zero_entries(t.criteria, 0, LP_ROW_STRIDE);
-    for (int j = 1; j <= MAX_LP_COLUMNS; ++j) t.column_names[j].clear();
+    for (int j = 1; j <= MAX_LP_COLUMNS; ++j) {
+        if (!t.column_names[j].empty()) t.column_names[j].clear();
+    }
     t.level_names[1].clear();
     t.row_count = 0;
     t.column_count = 0;
