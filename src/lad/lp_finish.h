@@ -46,6 +46,8 @@ void lp_guard_start(LpLoopGuard& guard, const LpTableau& t);
 // Call after each pivot; true when the loop should stop because it is
 // endless (a basis repeated, or far more pivots than any real task needs).
 bool lp_guard_should_stop(LpLoopGuard& guard, const LpTableau& t);
+// The same after a pivot that changed the basis in `row` alone.
+bool lp_guard_should_stop_after(LpLoopGuard& guard, const LpTableau& t, int row);
 
 // What a verify_and_finish_lp did (for tests and the benchmark).
 enum class LpFinishOutcome {

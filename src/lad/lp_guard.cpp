@@ -77,16 +77,11 @@ void lp_guard_start(LpLoopGuard& guard, const LpTableau& t)
     remember(guard);
 }
 
-bool lp_guard_should_stop(LpLoopGuard& guard, const LpTableau& t)
+namespace {
+
+// Whether the current basis was met within the window; remembers it when not.
+bool seen_before(LpLoopGuard& guard)
 {
-    if (++guard.pivot_count > guard.pivot_limit) return true;
-    for (int k = 1; k <= guard.rows; ++k) {
-        const int j = guarded_column(t.basis[k]);
-        if (j == guard.basis[k]) continue;
-        remove_column(guard, guard.basis[k]);
-        add_column(guard, j);
-        guard.basis[k] = j;
-    }
     // The hashes are compared all at once; the sets only where a hash matches.
     bool seen = false;
     for (int w = 0; w < guard.window_filled; ++w) seen |= guard.hashes[w] == guard.current_hash;
@@ -99,3 +94,27 @@ bool lp_guard_should_stop(LpLoopGuard& guard, const LpTableau& t)
     return false;
 }
 
+void follow_row(LpLoopGuard& guard, const LpTableau& t, int k)
+{
+    const int j = guarded_column(t.basis[k]);
+    if (j == guard.basis[k]) return;
+    remove_column(guard, guard.basis[k]);
+    add_column(guard, j);
+    guard.basis[k] = j;
+}
+
+}  // namespace
+
+bool lp_guard_should_stop(LpLoopGuard& guard, const LpTableau& t)
+{
+    if (++guard.pivot_count > guard.pivot_limit) return true;
+    for (int k = 1; k <= guard.rows; ++k) follow_row(guard, t, k);
+    return seen_before(guard);
+}
+
+bool lp_guard_should_stop_after(LpLoopGuard& guard, const LpTableau& t, int row)
+{
+    if (++guard.pivot_count > guard.pivot_limit) return true;
+    if (row >= 1 && row <= guard.rows) follow_row(guard, t, row);
+    return seen_before(guard);
+}

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "lad/lad.h"
@@ -229,19 +230,35 @@ struct ComputedGroups {
     int count = 0;
 };
 
-void list_groups(const LpTableau& t, const Real* p, ComputedGroups& g)
+// The non-zero groups of the pivot row, in the same pass as the test that
+// its entries are finite (over whole groups: a stale entry that is not
+// finite only sends the step to the plain one).
+__attribute__((target_clones("avx2", "default")))
+bool list_groups(const LpTableau& t, const Real* p, ComputedGroups& g)
 {
     const int second = t.mirror_first + t.mirror_count;
     const int after = second + t.mirror_count;
     const int width = lp_row_width(t.column_count);
     const int low_end = (second + GROUP - 1) / GROUP * GROUP;
     const int high_start = after / GROUP * GROUP > low_end ? after / GROUP * GROUP : low_end;
-    g.count = non_zero_groups(p, low_end, g.first);
-    if (high_start < width) {
-        const int more = non_zero_groups(p + high_start, width - high_start, g.first + g.count);
-        for (int q = g.count; q < g.count + more; ++q) g.first[q] += high_start;
-        g.count += more;
+    const Group zero = {};
+    GroupMask finite = ~GroupMask{};
+    g.count = 0;
+    for (int j = 0; j < width; j += GROUP) {
+        if (j == low_end) j = high_start;
+        if (j >= width) break;
+        Group v;
+        std::memcpy(&v, p + j, sizeof v);
+        const GroupMask non_zero = v != zero;
+        finite &= v * 0.0 == zero;
+        bool any = false;
+        for (int q = 0; q < GROUP; ++q) any |= non_zero[q] != 0;
+        g.first[g.count] = j;
+        g.count += any ? 1 : 0;
     }
+    bool all = true;
+    for (int q = 0; q < GROUP; ++q) all &= finite[q] != 0;
+    return all;
 }
 
 // The multipliers of the step's rows (0 for a row the step leaves alone, and
@@ -296,7 +313,8 @@ bool step_factors(const LpTableau& t, int r, int c, Real* factors)
 }
 
 __attribute__((target_clones("avx2", "default")))
-void eliminate_mirrored(LpTableau& t, int r, int c, const Real* factors)
+void eliminate_mirrored(LpTableau& t, int r, int c, const Real* factors,
+                        const ComputedGroups& groups)
 {
     Real* pivot_row = t.rows[r];
     const Real element = entry_of(t, pivot_row, c);
@@ -304,9 +322,6 @@ void eliminate_mirrored(LpTableau& t, int r, int c, const Real* factors)
     const int width = lp_row_width(t.column_count);
     const int second = t.mirror_first + t.mirror_count;
     const bool key_in_second_half = c >= second && c < second + t.mirror_count;
-    ComputedGroups groups;
-    list_groups(t, pivot_row, groups);
-
     Real* pending = nullptr;  // a row waiting for a partner, so that the pivot row is read once for two
     Real pending_f = 0;
     for (int i = 1; i <= t.row_count; ++i) {
@@ -354,13 +369,19 @@ bool mirror_holds(const LpTableau& t)
     if (!mirror_fits(t)) return false;
     const int first = t.mirror_first;
     const int half = t.mirror_count;
-    for (int i = 1; i <= t.row_count; ++i) {
+    bool holds = true;
+    for (int i = 1; i <= t.row_count && holds; ++i) {
         const Real* a = t.rows[i];
         for (int j = first; j < first + half; ++j) {
-            if (!same_bits(a[j + half], mirror_of(a[j]))) return false;
+            std::uint64_t second;
+            std::uint64_t mirrored;
+            const Real m = mirror_of(a[j]);
+            std::memcpy(&second, a + j + half, sizeof second);
+            std::memcpy(&mirrored, &m, sizeof mirrored);
+            holds &= second == mirrored;
         }
     }
-    return true;
+    return holds;
 }
 
 void restore_mirror(LpTableau& t)
@@ -375,24 +396,17 @@ void restore_mirror(LpTableau& t)
 
 bool pivot_and_clean_mirrored(LpTableau& t, int r, int c, int& tableau_number)
 {
-    Real* pivot_row = t.rows[r];
-    const int second = t.mirror_first + t.mirror_count;
-    // The stale half may hold anything: the probe reads the row up to it and beyond it.
-    const int low_end = second / GROUP * GROUP;
-    bool finite = all_finite(pivot_row, low_end) && std::isfinite(t.rhs[r]);
-    for (int j = low_end; j < second; ++j) finite = finite && std::isfinite(pivot_row[j]);
-    for (int j = second + t.mirror_count; j <= t.column_count; ++j) {
-        finite = finite && std::isfinite(pivot_row[j]);
-    }
+    ComputedGroups groups;
     Real factors[MAX_LP_ROWS + 1];
-    if (!mirror_fits(t) || !finite || !step_factors(t, r, c, factors)) {
+    if (!mirror_fits(t) || !list_groups(t, t.rows[r], groups) || !std::isfinite(t.rhs[r]) ||
+        !step_factors(t, r, c, factors)) {
         restore_mirror(t);
         pivot_and_clean(t, r, c, tableau_number, false);
         return false;
     }
     ++tableau_number;
     t.basis[r] = c;
-    eliminate_mirrored(t, r, c, factors);
+    eliminate_mirrored(t, r, c, factors, groups);
     return true;
 }
 

@@ -21,10 +21,14 @@ constexpr Real DEVIATION_OBJECTIVE = -1;
 // name := prefix + number (shortest decimal form), without a temporary string.
 void set_numbered_name(std::string& name, const char* prefix, int number)
 {
-    char digits[16];
-    auto converted = std::to_chars(digits, digits + sizeof digits, number);
-    name.assign(prefix);
-    name.append(digits, static_cast<std::size_t>(converted.ptr - digits));
+    char text[24];
+    std::size_t length = 0;
+    while (prefix[length] != '\0' && length < 8) {
+        text[length] = prefix[length];
+        ++length;
+    }
+    auto converted = std::to_chars(text + length, text + sizeof text, number);
+    name.assign(text, static_cast<std::size_t>(converted.ptr - text));
 }
 
 void zero_entries(Real* row, int from, int to)

@@ -82,7 +82,7 @@ int run_main_loop(LpTableau& t, const LpOptions& options, LpLoopGuard& guard,
         first_pivot = false;
         // (A progress step's tableau may have its second mirror half stale.)
         notify(options.observer, LpEvent::Progress, t, tableau_number);
-        if (options.finish && lp_guard_should_stop(guard, t)) break;
+        if (options.finish && lp_guard_should_stop_after(guard, t, row)) break;
     }
     if (mirrored) restore_mirror(t);
     return status;
