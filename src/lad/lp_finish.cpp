@@ -483,6 +483,18 @@ void write_fresh_rows(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, con
         Real* row = t.rows[k];
         if (whole) {
             for (int j = 1; j <= n; ++j) row[j] = a[j] / alpha;
+        } else if (alpha != 0 && alpha == alpha) {
+            // Most entries of a starting row are zeros: their quotient is a
+            // zero with the sign of the quotient, written without the division.
+            const Real signed_zero = std::signbit(alpha) ? -0.0 : 0.0;
+            for (int q = 0; q < listed; ++q) {
+                const Real x = a[list[q]];
+                if (x != 0) {
+                    row[list[q]] = x / alpha;
+                } else {
+                    row[list[q]] = std::signbit(x) ? -signed_zero : signed_zero;
+                }
+            }
         } else {
             for (int q = 0; q < listed; ++q) row[list[q]] = a[list[q]] / alpha;
         }

@@ -83,6 +83,19 @@ inline void eliminate_groups_twice(Real* first_target, Real f1, Real* second_tar
     }
 }
 
+// Four rows at once on the same groups.
+inline void eliminate_groups_four(Real* const* targets, const Real* f, const Real* source,
+                                  const int* first, int count)
+{
+    for (int g = 0; g < count; ++g) {
+        const int j = first[g];
+        eliminate_group(targets[0] + j, source + j, f[0]);
+        eliminate_group(targets[1] + j, source + j, f[1]);
+        eliminate_group(targets[2] + j, source + j, f[2]);
+        eliminate_group(targets[3] + j, source + j, f[3]);
+    }
+}
+
 // The same on columns 1..columns only: with an infinite or NaN multiplier the
 // entries outside the columns (which are 0) would not stay 0.
 inline void eliminate_columns(Real* __restrict a, const Real* __restrict p, Real f, int columns)
@@ -322,26 +335,27 @@ void eliminate_mirrored(LpTableau& t, int r, int c, const Real* factors,
     const int width = lp_row_width(t.column_count);
     const int second = t.mirror_first + t.mirror_count;
     const bool key_in_second_half = c >= second && c < second + t.mirror_count;
-    Real* pending = nullptr;  // a row waiting for a partner, so that the pivot row is read once for two
-    Real pending_f = 0;
+    // Rows wait in fours, so that the pivot row is read once for four.
+    Real* waiting[4];
+    Real waiting_f[4];
+    int waiting_count = 0;
     for (int i = 1; i <= t.row_count; ++i) {
-        Real* a = t.rows[i];
         const Real f = factors[i];
         if (f == 0) continue;
         t.rhs[i] = cleaned(t.rhs[i] - pivot_rhs * f);
-        if (pending == nullptr) {
-            pending = a;
-            pending_f = f;
-        } else {
-            eliminate_groups_twice(pending, pending_f, a, f, pivot_row, groups.first, groups.count);
-            if (!key_in_second_half) pending[c] = 0;
-            if (!key_in_second_half) a[c] = 0;
-            pending = nullptr;
-        }
+        waiting[waiting_count] = t.rows[i];
+        waiting_f[waiting_count] = f;
+        if (++waiting_count < 4) continue;
+        eliminate_groups_four(waiting, waiting_f, pivot_row, groups.first, groups.count);
+        waiting_count = 0;
     }
-    if (pending != nullptr) {
-        eliminate_groups(pending, pivot_row, pending_f, groups.first, groups.count);
-        if (!key_in_second_half) pending[c] = 0;
+    for (int w = 0; w < waiting_count; ++w) {
+        eliminate_groups(waiting[w], pivot_row, waiting_f[w], groups.first, groups.count);
+    }
+    if (!key_in_second_half) {
+        for (int i = 1; i <= t.row_count; ++i) {
+            if (factors[i] != 0) t.rows[i][c] = 0;
+        }
     }
     // The criteria are kept whole: their second half reads the pivot row's
     // mirror. (With a multiplier that is not finite only the columns are
