@@ -87,9 +87,14 @@ bool mirror_holds(const LpTableau& tableau);
 // step would not leave it mirrored (or an entry it reads is not finite), the
 // tableau is restored, the step made as pivot_and_clean makes it, and false
 // returned: the mirrored steps end there.
-bool pivot_and_clean_mirrored(LpTableau& tableau, int row, int column, int& tableau_number);
+// key_column, when given, holds the key column's entries [1..row_count] as
+// mirrored_key_column gives them.
+bool pivot_and_clean_mirrored(LpTableau& tableau, int row, int column, int& tableau_number,
+                              const Real* key_column = nullptr);
 void restore_mirror(LpTableau& tableau);
-// ratio_test on a tableau whose second mirror half is stale.
+// The entries [1..row_count] of column `key` of a tableau whose second
+// mirror half is stale, and the ratio test on them.
+void mirrored_key_column(const LpTableau& tableau, int key, Real* column);
 int ratio_test_mirrored(const LpTableau& tableau, int key_column);
 
 // Results, in this order after an optimal solve.

@@ -282,17 +282,12 @@ bool list_groups(const LpTableau& t, const Real* p, ComputedGroups& g)
 // (Its pivot-row entry is -p / p = -1 always.) A multiplier that underflows
 // to 0 would still clear its key entry: that step too is left to the plain one.
 __attribute__((target_clones("avx2", "default")))
-bool step_factors(const LpTableau& t, int r, int c, Real* factors)
+bool step_factors(const LpTableau& t, int r, int c, const Real* key_column, Real* factors)
 {
     const int second = t.mirror_first + t.mirror_count;
     const bool in_block = c >= t.mirror_first && c < second + t.mirror_count;
-    const int column = c >= second && c < second + t.mirror_count ? c - t.mirror_count : c;
-    const bool negate = column != c;
     const int m = t.row_count;
-    for (int i = 1; i <= m; ++i) {
-        const Real a = t.rows[i][column];
-        factors[i] = negate ? mirror_of(a) : a;
-    }
+    for (int i = 1; i <= m; ++i) factors[i] = key_column[i];
     const Real element = factors[r];
     factors[r] = 0;
     const Group limit = {EPS_SMALL, EPS_SMALL, EPS_SMALL, EPS_SMALL};
@@ -408,12 +403,28 @@ void restore_mirror(LpTableau& t)
     }
 }
 
-bool pivot_and_clean_mirrored(LpTableau& t, int r, int c, int& tableau_number)
+void mirrored_key_column(const LpTableau& t, int key, Real* column)
 {
+    const int second = t.mirror_first + t.mirror_count;
+    if (key >= second && key < second + t.mirror_count) {
+        for (int i = 1; i <= t.row_count; ++i) column[i] = mirror_of(t.rows[i][key - t.mirror_count]);
+    } else {
+        for (int i = 1; i <= t.row_count; ++i) column[i] = t.rows[i][key];
+    }
+}
+
+bool pivot_and_clean_mirrored(LpTableau& t, int r, int c, int& tableau_number,
+                              const Real* key_column)
+{
+    Real gathered[MAX_LP_ROWS + 1];
+    if (key_column == nullptr) {
+        mirrored_key_column(t, c, gathered);
+        key_column = gathered;
+    }
     ComputedGroups groups;
     Real factors[MAX_LP_ROWS + 1];
     if (!mirror_fits(t) || !list_groups(t, t.rows[r], groups) || !std::isfinite(t.rhs[r]) ||
-        !step_factors(t, r, c, factors)) {
+        !step_factors(t, r, c, key_column, factors)) {
         restore_mirror(t);
         pivot_and_clean(t, r, c, tableau_number, false);
         return false;
@@ -426,9 +437,7 @@ bool pivot_and_clean_mirrored(LpTableau& t, int r, int c, int& tableau_number)
 
 int ratio_test_mirrored(const LpTableau& t, int key)
 {
-    const int second = t.mirror_first + t.mirror_count;
-    if (key < second || key >= second + t.mirror_count) return ratio_test(t, key);
-    Real entries[MAX_LP_ROWS + 1];
-    for (int i = 1; i <= t.row_count; ++i) entries[i] = mirror_of(t.rows[i][key - t.mirror_count]);
-    return first_smallest_ratio(t.rhs, entries, t.row_count);
+    Real column[MAX_LP_ROWS + 1];
+    mirrored_key_column(t, key, column);
+    return first_smallest_ratio(t.rhs, column, t.row_count);
 }

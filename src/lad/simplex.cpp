@@ -66,13 +66,17 @@ int run_main_loop(LpTableau& t, const LpOptions& options, LpLoopGuard& guard,
             ++level;  // the level is finished
             continue;
         }
-        const int row = mirrored ? ratio_test_mirrored(t, key) : ratio_test(t, key);
+        // The key column is read once for the ratio test and the mirrored step.
+        Real column[MAX_LP_ROWS + 1];
+        if (mirrored) mirrored_key_column(t, key, column);
+        const int row = mirrored ? first_smallest_ratio(t.rhs, column, t.row_count)
+                                 : ratio_test(t, key);
         if (row == 0) {
             status = LP_STATUS_UNBOUNDED;
             break;
         }
         if (mirrored) {
-            mirrored = pivot_and_clean_mirrored(t, row, key, tableau_number);
+            mirrored = pivot_and_clean_mirrored(t, row, key, tableau_number, column);
         } else {
             // The first pivot makes the tableau clean; from then on the
             // mirrored steps may be taken while the block holds.
