@@ -18,7 +18,9 @@ namespace {
 
 constexpr Real DEVIATION_OBJECTIVE = -1;
 
-// name := prefix + number (shortest decimal form), without a temporary string.
+// name := prefix + number (shortest decimal form), without a temporary
+// string; a name that already is that is left alone (the names of the tasks
+// of one data set mostly are the same).
 void set_numbered_name(std::string& name, const char* prefix, int number)
 {
     char text[24];
@@ -28,7 +30,9 @@ void set_numbered_name(std::string& name, const char* prefix, int number)
         ++length;
     }
     auto converted = std::to_chars(text + length, text + sizeof text, number);
-    name.assign(text, static_cast<std::size_t>(converted.ptr - text));
+    length = static_cast<std::size_t>(converted.ptr - text);
+    if (name.size() == length && std::memcmp(name.data(), text, length) == 0) return;
+    name.assign(text, length);
 }
 
 void zero_entries(Real* row, int from, int to)
@@ -42,7 +46,10 @@ Real negated(Real x) { return 0.0 - x; }
 
 }  // namespace
 
-void clear_lp_tableau(LpTableau& t)
+namespace {
+
+// Everything but the names.
+void clear_values(LpTableau& t)
 {
     for (int i = 1; i <= t.filled_rows; ++i) zero_entries(t.rows[i], 0, t.filled_width);
     t.filled_rows = 0;
@@ -51,22 +58,35 @@ void clear_lp_tableau(LpTableau& t)
         t.rhs[i] = 0;
         t.basis[i] = 0;
     }
-    // Only names that hold something are cleared: most already are empty.
-    for (int i = 1; i <= MAX_LP_ROWS; ++i) {
-        if (!t.row_names[i].empty()) t.row_names[i].clear();
-    }
     zero_entries(t.objective, 0, LP_ROW_STRIDE);
     zero_entries(t.criteria, 0, LP_ROW_STRIDE);
-    for (int j = 1; j <= MAX_LP_COLUMNS; ++j) {
-        if (!t.column_names[j].empty()) t.column_names[j].clear();
-    }
-    t.level_names[1].clear();
     t.row_count = 0;
     t.column_count = 0;
     t.level_count = 0;
     t.page_comment = nullptr;
     t.mirror_first = 0;
     t.mirror_count = 0;
+}
+
+// The row names from first_row on and the column names from first_column on;
+// only names that hold something are touched.
+void clear_names_from(LpTableau& t, int first_row, int first_column)
+{
+    for (int i = first_row; i <= MAX_LP_ROWS; ++i) {
+        if (!t.row_names[i].empty()) t.row_names[i].clear();
+    }
+    for (int j = first_column; j <= MAX_LP_COLUMNS; ++j) {
+        if (!t.column_names[j].empty()) t.column_names[j].clear();
+    }
+}
+
+}  // namespace
+
+void clear_lp_tableau(LpTableau& t)
+{
+    clear_values(t);
+    clear_names_from(t, 1, 1);
+    t.level_names[1].clear();
 }
 
 namespace {
@@ -163,20 +183,27 @@ void compute_starting_criteria(LpTableau& t)
 
 int build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
 {
-    clear_lp_tableau(t);
+    // The names are written over below (or cleared when the task is refused).
+    clear_values(t);
     const int k = model.explaining_count;
     const int n = model.complete_count;
     const int columns = 2 * k + 2 + 2 * n;
-    if (n < 3) return LP_STATUS_TOO_FEW;
-    if (n > MAX_LP_ROWS) return LP_STATUS_TOO_MANY;
-    if (columns > MAX_LP_COLUMNS) return LP_STATUS_TOO_LARGE;
+    int status = LP_STATUS_OK;
+    if (n < 3) status = LP_STATUS_TOO_FEW;
+    else if (n > MAX_LP_ROWS) status = LP_STATUS_TOO_MANY;
+    else if (columns > MAX_LP_COLUMNS) status = LP_STATUS_TOO_LARGE;
+    if (status != LP_STATUS_OK) {
+        clear_lp_tableau(t);
+        return status;
+    }
 
     name_columns(data, model, t);
     fill_rows(data, model, t);
+    clear_names_from(t, n + 1, columns + 1);
     t.row_count = n;
     t.column_count = columns;
     t.level_count = 1;
-    t.level_names[1].assign("C1");
+    if (t.level_names[1] != "C1") t.level_names[1].assign("C1");
     t.filled_rows = n;
     t.filled_width = lp_row_width(columns);
     t.page_comment = &data.header_comment;
