@@ -31,8 +31,9 @@ void set_numbered_name(std::string& name, const char* prefix, int number)
     }
     auto converted = std::to_chars(text + length, text + sizeof text, number);
     length = static_cast<std::size_t>(converted.ptr - text);
-    if (name.size() == length && std::memcmp(name.data(), text, length) == 0) return;
-    name.assign(text, length);
+    bool same = name.size() == length;
+    for (std::size_t i = 0; same && i < length; ++i) same = name[i] == text[i];
+    if (!same) name.assign(text, length);
 }
 
 void zero_entries(Real* row, int from, int to)
