@@ -549,12 +549,14 @@ void write_fresh_tableau(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, 
     const int dense = solve_dense_part(work, s, wanted);
     write_fresh_rows(work, t, s, list, listed, dense);
     clear_negligible(work, t, list, listed);
-    for (int k = 1; k <= m; ++k) {
-        const int j = f.basis[k];
-        for (int other = 1; other <= m; ++other) t.rows[other][j] = 0;
-        t.rows[k][j] = 1;
-        t.rhs[k] = zero_if_tiny(work.x[k], value_scale_of_row(work, k));
+    // The basis columns are unit columns (written row by row: the basis has
+    // no column twice).
+    for (int other = 1; other <= m; ++other) {
+        Real* row = t.rows[other];
+        for (int k = 1; k <= m; ++k) row[f.basis[k]] = 0;
+        row[f.basis[other]] = 1;
     }
+    for (int k = 1; k <= m; ++k) t.rhs[k] = zero_if_tiny(work.x[k], value_scale_of_row(work, k));
     for (int j = 1; j <= n; ++j) {
         t.criteria[j] = work.is_basic[j] ? 0.0 : zero_if_tiny(work.d[j], work.d_terms[j]);
     }
