@@ -64,6 +64,16 @@ Real share(Wide difference, Wide terms)
     return terms > 0 ? (Real)(size / terms) : (Real)INFINITY;
 }
 
+// worst := larger(worst, share(difference, terms)), without the division
+// where the share cannot be larger: a difference below (1 - 1E-12) of
+// worst's share of the terms has a share below worst, whatever the rounding.
+void raise_to_share(Real& worst, Real difference, Real terms)
+{
+    constexpr Real MARGIN = 1 - 1e-12;
+    if (std::fabs(difference) < worst * terms * MARGIN) return;
+    worst = larger(worst, share(difference, terms));
+}
+
 // ---- the starting data -----------------------------------------------------------
 
 // Gathers the facts of every column in one pass over the starting rows: the
@@ -352,10 +362,10 @@ Real tableau_disagreement(const LpFinishWork& work, const LpTableau& t, const Lp
             terms[i] += std::fabs(term);
         }
     }
-    for (int i = 1; i <= m; ++i) worst = larger(worst, share(residual[i], terms[i]));
+    for (int i = 1; i <= m; ++i) raise_to_share(worst, residual[i], terms[i]);
 
     for (int j = 1; j <= work.n; ++j) {
-        worst = larger(worst, share(t.criteria[j] - work.d[j], work.d_terms[j]));
+        raise_to_share(worst, t.criteria[j] - work.d[j], work.d_terms[j]);
     }
 
     // The accuracy check of the results recomputes the basic values from the
@@ -380,7 +390,7 @@ Real tableau_disagreement(const LpFinishWork& work, const LpTableau& t, const Lp
             w[0] += term;
             w_terms[0] += std::fabs(term);
         }
-        worst = larger(worst, share((w[0] + w[1]) - t.rhs[i], w_terms[0] + w_terms[1]));
+        raise_to_share(worst, (w[0] + w[1]) - t.rhs[i], w_terms[0] + w_terms[1]);
     }
     return worst;
 }
