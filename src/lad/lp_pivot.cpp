@@ -218,8 +218,6 @@ void pivot_and_clean(LpTableau& t, int r, int c, int& tableau_number, bool all_r
 
 namespace {
 
-inline bool same_bits(Real a, Real b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 inline Real mirror_of(Real x) { return 0.0 - x; }
 
 bool mirror_fits(const LpTableau& t)

@@ -10,10 +10,8 @@ typedef long long LaneMask __attribute__((vector_size(LANES * sizeof(Real))));
 
 inline void load(Lanes& v, const Real* p) { std::memcpy(&v, p, sizeof v); }
 
-}  // namespace
-
 __attribute__((target_clones("avx2", "default")))
-bool any_positive(const Real* v, int from, int to)
+bool positive_in(const Real* v, int from, int to)
 {
     LaneMask any = {};
     const Lanes zero = {};
@@ -35,7 +33,7 @@ bool any_positive(const Real* v, int from, int to)
 // first entry of the largest value, or at `from` when nothing beats v[from]
 // (also when v[from] is a NaN).
 __attribute__((target_clones("avx2", "default")))
-int scan_criteria(const Real* v, int from, int to, Real& best, bool& improving)
+int largest_in(const Real* v, int from, int to, Real& best, bool& improving)
 {
     best = v[from];
     const Lanes zero = {};
@@ -80,7 +78,7 @@ int scan_criteria(const Real* v, int from, int to, Real& best, bool& improving)
 // The ratios of the rows that may leave, UNDEFINED_REAL for the others; the
 // smallest found lane by lane, then its first place.
 __attribute__((target_clones("avx2", "default")))
-int first_smallest_ratio(const Real* rhs, const Real* entries, int count)
+int smallest_ratio_in(const Real* rhs, const Real* entries, int count)
 {
     Real ratios[MAX_LP_ROWS + LANES + 1];
     const Lanes zero = {};
@@ -109,4 +107,20 @@ int first_smallest_ratio(const Real* rhs, const Real* entries, int count)
         if (ratios[j] == minimum) return j;
     }
     return 0;
+}
+
+}  // namespace
+
+// The kernels have a copy for each kind of processor; these are their one
+// entry points.
+bool any_positive(const Real* v, int from, int to) { return positive_in(v, from, to); }
+
+int scan_criteria(const Real* v, int from, int to, Real& best, bool& improving)
+{
+    return largest_in(v, from, to, best, improving);
+}
+
+int first_smallest_ratio(const Real* rhs, const Real* entries, int count)
+{
+    return smallest_ratio_in(rhs, entries, count);
 }
