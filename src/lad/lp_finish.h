@@ -97,6 +97,8 @@ struct LpBasisFactor {
     LpWide lu[MAX_LP_ROWS + 1][MAX_LP_ROWS + 1] = {};
 };
 
+// The finish's work area: the facts of the starting columns, the factorised
+// basis, its fresh values and the fresh tableau's dense part.
 struct LpFinishWork {
     int m = 0;
     int n = 0;
