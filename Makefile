@@ -4,19 +4,21 @@
 # make install    installs the program, its manual page and documentation (PREFIX, DESTDIR)
 # make uninstall  removes them again
 # make bench      builds and runs the benchmark
-# make fuzz       runs the fuzz targets for a bounded time
+# make fuzz       runs every fuzz target for FUZZ_SECONDS (default 60) each; fails on any finding
+# make coverage   builds with line coverage, runs the tests, prints the coverage per folder
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 TEST_BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+COVERAGE_BUILD ?= build-coverage
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 DESTDIR ?=
 export DESTDIR
 
-.PHONY: all run test setup-run setup-test bench fuzz install uninstall clean
+.PHONY: all run test setup-run setup-test bench fuzz coverage install uninstall clean
 
 # The program's own build never configures the tests, so it needs none of their packages.
 all: setup-run
@@ -38,7 +40,7 @@ test: setup-test
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKOVRAMEL_SANITIZE=ON -DKOVRAMEL_TESTS=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
@@ -60,5 +62,14 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	bash scripts/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# gcc's --coverage; the program's exit path writes the counters (it ends through _Exit).
+coverage:
+	@bash scripts/setup.sh coverage
+	cmake -S . -B $(COVERAGE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKOVRAMEL_COVERAGE=ON -DKOVRAMEL_TESTS=ON
+	cmake --build $(COVERAGE_BUILD) -j $(JOBS)
+	find $(COVERAGE_BUILD) -name '*.gcda' -delete
+	cd $(COVERAGE_BUILD) && ctest --output-on-failure -j $(JOBS)
+	bash scripts/coverage_summary.sh $(COVERAGE_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(COVERAGE_BUILD)

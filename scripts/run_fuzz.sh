@@ -4,7 +4,8 @@
 # Each target starts from its committed seeds in fuzz/corpus/<target>/ (never
 # written to); what it finds goes to BUILD_DIR/fuzz-corpus/<target>/, and a
 # crashing input to BUILD_DIR/fuzz-artifacts/. The script fails when any target
-# fails.
+# fails: a crash, a failed property check, a sanitizer report, a leak, or an
+# input that runs longer than the time-out (a hang).
 set -euo pipefail
 
 build=${1:?usage: run_fuzz.sh BUILD_DIR [SECONDS]}
@@ -28,8 +29,8 @@ for target in "${targets[@]}"; do
   corpora=("$found")
   [ -d "$seeds" ] && corpora+=("$seeds")
   echo "== $name: $seconds s"
-  if ! UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-       "$target" -max_total_time="$seconds" -print_final_stats=1 \
+  if ! ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+       "$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=30 -detect_leaks=1 \
        -artifact_prefix="$artifacts/$name-" "${corpora[@]}"; then
     echo "== $name FAILED; the input is in $artifacts" >&2
     status=1

@@ -49,3 +49,43 @@ TEST(FullDisk, GuardedWriteGivesTheIoErrorMessage)
     EXPECT_FALSE(contains(r.out, "A runtime error number"));
     EXPECT_FALSE(contains(r.out, "LP SOLUTION FOUND"));
 }
+
+// The report on the screen, and the screen output cannot be written: the
+// results are lost, so the end is a run-time error on standard error with the
+// failure status; a pipe whose reader has gone ends quietly, also not with 0.
+TEST(FullDisk, FailedScreenOutputIsARunTimeError)
+{
+    struct Case {
+        const char* name;
+        RunOptions options;
+        const char* message;  // on standard error; empty: nothing there
+    };
+    TempDir dir;
+    write_file(dir.file("A.DAT"), DATA);
+    // The report on the screen (CON), one regression, then END and no new pass.
+    std::string keys = "\nA.DAT\n\n\nCON\ny\nY\nX\nn\nn\nn\nn\nEND\nn\n";
+    Case cases[] = {
+        {"a full disk", {.input = keys, .cwd = dir.path, .stdout_path = "/dev/full"},
+         "A runtime error number 101 has occurred in KOVRAMEL\nInterpretation: Disk write error\n"},
+        {"a closed output", {.input = keys, .cwd = dir.path, .close_stdout = true},
+         "A runtime error number 6 has occurred in KOVRAMEL\nInterpretation: Invalid file handle\n"},
+        {"a reader that has gone", {.input = keys, .cwd = dir.path, .close_output_early = true}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult r = run_kovramel(c.options);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 3) << r.err;
+        if (*c.message) {
+            EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+            EXPECT_TRUE(contains(r.err, "Please report this unexpected error")) << r.err;
+        } else {
+            EXPECT_EQ(r.err, "");
+        }
+    }
+    // The same keys with a working output end normally.
+    RunResult fine = run_kovramel({.input = keys, .cwd = dir.path});
+    EXPECT_EQ(fine.status, 0) << fine.out;
+    EXPECT_TRUE(contains(fine.out, "LAD-REGRESSION ESTIMATES") || contains(fine.out, "INTERCEPT")) << fine.out;
+    EXPECT_EQ(fine.err, "");
+}

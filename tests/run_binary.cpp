@@ -1,5 +1,6 @@
 #include "run_binary.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,8 +25,15 @@ RunResult run_kovramel(const RunOptions& options)
     child.unset_env = options.unset_env;
     child.timeout_seconds = options.timeout_seconds;
     child.capture_stderr = true;
+    child.close_output_early = options.close_output_early;
     kv_test::ChildOutput run = kv_test::run_child(child, [&] {
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+        if (!options.stdout_path.empty()) {
+            int fd = open(options.stdout_path.c_str(), O_WRONLY);
+            if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
+            close(fd);
+        }
+        if (options.close_stdout) close(STDOUT_FILENO);
         std::vector<char*> argv;
         for (auto& a : argv_text) argv.push_back(a.data());
         argv.push_back(nullptr);

@@ -16,6 +16,9 @@ struct RunOptions {
     std::vector<std::string> unset_env;
     std::string prlimit_as;   // when set: run under `prlimit --as=<value>`
     int timeout_seconds = 30;
+    std::string stdout_path;  // when set: standard output goes to this file (opened for writing) instead
+    bool close_stdout = false;         // the program starts with standard output closed
+    bool close_output_early = false;   // nobody reads the output: the pipe's reader has gone
 };
 
 struct RunResult {

@@ -100,7 +100,9 @@ void widen_flat_range(Real& low, Real& high)
     // the spread is compared with that much room.
     const Real magnitude = std::fmax(std::fmax(std::fabs(low), std::fabs(high)), MIN_AXIS_SPREAD);
     const Real room = SPREAD_ROUNDING_ULPS * std::numeric_limits<Real>::epsilon() * magnitude;
-    if (std::fabs(high - low) >= MIN_AXIS_SPREAD - room) return;
+    // A flat range is widened at any magnitude (the room can exceed 0.05 there).
+    const Real spread = std::fabs(high - low);
+    if (spread > 0 && spread >= MIN_AXIS_SPREAD - room) return;
     if (std::fabs(low) < 1) {
         low = -2;
         high = 2;

@@ -53,6 +53,8 @@ TEST(WidenFlatRange, FlatRangesAreWidenedAndOthersKept)
         {0, 0.05, 0, 0.05},     // a spread of exactly 0.05 is kept
         {2, 2.0499, 0, 4},
         {-1, 3, -1, 3},
+        {1e17, 1e17, 0, 2e17},  // flat at any magnitude, where the rounding room is larger than 0.05
+        {-3e16, -3e16, -6e16, 0},
     };
     for (const Case& c : cases) {
         Real low = c.low;

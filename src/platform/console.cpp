@@ -44,6 +44,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -110,6 +111,7 @@ struct Console {
 
     std::string out;          // bytes waiting to be written
     bool output_failed = false;
+    OutputFailureAction output_failure_action = nullptr;
 
     // The shadow screen, 1-based.
     Cell cells[SCREEN_ROWS + 1][SCREEN_COLUMNS + 1];
@@ -142,6 +144,9 @@ struct Console {
     ConsoleAction end_of_input_action = nullptr;
     FatalSignalAction fatal_action = nullptr;
 };
+
+// Read by the signal handlers.
+volatile TerminatingSignalAction g_terminating_action = nullptr;
 
 Console g;
 
@@ -184,8 +189,13 @@ bool write_all(int fd, const char* p, std::size_t n)
 void write_pending()
 {
     if (!g.output_failed && !g.out.empty()) {
-        // A failed write is a result, not a death: what follows is dropped.
-        if (!write_all(STDOUT_FILENO, g.out.data(), g.out.size())) g.output_failed = true;
+        // What follows a failed write is dropped; the action decides what the failure means.
+        if (!write_all(STDOUT_FILENO, g.out.data(), g.out.size())) {
+            int error = errno;
+            g.output_failed = true;
+            g.out.clear();
+            if (g.output_failure_action) g.output_failure_action(error);
+        }
     }
     g.out.clear();
 }
@@ -527,8 +537,12 @@ void die_by_default_action(int sig)
 
 void on_terminating_signal(int sig)
 {
+    int saved_errno = errno;
     g_raw_wanted = 0;
     restore_terminal();
+    TerminatingSignalAction action = g_terminating_action;
+    if (action) action(sig);
+    errno = saved_errno;
     die_by_default_action(sig);
 }
 
@@ -597,10 +611,45 @@ void install_fatal_handlers()
     }
 }
 
+// Every signal whose default action ends the process, except the fatal ones
+// (caught above), SIGKILL and SIGSTOP (which cannot be caught) and SIGPIPE
+// (ignored: a failed write is a result). SIGABRT and SIGILL too: a failed check
+// of the library must not leave the terminal raw.
+void install_terminating_handlers()
+{
+    static constexpr int SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGUSR1,
+                                      SIGUSR2, SIGALRM, SIGTERM,   SIGXCPU, SIGXFSZ, SIGVTALRM,
+                                      SIGPROF, SIGIO,   SIGPWR,    SIGSYS,
+#ifdef SIGSTKFLT
+                                      SIGSTKFLT,
+#endif
+    };
+    for (int sig : SIGNALS) {
+        struct sigaction current{};
+        // A signal ignored by whoever started the program stays ignored (nohup).
+        if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        set_handler(sig, on_terminating_signal, 0);
+    }
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) set_handler(sig, on_terminating_signal, 0);
+}
+
+// Standard input, output and error stay taken: a closed one is held on
+// /dev/null, read-only for the output so that writing to it still fails.
+void hold_standard_descriptors()
+{
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        int flags = fd == STDERR_FILENO ? O_WRONLY : O_RDONLY;
+        int held = open("/dev/null", flags | O_NOCTTY);
+        if (held >= 0 && held != fd) {
+            dup2(held, fd);
+            close(held);
+        }
+    }
+}
+
 void install_terminal_handlers()
 {
-    // SIGABRT too: a failed check of the library must not leave the terminal raw.
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGABRT}) set_handler(sig, on_terminating_signal, 0);
     // poll() is never restarted, so the key wait still wakes up for a redraw;
     // SA_RESTART keeps every other blocking call of the program from failing
     // with EINTR when the window is resized.
@@ -766,8 +815,10 @@ void console_start()
     g.started = true;
     g.out.reserve(FLUSH_THRESHOLD + 256);
     g.in.reserve(2 * READ_CHUNK);
+    hold_standard_descriptors();
     signal(SIGPIPE, SIG_IGN);
     install_fatal_handlers();
+    install_terminating_handlers();
 
     const char* term = std::getenv("TERM");
     const char* no_color = std::getenv("NO_COLOR");
@@ -824,6 +875,16 @@ void console_restore()
 }
 
 bool console_terminal_output() { return g.terminal_output; }
+
+void con_set_terminating_signal_action(TerminatingSignalAction action) { g_terminating_action = action; }
+void con_set_output_failure_action(OutputFailureAction action) { g.output_failure_action = action; }
+bool con_output_failed() { return g.output_failed; }
+
+void con_write_error_text(std::string_view cp437)
+{
+    std::string utf8 = cp437_to_utf8(cp437);
+    write_all(STDERR_FILENO, utf8.data(), utf8.size());
+}
 bool console_scripted_input() { return !g.terminal_input; }
 bool console_colour_enabled() { return g.colour; }
 
@@ -1037,6 +1098,17 @@ bool con_key_waiting()
     if (g.input_ended) return false;
     if (wait_for_input(0) == 1) read_input();
     return !g.in.empty();
+}
+
+bool con_take_interrupt()
+{
+    constexpr char CTRL_C = 3;
+    if (!g.terminal_input || g.input_ended) return false;
+    if (wait_for_input(0) == 1) read_input();
+    std::size_t at = g.in.find(CTRL_C);
+    if (at == std::string::npos) return false;
+    g.in.erase(at, 1);
+    return true;
 }
 
 void con_flush_type_ahead()

@@ -19,8 +19,12 @@
 
 // Decides the modes and, in terminal mode, enters raw mode, asks for the
 // user's cursor shape, prepares the restore string and installs the signal
-// handlers (SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGTSTP/SIGCONT, SIGWINCH,
-// fatal signals). SIGPIPE is ignored in both modes.
+// handlers (SIGTSTP/SIGCONT, SIGWINCH). In both modes: a closed standard
+// input, output or error is held open on /dev/null (so that no file the
+// program opens takes its place, and writes to a closed output still fail),
+// the fatal signals are caught, and every other signal whose default action
+// ends the process restores the terminal and runs the terminating-signal
+// action before it ends the process. SIGPIPE is ignored in both modes.
 void console_start();
 
 // Puts the terminal back as found: attributes, scroll region, autowrap,
@@ -107,6 +111,10 @@ constexpr int SCAN_UNKNOWN = 255;  // an extended key without a DOS code of its 
 // which does not return.
 Key con_read_key();
 bool con_key_waiting();        // never consumes; scripted bytes count as waiting keys
+// At a terminal, between the reads of a data file: takes a Ctrl-C typed
+// meanwhile out of the waiting keys (the keys around it stay) and says so.
+// Scripted input is never looked into: its bytes are answers in their order.
+bool con_take_interrupt();
 void con_flush_type_ahead();   // discards waiting keys from a terminal; never from scripted input
 
 using ConsoleAction = void (*)();
@@ -117,6 +125,21 @@ void con_set_end_of_input_action(ConsoleAction action);
 // (si_code, 0 for the others) and the faulting code address. Does not return.
 using FatalSignalAction = void (*)(int signal_number, int fpe_code, unsigned long address);
 void con_set_fatal_signal_action(FatalSignalAction action);
+
+// Runs inside the handler of a terminating signal (SIGTERM, SIGHUP, SIGINT,
+// SIGUSR1, ...), after the terminal is restored and before the process ends
+// by the signal; it must be async-signal-safe.
+using TerminatingSignalAction = void (*)(int signal_number);
+void con_set_terminating_signal_action(TerminatingSignalAction action);
+
+// A write of the screen output that failed (a full disk, /dev/full, a closed
+// output, a pipe without reader): the output after it is dropped, and the
+// action is called once, with the errno, from the write that failed.
+using OutputFailureAction = void (*)(int error);
+void con_set_output_failure_action(OutputFailureAction action);
+bool con_output_failed();
+// Text (CP437) for standard error, as UTF-8: for messages that cannot reach the screen.
+void con_write_error_text(std::string_view cp437);
 
 // The terminal's size in rows and columns (80 x 25 when unknown or in plain output).
 void con_terminal_size(int& rows, int& columns);

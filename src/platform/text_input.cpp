@@ -14,6 +14,14 @@ namespace {
 constexpr int END_OF_INPUT = -1;
 constexpr int READ_FAILED = -2;
 
+ReadInterruptCheck g_interrupt_check = nullptr;
+
+ssize_t read_some(int fd, char* buffer, std::size_t size)
+{
+    if (g_interrupt_check) g_interrupt_check();
+    return ::read(fd, buffer, size);
+}
+
 // Refills the buffer when it is used up; false at the end or on a failure
 // (then `error` is set).
 bool fill(TextInput& in, int& error)
@@ -21,7 +29,7 @@ bool fill(TextInput& in, int& error)
     if (in.position < in.used) return true;
     if (in.at_eof) return false;
     for (;;) {
-        ssize_t n = ::read(in.fd, in.buffer, sizeof in.buffer);
+        ssize_t n = read_some(in.fd, in.buffer, sizeof in.buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             error = errno;
@@ -113,7 +121,7 @@ bool ensure(TextInput& in, int count, int& error)
         std::memmove(in.buffer, in.buffer + in.position, static_cast<std::size_t>(waiting));
         in.position = 0;
         in.used = waiting;
-        ssize_t n = ::read(in.fd, in.buffer + in.used, sizeof in.buffer - static_cast<std::size_t>(in.used));
+        ssize_t n = read_some(in.fd, in.buffer + in.used, sizeof in.buffer - static_cast<std::size_t>(in.used));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             error = errno;
@@ -178,6 +186,8 @@ int decode_utf8_character(TextInput& in, int& error, char32_t& code_point)
 
 }  // namespace
 
+void text_input_set_interrupt_check(ReadInterruptCheck check) { g_interrupt_check = check; }
+
 bool text_input_open(TextInput& in, const std::string& path, int& error)
 {
     error = 0;
@@ -185,27 +195,36 @@ bool text_input_open(TextInput& in, const std::string& path, int& error)
     in.position = 0;
     in.at_eof = false;
     in.utf8 = false;
+    in.fd = -1;
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         error = errno;
-        in.fd = -1;
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+        ::close(fd);
+        return false;
+    }
+    // A FIFO, a terminal, /dev/zero or a socket may never end or never
+    // answer, and a directory is no text: only a regular file is data.
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = TEXT_INPUT_NOT_A_FILE;
+        return false;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        error = errno;
+        ::close(fd);
         return false;
     }
     in.fd = fd;
-
-    struct stat st {};
-    bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    bool ready = true;
-    if (regular) {
-        ready = decide_encoding(in, error);
-    } else {
-        // A stream that cannot be read twice is decoded as UTF-8 wherever its
-        // bytes form proper sequences; any other byte is taken as CP437.
-        in.utf8 = true;
-    }
+    bool ready = decide_encoding(in, error);
     if (ready && in.utf8) ready = skip_byte_order_mark(in, error);
     if (!ready) {
         ::close(fd);

@@ -22,8 +22,19 @@ struct TextInput {
     std::u32string question_marks;
 };
 
-// Opens for reading; false with errno-style `error` when it cannot be opened.
+// The `error` of an open refused because the name is no regular file: a
+// device, pipe, socket or directory, none of which is read as a data file.
+constexpr int TEXT_INPUT_NOT_A_FILE = -1;
+// Opens for reading without waiting (a FIFO without writer, a device) and
+// takes only a regular file, checked on the opened descriptor so that nothing
+// can take the name's place in between. False with `error` (an errno, or
+// TEXT_INPUT_NOT_A_FILE) when it cannot be opened.
 bool text_input_open(TextInput& in, const std::string& path, int& error);
+
+// Called before every read of a data file, so that the keyboard is heard
+// while a long file is read (Ctrl-C); none by default.
+using ReadInterruptCheck = void (*)();
+void text_input_set_interrupt_check(ReadInterruptCheck check);
 
 enum class LineResult { Line, EndOfFile, Error };
 // Reads the next line (without its line end) as CP437; at most max_chars

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -162,17 +163,41 @@ TEST_F(TextInputTest, OpenAndReadErrors)
     EXPECT_EQ(error, ENOENT);
     EXPECT_EQ(in.fd, -1);
 
-    // A directory opens read-only on Linux but cannot be read.
-    bool opened = text_input_open(in, dir_, error);
-    if (opened) {
-        std::string line;
-        EXPECT_EQ(text_input_read_line(in, line, 255, error), LineResult::Error);
-        EXPECT_EQ(error, EISDIR);
-        EXPECT_FALSE(text_input_at_end(in));
-        EXPECT_TRUE(text_input_close(in, error));
-    } else {
-        EXPECT_EQ(error, EISDIR);
+}
+
+// What is not a regular file may never end (a FIFO without writer, /dev/zero,
+// a terminal) or is no text (a directory): it is refused at once, without
+// waiting and without reading.
+TEST_F(TextInputTest, OnlyARegularFileIsOpened)
+{
+    std::string fifo = dir_ + "/pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/full"),
+                                     std::string("/dev/null"), dir_}) {
+        SCOPED_TRACE(path);
+        TextInput in;
+        int error = 0;
+        EXPECT_FALSE(text_input_open(in, path, error));
+        EXPECT_EQ(error, TEXT_INPUT_NOT_A_FILE);
+        EXPECT_EQ(in.fd, -1);
     }
+}
+
+// The check runs before every read, so that a long file is no time without
+// the keyboard; the file's lines are unchanged by it.
+TEST_F(TextInputTest, InterruptCheckRunsBeforeEveryRead)
+{
+    static int calls = 0;
+    calls = 0;
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += "12.5 7 " + std::to_string(i) + "\n";
+    text_input_set_interrupt_check([] { ++calls; });
+    Lines got = read_all(text);
+    text_input_set_interrupt_check(nullptr);
+    ASSERT_EQ(got.lines.size(), 1000u);
+    EXPECT_EQ(got.lines[999], "12.5 7 999");
+    // The encoding check and the lines each read the file in buffers of 2048 bytes.
+    EXPECT_GE(calls, 2 * static_cast<int>(text.size() / 2048));
 }
 
 TEST_F(TextInputTest, NotWrittenByReading)

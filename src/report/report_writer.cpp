@@ -40,12 +40,14 @@ bool drain(ReportStream& s)
 {
     if (s.used == 0) return true;
     int err;
+    s.draining = true;
     if (s.kind == ReportKind::Printer) {
         SpoolerPipe pipe{s.fd, s.spooler};
         err = spooler_write_all(pipe, s.buffer, s.used);
     } else {
         err = output_write_all(s.fd, s.buffer, s.used);
     }
+    s.draining = false;
     if (err != 0) {
         record_failure(s, err);
         s.used = 0;
@@ -156,6 +158,15 @@ bool flush_report_stream(ReportOutput& out)
     }
     if (s.io_error != 0) return false;
     return drain(s);
+}
+
+void flush_report_stream_for_signal(ReportStream& s)
+{
+    if (!s.open || s.kind == ReportKind::Screen || s.fd < 0 || s.draining || s.used == 0) return;
+    if (s.io_error != 0) return;
+    // write(2) alone: the program ends right after this.
+    output_write_all(s.fd, s.buffer, s.used);
+    s.used = 0;
 }
 
 bool close_report_stream(ReportOutput& out)

@@ -34,6 +34,7 @@ struct ReportStream {
     int io_error = 0;         // errno of the first failed write since the last test; 0 = none
     long long bytes_written = 0;
     bool only_margin_on_line = false;  // the current line holds just the margin so far
+    volatile bool draining = false;    // the buffer is being written out (read by signal handlers)
 };
 
 struct ReportOutput {
@@ -56,6 +57,10 @@ bool open_report_stream(ReportOutput& out);
 bool close_report_stream(ReportOutput& out);
 // Writes out the buffer; false on failure.
 bool flush_report_stream(ReportOutput& out);
+// The same for a signal handler that is about to end the program: one write
+// of what the buffer holds, async-signal-safe, nothing else touched. Nothing
+// is written while the buffer is being written out already.
+void flush_report_stream_for_signal(ReportStream& stream);
 
 // Unguarded writes: a failure raises run-time error 101.
 void report_write_checked(ReportOutput& out, std::string_view cp437);

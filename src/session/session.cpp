@@ -114,6 +114,13 @@ void flush_open_report()
     if (report.stream.open && report.to_file) flush_report_stream(report);
 }
 
+// A signal that ends the program keeps what the report holds, as an abort does.
+void terminating_signal(int)
+{
+    ReportOutput& report = g_session.report;
+    if (report.to_file) flush_report_stream_for_signal(report.stream);
+}
+
 void fatal_signal(int signal_number, int fpe_code, unsigned long address)
 {
     raise_runtime_error_at(runtime_error_number_for_signal(signal_number, fpe_code), address);
@@ -141,6 +148,19 @@ RowSource row_source(SessionState& s, bool from_file)
     return source;
 }
 
+// A device, pipe or directory is never read as data: it may never end.
+void refuse_input_not_a_file(const std::string& name)
+{
+    attention_signal();
+    write_line(name + " IS NOT ACCEPTABLE FOR INPUT: NOT A REGULAR FILE");
+}
+
+// Ctrl-C typed while a data file is read asks, as at any question, whether to end.
+void interrupt_during_read()
+{
+    if (con_take_interrupt()) confirm_abort(g_session.start_time);
+}
+
 // Reads names and observations; false when the data set was refused.
 bool read_data_set(SessionState& s)
 {
@@ -153,7 +173,9 @@ bool read_data_set(SessionState& s)
     if (from_file) {
         int error = 0;
         if (!text_input_open(s.input_file, system_path(s.input.input_file_name), error)) {
-            raise_runtime_error(runtime_error_number_for_errno(error, false));
+            if (error != TEXT_INPUT_NOT_A_FILE) raise_runtime_error(runtime_error_number_for_errno(error, false));
+            refuse_input_not_a_file(s.input.input_file_name);
+            return false;
         }
         s.names_in_file = ask_with_help("VARIABLE NAMES ALREADY IN INPUT FILE", s.names_in_file,
                                         show_names_in_file_help);
@@ -365,6 +387,8 @@ void run_session(int argc, char** argv)
     console_start();
     con_set_end_of_input_action(end_of_input);
     con_set_fatal_signal_action(fatal_signal);
+    con_set_terminating_signal_action(terminating_signal);
+    text_input_set_interrupt_check(interrupt_during_read);
     install_exit_action(flush_open_report);
 
     draw_title_banner();

@@ -18,3 +18,6 @@ void install_exit_action(ExitAction action);
 [[noreturn]] void end_program(int status);
 
 void set_exit_status(int status);
+int current_exit_status();
+// True once end_program has started the chain.
+bool program_ending();

@@ -4,12 +4,14 @@
 #include "platform/process.h"
 #include "support/exit_actions.h"
 
+#include <cerrno>
 #include <string>
 
 namespace {
 
 struct RuntimeErrorState {
     bool occurred = false;  // the error address is set
+    bool reporting = false; // the report is being written or has been
     int number = 0;
     std::uintptr_t address = 0;
 };
@@ -64,10 +66,16 @@ constexpr ErrorText RUNTIME_ERROR_TEXTS[] = {
     {210, "Object not initialized"},
 };
 
+// The report goes to the screen; when the screen output has failed it goes
+// to standard error as well, the one place left where it can be read.
+std::string g_report_text;
+
 void line(const std::string& text)
 {
     con_write(text);
     con_line_end();
+    g_report_text += text;
+    g_report_text += '\n';
 }
 
 }  // namespace
@@ -93,7 +101,9 @@ std::string hex_word(std::uint16_t value)
 
 void report_runtime_error()
 {
-    if (!g_error.occurred) return;
+    if (!g_error.occurred || g_error.reporting) return;
+    g_error.reporting = true;
+    g_report_text.clear();
     con_line_end();
     line("A runtime error number " + std::to_string(g_error.number) + " has occurred" + " in KOVRAMEL");
     line(std::string("Interpretation: ") + runtime_error_text(g_error.number));
@@ -108,11 +118,34 @@ void report_runtime_error()
     // A run-time error means the program did not do its job.
     set_exit_status(EXIT_STATUS_FAILURE);
     con_flush();
+    if (con_output_failed()) con_write_error_text(g_report_text);
+}
+
+void screen_output_failed(int error)
+{
+    std::uintptr_t address = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+    // A pipe whose reader has gone ends the program quietly, as a pipeline expects.
+    if (error == EPIPE) {
+        set_exit_status(EXIT_STATUS_FAILURE);
+        if (!program_ending()) end_program(EXIT_STATUS_FAILURE);
+        return;
+    }
+    int number = runtime_error_number_for_errno(error, true);
+    if (!program_ending()) raise_runtime_error_at(number, address);
+    // Found while the program ends: reported now, unless another run-time
+    // error is reported already.
+    set_exit_status(EXIT_STATUS_FAILURE);
+    if (g_error.reporting) return;
+    g_error.occurred = true;
+    g_error.number = number;
+    g_error.address = address;
+    report_runtime_error();
 }
 
 void install_error_reporter()
 {
     install_exit_action(report_runtime_error);
+    con_set_output_failure_action(screen_output_failed);
 }
 
 void raise_runtime_error_at(int number, std::uintptr_t address)

@@ -5,8 +5,14 @@
 #include <cstdint>
 #include <string>
 
-// Chains report_runtime_error in front of the current exit action.
+// Chains report_runtime_error in front of the current exit action, and makes
+// a failed write of the screen output a run-time error (screen_output_failed).
 void install_error_reporter();
+
+// A failed write of the screen output: the run-time error of its errno, with
+// the report on standard error too; a pipe without reader ends the program
+// quietly. Both with the failure status.
+void screen_output_failed(int error);
 
 // The exit action: writes the explanation when a run-time error ended the program.
 void report_runtime_error();

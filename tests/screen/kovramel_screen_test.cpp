@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <unistd.h>
 #include <string>
 
 #include "screen_harness.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -114,6 +117,96 @@ TEST(ProgramScreen, TerminalIsRestoredAfterSigterm)
     ASSERT_TRUE(screen_wait_exit(s));
     EXPECT_EQ(s.status, 128 + SIGTERM);
     expect_terminal_restored(s, first_row);
+}
+
+// Every signal whose default action ends the process: the program ends by
+// it, with the terminal put back as it was found.
+TEST(ProgramScreen, TerminalIsRestoredAfterEveryTerminatingSignal)
+{
+    struct Case {
+        int signal_number;
+        const char* name;
+    };
+    const Case cases[] = {
+        {SIGHUP, "SIGHUP"},     {SIGINT, "SIGINT"},       {SIGQUIT, "SIGQUIT"}, {SIGUSR1, "SIGUSR1"},
+        {SIGUSR2, "SIGUSR2"},   {SIGALRM, "SIGALRM"},     {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"},
+        {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},   {SIGIO, "SIGIO"},     {SIGPWR, "SIGPWR"},
+        {SIGSYS, "SIGSYS"},     {SIGTRAP, "SIGTRAP"},     {SIGRTMIN, "SIGRTMIN"}, {SIGRTMAX, "SIGRTMAX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen s;
+        ASSERT_TRUE(start_at_first_question(s));
+        std::string first_row = screen_row(s, 1);
+        screen_signal(s, c.signal_number);
+        ASSERT_TRUE(screen_wait_exit(s)) << screen_dump(s);
+        EXPECT_EQ(s.status, 128 + c.signal_number);
+        expect_terminal_restored(s, first_row);
+    }
+}
+
+// A report announced as written is in its file after a signal ends the
+// program (it is still in the program's buffer when the signal comes).
+TEST(ProgramScreen, TerminatingSignalKeepsTheReportWrittenSoFar)
+{
+    const char* const DATA =
+        "X Y\n1 2.5\n2 3.75\n3 7.25\n4 8.5\n5 11.25\n6 12.5\n7 15.75\n";
+    for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal_number);
+        kv_test::ScratchDir dir;
+        ASSERT_TRUE(kv_test::write_file(dir.file("D.DAT"), DATA));
+        Screen s;
+        ScreenOptions o;
+        o.cwd = dir.path;
+        ASSERT_TRUE(start_at_first_question(s, o));
+        // From file D.DAT, names in it, no echo; the report to OUT.LIS, no
+        // formfeed, no margin; no listing; Y on X, no LP display.
+        screen_send(s, "y\rD.DAT\r");
+        ASSERT_TRUE(screen_wait_for_text(s, "VARIABLE NAMES ALREADY")) << screen_dump(s);
+        screen_send(s, "y\rn\r");
+        ASSERT_TRUE(screen_wait_for_text(s, "OUTPUT FILE NAME?")) << screen_dump(s);
+        screen_send(s, "OUT.LIS\r");
+        ASSERT_TRUE(screen_wait_for_text(s, "FORMFEED")) << screen_dump(s);
+        screen_send(s, "n\r");
+        ASSERT_TRUE(screen_wait_for_text(s, "MARGIN")) << screen_dump(s);
+        screen_send(s, "\r");
+        ASSERT_TRUE(screen_wait_for_text(s, "PRINT OBSERVATIONS")) << screen_dump(s);
+        screen_send(s, "n\rY\rX\r");
+        ASSERT_TRUE(screen_wait_for_text(s, "DISPLAY LP-TASK")) << screen_dump(s);
+        screen_send(s, "n\r");
+        ASSERT_TRUE(screen_wait_for_text(s, "WRITTEN TO FILE")) << screen_dump(s);
+        screen_pump(s, 100);
+        EXPECT_EQ(kv_test::read_file(dir.file("OUT.LIS")), "") << "the report is still buffered";
+        screen_signal(s, signal_number);
+        ASSERT_TRUE(screen_wait_exit(s)) << screen_dump(s);
+        EXPECT_EQ(s.status, 128 + signal_number);
+        std::string report = kv_test::read_file(dir.file("OUT.LIS"));
+        EXPECT_NE(report.find("LAD"), std::string::npos) << report;
+        EXPECT_NE(report.find("INTERCEPT"), std::string::npos) << report;
+        expect_terminal_restored(s, screen_row(s, 1));
+    }
+}
+
+// Ctrl-C is heard while a data file is read, also a long one: here a sparse
+// file far too large to be read through in the time the test waits.
+TEST(ProgramScreen, CtrlCWorksWhileADataFileIsRead)
+{
+    kv_test::ScratchDir dir;
+    std::string big = dir.file("BIG.DAT");
+    ASSERT_TRUE(kv_test::write_file(big, "X Y\n"));
+    ASSERT_EQ(::truncate(big.c_str(), 64LL << 30), 0);
+    Screen s;
+    ScreenOptions o;
+    o.cwd = dir.path;
+    ASSERT_TRUE(start_at_first_question(s, o));
+    screen_send(s, "y\rBIG.DAT\r");
+    screen_pump(s, 300);
+    screen_send(s, "\x03");
+    ASSERT_TRUE(screen_wait_for_text(s, "Press TAB to confirm", 5000)) << screen_dump(s);
+    screen_send(s, "\t");
+    ASSERT_TRUE(screen_wait_exit(s)) << screen_dump(s);
+    EXPECT_EQ(s.status, 0);
+    expect_terminal_restored(s, screen_row(s, 1));
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+// The diagrams as the session offers them after a regression: a character
+// diagram goes into the report, a graphics diagram (without a terminal) into
+// the picture file that KOVRAMEL_GRAPHICS names.
+
+#include <gtest/gtest.h>
+
+#include "run_binary.h"
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+const char* const DATA = "X Y\n1 2\n2 4.5\n3 5\n4 8\n5 9.5\n";
+
+// From A.DAT to OUT.LIS, Y on X, no LP display, no residuals.
+const std::string REGRESSION = "y\nA.DAT\ny\nn\nOUT.LIS\nn\n\nn\nY\nX\nn\nn\n";
+
+TEST(SessionDiagrams, CharacterDiagramGoesIntoTheReport)
+{
+    TempDir dir;
+    write_file(dir.file("A.DAT"), DATA);
+    // A normal diagram of Y against X with the predicted values, then no more.
+    std::string keys = REGRESSION + "y\nn\nX\nY\ny\nn\nn\nEND\nn\n";
+    RunResult r = run_kovramel({.input = keys, .cwd = dir.path});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "NORMAL SCATTER DIAGRAM WRITTEN TO FILE " + dir.path + "/OUT.LIS\n")) << r.out;
+    std::string report = read_file(dir.file("OUT.LIS"));
+    EXPECT_TRUE(contains(report, "SCATTER DIAGRAM (X) WITH VALUES (O) PREDICTED BY THE MODEL\n")) << report;
+    // The largest Y labels the top row, where its point stands at the right end.
+    EXPECT_TRUE(contains(report, "         9.500!")) << report;
+    EXPECT_TRUE(contains(report, "READY")) << report;
+}
+
+TEST(SessionDiagrams, GraphicsDiagramGoesToThePictureFile)
+{
+    struct Case {
+        const char* cga_answer;
+        const char* size_line;
+    };
+    for (const Case& c : {Case{"y", "640 200\n"}, Case{"n", "640 480\n"}}) {
+        SCOPED_TRACE(c.cga_answer);
+        TempDir dir;
+        write_file(dir.file("A.DAT"), DATA);
+        std::string keys = REGRESSION + "n\ny\nn\nX\nY\nn\n" + c.cga_answer + "\n\nn\nEND\nn\n";
+        RunResult r = run_kovramel({.input = keys, .cwd = dir.path, .env = {{"KOVRAMEL_GRAPHICS", dir.file("PIC.PBM")}}});
+        EXPECT_EQ(r.status, 0) << r.out;
+        std::string picture = read_file(dir.file("PIC.PBM"));
+        EXPECT_EQ(picture.rfind(std::string("P4\n") + c.size_line, 0), 0u) << picture.substr(0, 20);
+        EXPECT_GT(picture.size(), 640u * 200 / 8);
+    }
+}
+
+}  // namespace
