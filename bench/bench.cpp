@@ -12,8 +12,8 @@
 // model: the dependent variable, then the explaining ones, separated by blanks.
 // The counter "pivots" is the number of pivots of one solve.
 //
-// The progress lines of the solver are switched off (lp_progress_quiet and
-// lp_finish_quiet), so the screen is not timed.
+// The solver runs without an observer: no progress lines, so the screen is not
+// timed.
 
 #include <benchmark/benchmark.h>
 
@@ -24,18 +24,19 @@
 #include <vector>
 
 #include "data/data_input.h"
-#include "data/storage.h"
+#include "session/work_areas.h"
 #include "lad/lad.h"
 #include "lad/lp_finish.h"
 #include "platform/text_input.h"
+#include "session/work_areas.h"
 
 namespace {
 
 struct Regression {
     DataMatrix data;
     WorkStorage work;
-    ReportOutput out;
     bool ready = false;
+    bool finish = false;
     std::string problem;
 };
 
@@ -63,10 +64,10 @@ bool prepare(Regression& r, const std::string& path, const std::string& model_te
     RowSource source;
     source.file = &in;
     source.file_name = path;
-    source.recall_lines = r.work.recall_lines;
+    source.recall_lines = r.work.reader.recall_lines;
     bool failed = read_name_row(source, r.data.header_comment, r.data.names, r.data.variable_count,
-                                r.work.row_items) ||
-                  read_observations(source, r.data, r.work);
+                                r.work.reader.row_items) ||
+                  read_observations(source, r.data, r.work.reader);
     text_input_close(in, error);
     if (failed) {
         r.problem = "cannot read " + path;
@@ -88,7 +89,7 @@ bool prepare(Regression& r, const std::string& path, const std::string& model_te
         r.problem = "the model needs a dependent and 1 to 19 explaining variables";
         return false;
     }
-    ModelSpec& m = r.work.model;
+    ModelSpec& m = r.work.lad.model;
     for (int v = 1; v <= MAX_VARIABLES; ++v) m.used_variables[v] = -1;
     m.dependent_index = used[0];
     m.explaining_count = static_cast<int>(used.size()) - 1;
@@ -102,7 +103,7 @@ bool prepare(Regression& r, const std::string& path, const std::string& model_te
 int regression(Regression& r)
 {
     DataMatrix& data = r.data;
-    WorkStorage& w = r.work;
+    LadWork& w = r.work.lad;
     ModelSpec& m = w.model;
     LadResult& result = w.result;
     mark_incomplete_observations(data, m);
@@ -110,7 +111,9 @@ int regression(Regression& r)
     int status = build_lp_task(data, m, w.tableau);
     if (status != LP_STATUS_OK) return status;
     take_lp_snapshot(w.tableau, w.snapshot);
-    status = solve_lp(w.tableau, w.snapshot, LP_DISPLAY_NONE, r.out, result);
+    LpOptions options;
+    options.finish = r.finish;
+    status = solve_lp(w.tableau, w.snapshot, options, w, result);
     if (status != LP_STATUS_OK) return status;
     compute_lad_results(data, w);
     return status;
@@ -130,18 +133,16 @@ void run(benchmark::State& state, Regression& r, const std::string& path, const 
         state.SkipWithError(r.problem.c_str());
         return;
     }
-    lp_progress_quiet = true;
-    lp_finish_quiet = true;
-    lp_finish_enabled = finish;
+    r.finish = finish;
     int status = LP_STATUS_OK;
     for (auto _ : state) {
         status = regression(r);
-        benchmark::DoNotOptimize(r.work.result.sum_abs_residuals);
+        benchmark::DoNotOptimize(r.work.lad.result.sum_abs_residuals);
         benchmark::ClobberMemory();
     }
     if (status != LP_STATUS_OK) state.SkipWithError("the LP task failed");
-    state.counters["pivots"] = r.work.result.pivot_count;
-    state.counters["objective"] = r.work.result.sum_abs_residuals;
+    state.counters["pivots"] = r.work.lad.result.pivot_count;
+    state.counters["objective"] = r.work.lad.result.sum_abs_residuals;
 }
 
 std::string full_size_path()

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "data/data_input.h"
-#include "data/storage.h"
+#include "session/work_areas.h"
 #include "platform/console.h"
 
 namespace {
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TextInput in;
     int error = 0;
     if (!text_input_open(in, g_path, error)) return 0;
-    RowSource source{&in, "FUZZ.DAT", (options & 1) != 0, g_work.recall_lines, {}};
+    RowSource source{&in, "FUZZ.DAT", (options & 1) != 0, g_work.reader.recall_lines, {}};
 
     g_data.variable_count = 0;
     g_data.observation_count = 0;
@@ -87,10 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         g_data.header_comment.clear();
     } else {
         failed = read_name_row(source, g_data.header_comment, g_data.names, g_data.variable_count,
-                               g_work.row_items);
+                               g_work.reader.row_items);
     }
     if (!failed && g_data.variable_count >= 2) {
-        failed = read_observations(source, g_data, g_work);
+        failed = read_observations(source, g_data, g_work.reader);
         check_data_set(g_data, failed);
         if (!failed) check_complete_observations(g_data);
     } else if (!failed) {

@@ -37,7 +37,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/storage.h"
+#include "session/work_areas.h"
 #include "platform/console.h"
 #include "session/session.h"
 #include "support/exit_actions.h"

@@ -24,10 +24,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "data/storage.h"
+#include "session/work_areas.h"
 #include "lad/lad.h"
 #include "lad/lp_finish.h"
-#include "report/report_writer.h"
 
 namespace {
 
@@ -38,7 +37,6 @@ using Long = long double;
 
 DataMatrix g_data;
 WorkStorage g_work;
-ReportOutput g_out;
 
 [[noreturn]] void check_failed(const char* condition, int line)
 {
@@ -184,7 +182,7 @@ void load(const Task& t)
             d.missing[v * DATA_COLUMN_STRIDE + i] = false;
         }
     }
-    ModelSpec& m = g_work.model;
+    ModelSpec& m = g_work.lad.model;
     for (int v = 1; v <= MAX_VARIABLES; ++v) m.used_variables[v] = -1;
     for (int v = 1; v <= t.k; ++v) m.used_variables[v] = v;
     m.explaining_count = t.k;
@@ -201,8 +199,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     int null = ::open("/dev/null", O_WRONLY);
     if (null >= 0) ::dup2(null, STDOUT_FILENO);
     if (!reserve_storage(g_data, g_work)) std::abort();
-    lp_progress_quiet = true;
-    lp_finish_quiet = true;
     return 0;
 }
 
@@ -226,18 +222,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::fprintf(stderr, "%.17Lg\n", t.y[i]);
         }
     }
-    if (build_lp_task(g_data, g_work.model, g_work.tableau) != LP_STATUS_OK) return 0;
-    take_lp_snapshot(g_work.tableau, g_work.snapshot);
-    int status = solve_lp(g_work.tableau, g_work.snapshot, LP_DISPLAY_NONE, g_out, g_work.result);
+    LadWork& lad = g_work.lad;
+    if (build_lp_task(g_data, lad.model, lad.tableau) != LP_STATUS_OK) return 0;
+    take_lp_snapshot(lad.tableau, lad.snapshot);
+    // No observer: the solve writes nothing.
+    int status = solve_lp(lad.tableau, lad.snapshot, LpOptions{}, lad, lad.result);
     const bool exact = !beyond_engine_tolerances(t);
     // KOVRAMEL_FUZZ_KNOWN_UNBOUNDED set: tasks the engine is known to give up
     // on (see the README) are passed over, so that a campaign goes on past them.
     static const bool known_unbounded = std::getenv("KOVRAMEL_FUZZ_KNOWN_UNBOUNDED") != nullptr;
     if (status == LP_STATUS_UNBOUNDED && !known_unbounded) check(!exact);
     if (status != LP_STATUS_OK) return 0;
-    compute_lad_results(g_data, g_work);
+    compute_lad_results(g_data, lad);
 
-    const LadResult& r = g_work.result;
+    const LadResult& r = lad.result;
     Long beta[MAX_EXPLAINING + 1];
     beta[0] = r.intercept;
     for (int j = 1; j <= t.k; ++j) beta[j] = r.coefficients[j];

@@ -1,4 +1,4 @@
-#include "data/storage.h"
+#include "session/work_areas.h"
 #include "platform/console.h"
 #include "session/session.h"
 #include "support/exit_actions.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/storage.h"
+#include "session/work_areas.h"
 #include "run_binary.h"
 #include "support/data_fixtures.h"
 #include "support/test_support.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/storage.h"
+#include "data/data_matrix.h"
 #include "platform/text_input.h"
 
 constexpr int MAX_LINE_LENGTH = 126;
@@ -14,6 +14,14 @@ constexpr int ROW_BUFFER_SIZE = 1024;
 
 constexpr int ANSWER_NO = -1;
 constexpr int ANSWER_END = -2;
+
+// The reader's work areas, each [1..MAX_VARIABLES] or [1..RECALL_LINES].
+struct ReaderWork {
+    Real* row_values = nullptr;           // values of the row being read
+    bool* row_missing = nullptr;
+    std::string* row_items = nullptr;     // items of the row being read
+    std::string* recall_lines = nullptr;  // keyboard recall lines
+};
 
 // Where rows come from: the open input file (when `file` is set) or the keyboard.
 struct RowSource {
@@ -61,7 +69,7 @@ bool check_duplicate_names(const std::string* names, int count);
 bool check_reserved_names(const std::string* names, int count);
 
 // Observations: fills the matrix; returns failed.
-bool read_observations(RowSource& source, DataMatrix& data, WorkStorage& work);
+bool read_observations(RowSource& source, DataMatrix& data, ReaderWork& work);
 bool convert_observation(const std::string* items, int item_count, int variable_count,
                          Real* row_values, bool* row_missing);
 bool parse_real(std::string_view text, Real& value);

@@ -16,10 +16,11 @@
 #include <string_view>
 
 #include "data/data_input.h"
-#include "data/storage.h"
+#include "session/work_areas.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "support/exit_actions.h"
+#include "storage_fixture.h"
 #include "test_support.h"
 
 struct ChildRun {
@@ -53,16 +54,4 @@ inline ChildRun run_in_child(const std::string& keys, const std::function<std::s
     return run;
 }
 
-// The storage of a data set for a test, given back at the end.
-struct TestStorage {
-    DataMatrix data;
-    WorkStorage work;
-    bool reserved = false;
-    TestStorage() { reserved = reserve_storage(data, work); }
-    ~TestStorage()
-    {
-        if (reserved) release_storage(data, work);
-    }
-    TestStorage(const TestStorage&) = delete;
-    TestStorage& operator=(const TestStorage&) = delete;
-};
+using kv_test::TestStorage;

@@ -34,13 +34,13 @@ DataSetRun read_data_set(const std::string& file)
         TextInput in;
         int error = 0;
         if (!text_input_open(in, FIXTURES + file, error)) return std::string("cannot open");
-        RowSource source{&in, file, false, storage.work.recall_lines, {}};
+        RowSource source{&in, file, false, storage.work.reader.recall_lines, {}};
         if (read_name_row(source, data.header_comment, data.names, data.variable_count,
-                          storage.work.row_items)) {
+                          storage.work.reader.row_items)) {
             return std::string("failed");
         }
         if (data.variable_count < 2) return std::string("one variable");
-        if (read_observations(source, data, storage.work)) return std::string("failed");
+        if (read_observations(source, data, storage.work.reader)) return std::string("failed");
         text_input_close(in, error);
         if (!check_complete_observations(data)) return std::string("failed");
         std::string result = data.header_comment + "|";

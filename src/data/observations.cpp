@@ -34,7 +34,7 @@ void wait_for_end_of_data(RowSource& source, DataMatrix& data)
 }
 
 // A row that passed every check goes into the next observation slot.
-void store_observation(DataMatrix& data, const WorkStorage& work, int item_count)
+void store_observation(DataMatrix& data, const ReaderWork& work, int item_count)
 {
     if (data.observation_count >= OBSERVATION_SLOTS) {
         // Every path checks the capacity before it reads another row.
@@ -104,7 +104,7 @@ bool convert_observation(const std::string* items, int item_count, int variable_
     return true;
 }
 
-bool read_observations(RowSource& source, DataMatrix& data, WorkStorage& work)
+bool read_observations(RowSource& source, DataMatrix& data, ReaderWork& work)
 {
     const bool from_file = source.file != nullptr;
     data.observation_count = 0;

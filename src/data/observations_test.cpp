@@ -164,10 +164,10 @@ ObservationRun read_all(int variables, const std::string& content, const std::st
         TextInput in;
         int error = 0;
         if (from_file && !text_input_open(in, path, error)) return std::string("open failed");
-        RowSource source{from_file ? &in : nullptr, "OBS.DAT", echo, storage.work.recall_lines, {}};
+        RowSource source{from_file ? &in : nullptr, "OBS.DAT", echo, storage.work.reader.recall_lines, {}};
         DataMatrix& data = storage.data;
         data.variable_count = variables;
-        bool failed = read_observations(source, data, storage.work);
+        bool failed = read_observations(source, data, storage.work.reader);
         std::string result = std::string(failed ? "F" : "K") + std::to_string(data.observation_count);
         for (int o = 1; o <= data.observation_count && !failed; ++o) {
             result += "\n";

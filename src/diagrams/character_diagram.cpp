@@ -188,13 +188,13 @@ DiagramChoice ask_diagram_choice(const DataMatrix& data)
 
 DiagramSeries prepare_diagram_series(const DiagramChoice& choice, const DataMatrix& data,
                                      const ModelSpec& model, const LadResult& result,
-                                     WorkStorage& work, std::uint8_t* skip)
+                                     DiagramWork& work, std::uint8_t* skip)
 {
     const Real* x_column = data_column(data, choice.x_variable);
-    for (int o = 1; o <= OBSERVATION_SLOTS; ++o) work.diagram_x[o] = x_column[o];
+    for (int o = 1; o <= OBSERVATION_SLOTS; ++o) work.x[o] = x_column[o];
     if (!choice.residual) {
         const Real* y_column = data_column(data, choice.y_variable);
-        for (int o = 1; o <= OBSERVATION_SLOTS; ++o) work.diagram_y[o] = y_column[o];
+        for (int o = 1; o <= OBSERVATION_SLOTS; ++o) work.y[o] = y_column[o];
     }
     // An axis variable outside the model may have no value in an observation
     // that is complete for the model: such an observation is left out of the
@@ -208,10 +208,10 @@ DiagramSeries prepare_diagram_series(const DiagramChoice& choice, const DataMatr
     }
     DiagramSeries series;
     series.observation_count = n;
-    series.horizontal = work.diagram_x;
-    series.vertical = choice.residual ? result.residuals : work.diagram_y;
+    series.horizontal = work.x;
+    series.vertical = choice.residual ? result.residuals : work.y;
     series.predicted = result.predicted;
-    series.observed = work.sort_work;
+    series.observed = data_column(data, model.used_variables[model.explaining_count + 1]);
     series.skip = skip;
     return series;
 }
@@ -282,13 +282,13 @@ void write_character_diagram(ReportOutput& out, char* grid, std::string_view hea
 }
 
 void character_diagram_dialogue(ReportOutput& out, const DataMatrix& data, const ModelSpec& model,
-                                const LadResult& result, WorkStorage& work)
+                                const LadResult& result, DiagramWork& work)
 {
     DiagramChoice choice = ask_diagram_choice(data);
     std::uint8_t skip[OBSERVATION_SLOTS + 1];
     DiagramSeries series = prepare_diagram_series(choice, data, model, result, work, skip);
     if (!check_plotted_observations(series)) return;
-    write_character_diagram(out, work.diagram_grid, data.header_comment, choice, data.names, series);
+    write_character_diagram(out, work.grid, data.header_comment, choice, data.names, series);
 }
 
 void show_low_resolution_help()

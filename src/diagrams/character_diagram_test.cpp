@@ -256,8 +256,8 @@ DiagramRun write_diagram(Scenario& s, const DiagramChoice& choice, bool to_file,
         out.input_file_name = "data.dat";
         if (!open_report_stream(out)) end_program(99);
         std::uint8_t skip[OBSERVATION_SLOTS + 1];
-        DiagramSeries series = prepare_diagram_series(choice, s.data, s.work.model, s.work.result, s.work, skip);
-        write_character_diagram(out, s.work.diagram_grid, s.data.header_comment, choice, s.data.names, series);
+        DiagramSeries series = prepare_diagram_series(choice, s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, skip);
+        write_character_diagram(out, s.work.diagrams.grid, s.data.header_comment, choice, s.data.names, series);
         if (!close_report_stream(out)) end_program(98);
     });
     if (to_file) run.report = lines_of(dir.read("diagram.lis"));
@@ -425,7 +425,7 @@ TEST(CharacterDiagramDialogue, RefusesNEndAndDuplicatesAndShowsTheHelpTexts)
             ReportOutput out;
             out.destination_name = "con";
             if (!open_report_stream(out)) end_program(99);
-            character_diagram_dialogue(out, s.data, s.work.model, s.work.result, s.work);
+            character_diagram_dialogue(out, s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams);
             write_line("DIALOGUE DONE");
         },
         keys);
@@ -472,7 +472,7 @@ TEST(CharacterDiagramDialogue, ResidualDiagramAsksOnlyTheHorizontalAxis)
             ReportOutput out;
             out.destination_name = "con";
             if (!open_report_stream(out)) end_program(99);
-            character_diagram_dialogue(out, s.data, s.work.model, s.work.result, s.work);
+            character_diagram_dialogue(out, s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams);
         },
         "y\nX\n");
     ASSERT_EQ(run.status, 0) << run.screen;
@@ -496,7 +496,7 @@ TEST(CharacterDiagramDialogue, NoObservationWithBothValuesIsToldAndNothingIsDraw
             ReportOutput out;
             out.destination_name = "con";
             if (!open_report_stream(out)) end_program(99);
-            character_diagram_dialogue(out, s.data, s.work.model, s.work.result, s.work);
+            character_diagram_dialogue(out, s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams);
             write_line("BACK IN THE SESSION");
         },
         "n\nZ\nY\nn\n");

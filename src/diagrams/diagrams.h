@@ -5,17 +5,26 @@
 #include <string>
 #include <string_view>
 
-#include "data/storage.h"
+#include "data/data_matrix.h"
 #include "lad/lad_types.h"
 #include "report/report_writer.h"
 
-// The session has copied the dependent variable's column into work.sort_work.
+constexpr int DIAGRAM_GRID_ROWS = 17;
+constexpr int DIAGRAM_GRID_COLUMNS = 55;
+
+// The diagrams' work areas.
+struct DiagramWork {
+    Real* x = nullptr;     // [1..OBSERVATION_SLOTS] the horizontal variable's column
+    Real* y = nullptr;     // [1..OBSERVATION_SLOTS] the vertical variable's column
+    char* grid = nullptr;  // DIAGRAM_GRID_ROWS x DIAGRAM_GRID_COLUMNS
+};
+
 void character_diagram_dialogue(ReportOutput& out, const DataMatrix& data, const ModelSpec& model,
-                                const LadResult& result, WorkStorage& work);
+                                const LadResult& result, DiagramWork& work);
 // Returns normally after the diagram (or after a failed graphics start that does not end the program).
 // A picture file never replaces the input file or the open report file of `out`.
 void graphics_diagram_dialogue(const ReportOutput& out, const DataMatrix& data, const ModelSpec& model,
-                               const LadResult& result, WorkStorage& work, bool& use_cga_graphics);
+                               const LadResult& result, DiagramWork& work, bool& use_cga_graphics);
 void show_low_resolution_help();
 void show_high_resolution_help();
 
@@ -69,12 +78,12 @@ int diagram_row(Real y, const AxisRange& range);
 
 // The questions of both dialogues: the kind of diagram, the axes and the predicted values.
 DiagramChoice ask_diagram_choice(const DataMatrix& data);
-// Copies the chosen columns into work.diagram_x / diagram_y, and builds the skip flags
+// Copies the chosen columns into work.x / y, and builds the skip flags
 // (length OBSERVATION_SLOTS + 1): the model's incomplete observations and those with
 // no value in a plotted variable. Returns the series of the diagram.
 DiagramSeries prepare_diagram_series(const DiagramChoice& choice, const DataMatrix& data,
                                      const ModelSpec& model, const LadResult& result,
-                                     WorkStorage& work, std::uint8_t* skip);
+                                     DiagramWork& work, std::uint8_t* skip);
 // Whether any observation is plotted; when none is, the user is told so.
 bool check_plotted_observations(const DiagramSeries& series);
 

@@ -16,13 +16,14 @@
 #include <utility>
 #include <vector>
 
-#include "data/storage.h"
+#include "session/work_areas.h"
 #include "diagrams/diagrams.h"
 #include "lad/lad.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "report/report_test_support.h"
 #include "support/exit_actions.h"
+#include "storage_fixture.h"
 #include "test_support.h"
 
 namespace diagrams_test {
@@ -35,17 +36,10 @@ using kv_test::ScratchDir;
 // A data set in the program's storage, with a model of the given dependent
 // and explaining variables whose fit is intercept + slopes . x.
 struct Scenario {
-    DataMatrix data;
-    WorkStorage work;
-    bool reserved = false;
-
-    Scenario() { reserved = reserve_storage(data, work); }
-    ~Scenario()
-    {
-        if (reserved) release_storage(data, work);
-    }
-    Scenario(const Scenario&) = delete;
-    Scenario& operator=(const Scenario&) = delete;
+    kv_test::TestStorage storage;
+    DataMatrix& data = storage.data;
+    WorkStorage& work = storage.work;
+    const bool& reserved = storage.reserved;
 
     void set_data(const std::vector<std::string>& names, const std::vector<std::vector<Real>>& columns)
     {
@@ -61,13 +55,12 @@ struct Scenario {
         }
     }
 
-    // The model and a fit with the given coefficients; the session's copy of
-    // the dependent column into the sort work column is made too.
+    // The model and a fit with the given coefficients.
     void set_model(int dependent, const std::vector<int>& explaining, Real intercept,
                    const std::vector<Real>& slopes)
     {
-        ModelSpec& m = work.model;
-        LadResult& r = work.result;
+        ModelSpec& m = work.lad.model;
+        LadResult& r = work.lad.result;
         m.dependent_index = dependent;
         m.explaining_count = static_cast<int>(explaining.size());
         for (int j = 1; j <= m.explaining_count; ++j) m.used_variables[j] = explaining[j - 1];
@@ -89,8 +82,6 @@ struct Scenario {
             r.predicted[o] = fit;
             r.residuals[o] = data_value(data, dependent, o) - fit;
         }
-        const Real* column = data_column(data, dependent);
-        for (int o = 1; o <= OBSERVATION_SLOTS; ++o) work.sort_work[o] = column[o];
     }
 };
 

@@ -190,7 +190,7 @@ void wait_key_and_close_graphics(const PlotGeometry& g)
 }
 
 void graphics_diagram_dialogue(const ReportOutput& out, const DataMatrix& data, const ModelSpec& model,
-                               const LadResult& result, WorkStorage& work, bool& use_cga_graphics)
+                               const LadResult& result, DiagramWork& work, bool& use_cga_graphics)
 {
     DiagramChoice choice = ask_diagram_choice(data);
     const bool regression_line = choice.include_predicted && model.explaining_count == 1

@@ -181,7 +181,7 @@ GraphicsRun draw(Scenario& s, const std::string& keys, const std::string& image 
     run.child = run_in_child(
         [&] {
             bool cga = use_cga;
-            graphics_diagram_dialogue(screen_report(), s.data, s.work.model, s.work.result, s.work, cga);
+            graphics_diagram_dialogue(screen_report(), s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, cga);
             write_line(cga ? "CGA SETTING Y" : "CGA SETTING N");
             write_line("NEXT ANSWER " + read_answer("AFTER? ", ""));
         },
@@ -401,7 +401,7 @@ TEST(GraphicsTextRendering, EveryPlottedPointStaysVisible)
         ChildRun run = run_in_child(
             [&] {
                 bool cga = true;
-                graphics_diagram_dialogue(screen_report(), s.data, s.work.model, s.work.result, s.work, cga);
+                graphics_diagram_dialogue(screen_report(), s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, cga);
                 const std::string text = text_picture(graphics_picture(), 25, 80);
                 std::vector<std::u32string> rows;
                 for (std::size_t start = 0; start < text.size();) {
@@ -417,7 +417,7 @@ TEST(GraphicsTextRendering, EveryPlottedPointStaysVisible)
                 choice.y_variable = residual ? 0 : swapped ? 1 : 2;
                 choice.include_predicted = !residual;
                 std::uint8_t skip[OBSERVATION_SLOTS + 1] = {};
-                DiagramSeries series = prepare_diagram_series(choice, s.data, s.work.model, s.work.result, s.work, skip);
+                DiagramSeries series = prepare_diagram_series(choice, s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, skip);
                 AxisRange xr;
                 AxisRange yr;
                 diagram_ranges(choice, series, xr, yr);
@@ -454,7 +454,7 @@ TEST(GraphicsStart, PlainOutputHasNoGraphicsAndTheStartFails)
         ChildRun run = run_in_child(
             [&] {
                 bool cga = true;
-                graphics_diagram_dialogue(screen_report(), s.data, s.work.model, s.work.result, s.work, cga);
+                graphics_diagram_dialogue(screen_report(), s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, cga);
                 write_line("NOT REACHED");
             },
             std::string("n\nX\nY\nn\n") + cga_answer);
@@ -496,7 +496,7 @@ TEST(GraphicsStart, NoObservationToPlotIsToldBeforeTheGraphicsStart)
     ChildRun run = run_in_child(
         [&] {
             bool cga = true;
-            graphics_diagram_dialogue(screen_report(), s.data, s.work.model, s.work.result, s.work, cga);
+            graphics_diagram_dialogue(screen_report(), s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, cga);
             write_line("BACK");
         },
         "n\nW\nY\nn\n");

@@ -62,9 +62,7 @@ void check_case(const Case& c, bool finish,
     ASSERT_EQ(e.data.observation_count, static_cast<int>(x.number("observations")));
     ASSERT_EQ(e.model().complete_count, static_cast<int>(x.number("complete")));
 
-    lad_test::SolverSettings settings(finish);
-    ReportOutput out;
-    ASSERT_EQ(lad_test::run_regression(e, out), LP_STATUS_OK);
+    ASSERT_EQ(lad_test::run_regression(e, finish), LP_STATUS_OK);
     const LadResult& r = e.result();
     const int k = e.model().explaining_count;
     const int N = e.data.observation_count;
@@ -161,25 +159,18 @@ TEST(EngineDegenerate, AvailabilityOfTheResults)
         {"too few non-zero residuals", "X Y\n1 4\n2 3\n3 7\n5 6\n", {"X"}, true, true, false},
     };
     for (const Degenerate& c : cases) {
-        lad_test::ChildRun run = lad_test::run_in_child([&c](const std::string&) {
-            lad_test::SolverSettings settings(true);
-            Engine e;
-            lad_test::load_data_text(c.data, e.data);
-            lad_test::set_model(e, "Y", c.explaining);
-            ReportOutput out;
-            if (lad_test::run_regression(e, out) != LP_STATUS_OK) end_program(99);
-            const LadResult& r = e.result();
-            end_program((r.relative_available ? 1 : 0) | (r.determination_available ? 2 : 0) |
-                        (r.std_errors_available ? 4 : 0));
-        });
         SCOPED_TRACE(c.why);
-        ASSERT_NE(run.status, 99);
-        EXPECT_EQ((run.status & 1) != 0, c.relative);
-        EXPECT_EQ((run.status & 2) != 0, c.determination);
-        EXPECT_EQ((run.status & 4) != 0, c.std_errors);
-        const bool message = run.screen.find("** NOT ENOUGH OBSERVATIONS FOR CALCULATING STANDARD "
-                                             "ERRORS **") != std::string::npos;
-        EXPECT_EQ(message, std::string(c.why) == "too few non-zero residuals") << run.screen;
+        Engine e;
+        lad_test::load_data_text(c.data, e.data);
+        lad_test::set_model(e, "Y", c.explaining);
+        StdErrorsNote note = StdErrorsNote::None;
+        ASSERT_EQ(lad_test::run_regression(e, true, &note), LP_STATUS_OK);
+        const LadResult& r = e.result();
+        EXPECT_EQ(r.relative_available, c.relative);
+        EXPECT_EQ(r.determination_available, c.determination);
+        EXPECT_EQ(r.std_errors_available, c.std_errors);
+        EXPECT_EQ(note == StdErrorsNote::NotEnoughObservations,
+                  std::string(c.why) == "too few non-zero residuals");
     }
 }
 
@@ -197,9 +188,7 @@ TEST(EngineDegenerate, ATaskWithZeroObservationsHasItsFit)
     ASSERT_TRUE(lad_test::load_data_text(
         "X1 X2 X3 Y\n6 1.5 9 0\n1 .25 -4.5 .5\n3.5 0 0 .75\n1 0 0 0\n0 0 0 0\n0 0 0 0\n", e.data));
     ASSERT_TRUE(lad_test::set_model(e, "Y", {"X1", "X2", "X3"}));
-    lad_test::SolverSettings settings(true);
-    ReportOutput out;
-    ASSERT_EQ(lad_test::run_regression(e, out), LP_STATUS_OK);
+    ASSERT_EQ(lad_test::run_regression(e), LP_STATUS_OK);
     const LadResult& r = e.result();
     EXPECT_NEAR(r.sum_abs_residuals, 3.0 / 14, 1e-15);
     EXPECT_NEAR(r.intercept, 0, 1e-15);

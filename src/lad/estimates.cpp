@@ -9,18 +9,21 @@
 
 #include "lad/lad.h"
 
-void check_lp_accuracy(const LpTableau& t, const LpSnapshot& s, WorkStorage& work,
+void check_lp_accuracy(const LpTableau& t, const LpSnapshot& s, LadWork& work,
                        LadResult& result)
 {
     // The starting basic columns were unit columns, so their final columns
     // hold the inverse of the final basis: w is the basic solution recomputed
     // from the starting right-hand side.
+    // Each w[i] adds its terms in the order of j; the rows advance side by
+    // side, so that their sums do not wait for each other.
     const int m = t.row_count;
     Real* w = work.accuracy_work;
-    for (int i = 1; i <= m; ++i) {
-        w[i] = 0;
-        const Real* a = t.rows[i];
-        for (int j = 1; j <= m; ++j) w[i] = a[s.basis[j]] * s.rhs[j] + w[i];
+    for (int i = 1; i <= m; ++i) w[i] = 0;
+    for (int j = 1; j <= m; ++j) {
+        const int column = s.basis[j];
+        const Real b = s.rhs[j];
+        for (int i = 1; i <= m; ++i) w[i] = t.rows[i][column] * b + w[i];
     }
     Real sum = 0;
     for (int i = 1; i <= m; ++i) {
@@ -119,14 +122,14 @@ Real median_of_sorted(int count, const Real* a)
 
 namespace {
 
-void clear_sort_work(WorkStorage& work)
+void clear_sort_work(LadWork& work)
 {
     for (int i = 1; i <= OBSERVATION_SLOTS; ++i) work.sort_work[i] = 0;
 }
 
 }  // namespace
 
-void compute_medians(const DataMatrix& data, const ModelSpec& model, WorkStorage& work,
+void compute_medians(const DataMatrix& data, const ModelSpec& model, LadWork& work,
                      LadResult& result)
 {
     const int used_count = model.explaining_count + 1;

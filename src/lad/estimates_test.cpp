@@ -26,16 +26,15 @@ void load(Engine& e, const std::string& text, const std::string& dependent,
 // Solve and every result before the standard errors.
 void fit(Engine& e)
 {
-    lad_test::SolverSettings settings(true);
-    ReportOutput out;
     ASSERT_EQ(build_lp_task(e.data, e.model(), e.tableau()), LP_STATUS_OK);
-    take_lp_snapshot(e.tableau(), e.work.snapshot);
-    ASSERT_EQ(solve_lp(e.tableau(), e.work.snapshot, LP_DISPLAY_NONE, out, e.result()),
+    take_lp_snapshot(e.tableau(), e.work.lad.snapshot);
+    ASSERT_EQ(solve_lp(e.tableau(), e.work.lad.snapshot, lad_test::quiet_options(), e.lad(),
+                       e.result()),
               LP_STATUS_OK);
-    check_lp_accuracy(e.tableau(), e.work.snapshot, e.work, e.result());
+    check_lp_accuracy(e.tableau(), e.work.lad.snapshot, e.lad(), e.result());
     extract_estimates(e.tableau(), e.model(), e.result());
     compute_means(e.data, e.model(), e.result());
-    compute_medians(e.data, e.model(), e.work, e.result());
+    compute_medians(e.data, e.model(), e.lad(), e.result());
     compute_fit(e.data, e.model(), e.result());
 }
 
@@ -88,7 +87,7 @@ TEST(Estimates, FitMeasuresForGivenEstimates)
         load(e, c.data, "Y", {"X"});
         LadResult& r = e.result();
         compute_means(e.data, e.model(), r);
-        compute_medians(e.data, e.model(), e.work, r);
+        compute_medians(e.data, e.model(), e.lad(), r);
         r.intercept = c.intercept;
         r.coefficients[1] = c.slope;
         compute_fit(e.data, e.model(), r);
@@ -128,10 +127,10 @@ TEST(Estimates, MediansOfOddAndEvenCounts)
 {
     Engine e;
     load(e, "X Y\n4 1\n1 8\n3 2\n2.5 7\n", "Y", {"X"});
-    compute_medians(e.data, e.model(), e.work, e.result());
+    compute_medians(e.data, e.model(), e.lad(), e.result());
     EXPECT_EQ(e.result().medians[1], 2.75);
     EXPECT_EQ(e.result().medians[2], 4.5);
-    for (int i = 1; i <= OBSERVATION_SLOTS; ++i) EXPECT_EQ(e.work.sort_work[i], 0) << i;
+    for (int i = 1; i <= OBSERVATION_SLOTS; ++i) EXPECT_EQ(e.work.lad.sort_work[i], 0) << i;
 
     Real odd[] = {0, 1, 2, 3};
     EXPECT_EQ(median_of_sorted(3, odd), 2);
@@ -186,9 +185,9 @@ TEST(Estimates, AccuracyOfTheBasicSolution)
     load(e, lad_test::read_text_file(lad_test::engine_data_path("stackloss.dat")), "STACKLOSS",
          {"AIRFLOW", "WATERTEMP", "ACIDCONC"});
     ASSERT_EQ(build_lp_task(e.data, e.model(), e.tableau()), LP_STATUS_OK);
-    take_lp_snapshot(e.tableau(), e.work.snapshot);
+    take_lp_snapshot(e.tableau(), e.work.lad.snapshot);
     // The starting tableau is its own exact basic solution.
-    check_lp_accuracy(e.tableau(), e.work.snapshot, e.work, e.result());
+    check_lp_accuracy(e.tableau(), e.work.lad.snapshot, e.lad(), e.result());
     EXPECT_EQ(e.result().lp_inaccuracy, 0);
 
     fit(e);
@@ -196,7 +195,7 @@ TEST(Estimates, AccuracyOfTheBasicSolution)
     EXPECT_LT(solved, 1e-9);
     // A value off by 0.001 in one row shows as that distance.
     e.tableau().rhs[2] += 0.001;
-    check_lp_accuracy(e.tableau(), e.work.snapshot, e.work, e.result());
+    check_lp_accuracy(e.tableau(), e.work.lad.snapshot, e.lad(), e.result());
     EXPECT_NEAR(e.result().lp_inaccuracy, 0.001, 1e-8);
 }
 
@@ -236,7 +235,7 @@ TEST(Estimates, ResidualsOfTheObservationsOnTheFitAreZero)
     Engine g;
     load(g, "X Y\n1 3.000000000000001\n2 5.000000000001\n3 0.000000007\n", "Y", {"X"});
     LadResult& given = g.result();
-    compute_medians(g.data, g.model(), g.work, given);
+    compute_medians(g.data, g.model(), g.lad(), given);
     given.intercept = 1;
     given.coefficients[1] = 2;
     compute_fit(g.data, g.model(), given);
@@ -256,7 +255,7 @@ TEST(Estimates, ADeterminationInAnyUnits)
     load(e, "X Y\n1 0.00000002\n2 0.00000004\n3 0.00000009\n", "Y", {"X"});
     LadResult& r = e.result();
     compute_means(e.data, e.model(), r);
-    compute_medians(e.data, e.model(), e.work, r);
+    compute_medians(e.data, e.model(), e.lad(), r);
     r.intercept = 0.00000004;
     r.coefficients[1] = 0;
     compute_fit(e.data, e.model(), r);

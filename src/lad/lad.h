@@ -1,18 +1,24 @@
 #pragma once
-// The LAD regression engine: model, LP task, simplex, estimates, standard errors.
+// The LAD regression engine: model, LP task, simplex, estimates, standard
+// errors. Arithmetic only: it writes nothing, asks nothing and never ends
+// the program; what the dialogue needs comes back as statuses and through
+// the solver's observer.
 
 #include <string>
 #include <string_view>
 
-#include "data/storage.h"
+#include "data/data_matrix.h"
 #include "lad/lad_types.h"
-#include "report/report_writer.h"
+#include "lad/lad_work.h"
+#include "lad/lp_observer.h"
 
 constexpr int LP_STATUS_OK = 0;
 constexpr int LP_STATUS_TOO_FEW = 1;
 constexpr int LP_STATUS_TOO_MANY = 2;
 constexpr int LP_STATUS_TOO_LARGE = 3;
 constexpr int LP_STATUS_UNBOUNDED = 8;
+// The entering column was asked for at a level the tableau does not have.
+constexpr int LP_STATUS_LEVEL_FAILURE = 9;
 
 // Display modes of solve_lp.
 constexpr int LP_DISPLAY_NONE = 0;
@@ -38,67 +44,87 @@ constexpr Real ZERO_SPREAD_SHARE = 1e-13;
 constexpr Real SINGULAR_PIVOT_SHARE = 1e-12;
 
 // The model of one regression.
-bool require_two_variables(int variable_count);
-void ask_explaining_variables(const DataMatrix& data, WorkStorage& work, ModelSpec& model);
 void mark_incomplete_observations(const DataMatrix& data, ModelSpec& model);
 void count_complete_observations(const DataMatrix& data, ModelSpec& model);
-bool check_degrees_of_freedom(int k, int n);
-void show_dependent_help();
+// At least two more complete observations than explaining variables.
+bool enough_degrees_of_freedom(int k, int n);
 bool name_in_list(std::string_view name, int count, const std::string* list);
 
 // LP task and simplex.
 int build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& tableau);
 void take_lp_snapshot(const LpTableau& tableau, LpSnapshot& snapshot);
-// display_mode 0 or 2; returns LP_STATUS_OK or LP_STATUS_UNBOUNDED.
-int solve_lp(LpTableau& tableau, const LpSnapshot& snapshot, int display_mode,
-             ReportOutput& out, LadResult& result);
-void show_lp_help();
-
-// The progress line "COMPUTED LINEAR PROGRAMMING TABLEAU " + T on the screen,
-// written by solve_lp after every pivot (and for the starting tableau when
-// nothing is displayed). With lp_progress_quiet set (default false) nothing
-// is written: the benchmark sets it, together with lp_finish_quiet, so that
-// the screen is not part of what it times.
-extern bool lp_progress_quiet;
-void write_lp_progress_line(int tableau_number);
+struct LpOptions {
+    bool finish = true;  // the check of the final basis and its finish
+    int display = LP_DISPLAY_NONE;
+    // Told of the first tableau (shown with LP_DISPLAY_FIRST_AND_OPTIMAL, a
+    // progress step otherwise), of every pivot's tableau, and of the optimal
+    // tableau when it is to be shown.
+    LpObserver observer{};
+};
+// Returns LP_STATUS_OK, LP_STATUS_UNBOUNDED (the tableau as it ended) or
+// LP_STATUS_LEVEL_FAILURE; result.pivot_count + 1 is the last tableau's
+// number, work.finish->work.report what the finish did. A fresh tableau the
+// finish ends with is whole only when it is displayed; otherwise it holds
+// what the results read: the basis, the values, the criteria and the
+// starting basis columns.
+int solve_lp(LpTableau& tableau, const LpSnapshot& snapshot, const LpOptions& options,
+             LadWork& work, LadResult& result);
 
 // The steps of the solver.
 void clear_lp_tableau(LpTableau& tableau);
 bool test_optimality(const LpTableau& tableau);
 // The entering column at `level`; when the level has no positive criterion,
-// level is increased and level_finished set. Ends the program when level is
-// beyond the tableau's levels.
+// level is increased and level_finished set. Returns 0 when level is beyond
+// the tableau's levels.
 int ruzu_avainsarake(const LpTableau& tableau, int& level, bool& level_finished);
 // The leaving row of the key column by the minimum-ratio rule; 0 when no entry
 // of the column is positive (unbounded).
 int ratio_test(const LpTableau& tableau, int key_column);
-// The Gauss-Jordan step on (row, column) exactly as stated, without cleaning;
-// increases the tableau number.
-void pivot(LpTableau& tableau, int row, int column, int& tableau_number);
-// Resets every entry of the rows, right-hand sides and criteria below EPS_SMALL.
-void clean_tableau(LpTableau& tableau);
-// pivot followed by clean_tableau, with the cleaning done as each entry gets
-// its final value; the same result bit for bit. With all_rows false it skips
+// The Gauss-Jordan step on (row, column) followed by the reset of every entry
+// of the rows, right-hand sides and criteria below EPS_SMALL, with the
+// cleaning done as each entry gets its final value; increases the tableau
+// number. The same result bit for bit as the step and the clean as stated
+// (reference_step_test_support.h). With all_rows false it skips
 // the rows whose key-column entry is 0, which the step leaves unchanged; that
 // is exact only when those rows are already clean, so the first pivot on a
 // new tableau passes all_rows = true.
 void pivot_and_clean(LpTableau& tableau, int row, int column, int& tableau_number,
                      bool all_rows);
-void display_tableau(const LpTableau& tableau, int tableau_number, ReportOutput& out);
+// Whether the tableau's mirror block holds in every row (see LpTableau).
+bool mirror_holds(const LpTableau& tableau);
+// The mirrored steps, on a clean tableau whose mirror block held when they
+// began: the second half of the block is left stale (every value there is
+// 0 - its partner in the first half), and restore_mirror writes it. A step
+// gives the same tableau as pivot_and_clean, bit for bit, once restored.
+// The key column's own pair is the exception the step checks first: when the
+// step would not leave it mirrored (or an entry it reads is not finite), the
+// tableau is restored, the step made as pivot_and_clean makes it, and false
+// returned: the mirrored steps end there.
+// key_column, when given, holds the key column's entries [1..row_count] as
+// mirrored_key_column gives them.
+bool pivot_and_clean_mirrored(LpTableau& tableau, int row, int column, int& tableau_number,
+                              const Real* key_column = nullptr);
+void restore_mirror(LpTableau& tableau);
+// The entries [1..row_count] of column `key` of a tableau whose second
+// mirror half is stale, and the ratio test on them.
+void mirrored_key_column(const LpTableau& tableau, int key, Real* column);
+int ratio_test_mirrored(const LpTableau& tableau, int key_column);
 
 // Results, in this order after an optimal solve.
-void check_lp_accuracy(const LpTableau& tableau, const LpSnapshot& snapshot, WorkStorage& work,
+void check_lp_accuracy(const LpTableau& tableau, const LpSnapshot& snapshot, LadWork& work,
                        LadResult& result);
 void extract_estimates(const LpTableau& tableau, const ModelSpec& model, LadResult& result);
 void compute_means(const DataMatrix& data, const ModelSpec& model, LadResult& result);
-void compute_medians(const DataMatrix& data, const ModelSpec& model, WorkStorage& work,
+void compute_medians(const DataMatrix& data, const ModelSpec& model, LadWork& work,
                      LadResult& result);
 void compute_fit(const DataMatrix& data, const ModelSpec& model, LadResult& result);
-void compute_standard_errors(const DataMatrix& data, const ModelSpec& model, WorkStorage& work,
-                             LadResult& result);
+// Why the standard errors were not computed, when the reason is told.
+enum class StdErrorsNote { None, NotEnoughObservations, TooManyObservations };
+StdErrorsNote compute_standard_errors(const DataMatrix& data, const ModelSpec& model,
+                                      LadWork& work, LadResult& result);
 void compute_probabilities(const ModelSpec& model, LadResult& result);
 // All of the above, in that order, into work.result (the tableau solved to optimality).
-void compute_lad_results(const DataMatrix& data, WorkStorage& work);
+StdErrorsNote compute_lad_results(const DataMatrix& data, LadWork& work);
 
 void sort_ascending(int lo, int hi, Real* values);
 Real median_of_sorted(int count, const Real* values);

@@ -1,6 +1,6 @@
 #include "lad/lad.h"
 
-void compute_lad_results(const DataMatrix& data, WorkStorage& work)
+StdErrorsNote compute_lad_results(const DataMatrix& data, LadWork& work)
 {
     const ModelSpec& model = work.model;
     LadResult& result = work.result;
@@ -9,6 +9,7 @@ void compute_lad_results(const DataMatrix& data, WorkStorage& work)
     compute_means(data, model, result);
     compute_medians(data, model, work, result);
     compute_fit(data, model, result);
-    compute_standard_errors(data, model, work, result);
+    const StdErrorsNote note = compute_standard_errors(data, model, work, result);
     compute_probabilities(model, result);
+    return note;
 }

@@ -19,34 +19,21 @@
 #include <string_view>
 #include <vector>
 
-#include "data/storage.h"
+#include "session/work_areas.h"
 #include "lad/lad.h"
 #include "lad/lp_finish.h"
 #include "platform/console.h"
 #include "report/report_test_support.h"
+#include "session/lp_dialogue.h"
 #include "support/exit_actions.h"
+#include "storage_fixture.h"
 #include "test_support.h"
 
 namespace lad_test {
 
 // ---- storage -------------------------------------------------------------------------
 
-struct Engine {
-    DataMatrix data;
-    WorkStorage work;
-    bool reserved = false;
-    Engine() { reserved = reserve_storage(data, work); }
-    ~Engine()
-    {
-        if (reserved) release_storage(data, work);
-    }
-    Engine(const Engine&) = delete;
-    Engine& operator=(const Engine&) = delete;
-
-    ModelSpec& model() { return work.model; }
-    LpTableau& tableau() { return work.tableau; }
-    LadResult& result() { return work.result; }
-};
+using Engine = kv_test::TestStorage;
 
 // ---- data sets -------------------------------------------------------------------------
 
@@ -171,36 +158,38 @@ inline bool set_model(Engine& e, const std::string& dependent,
     return true;
 }
 
+// A solve without display or observer, with or without the finish.
+inline LpOptions quiet_options(bool finish = true)
+{
+    LpOptions options;
+    options.finish = finish;
+    return options;
+}
+
+// A solve with the session's observer: progress lines on the screen,
+// displays into `out`.
+inline LpOptions dialogue_options(ReportOutput& out, int display = LP_DISPLAY_NONE,
+                                  bool finish = false)
+{
+    LpOptions options;
+    options.finish = finish;
+    options.display = display;
+    options.observer = lp_dialogue_observer(out);
+    return options;
+}
+
 // Build, snapshot, solve (no display), and every result. Returns the LP status.
-inline int run_regression(Engine& e, ReportOutput& out)
+inline int run_regression(Engine& e, bool finish = true, StdErrorsNote* note = nullptr)
 {
     int status = build_lp_task(e.data, e.model(), e.tableau());
     if (status != LP_STATUS_OK) return status;
-    take_lp_snapshot(e.tableau(), e.work.snapshot);
-    status = solve_lp(e.tableau(), e.work.snapshot, LP_DISPLAY_NONE, out, e.result());
+    take_lp_snapshot(e.tableau(), e.work.lad.snapshot);
+    status = solve_lp(e.tableau(), e.work.lad.snapshot, quiet_options(finish), e.lad(), e.result());
     if (status != LP_STATUS_OK) return status;
-    compute_lad_results(e.data, e.work);
+    const StdErrorsNote told = compute_lad_results(e.data, e.lad());
+    if (note != nullptr) *note = told;
     return status;
 }
-
-// Keeps the solver off the screen and sets the finish for one test.
-struct SolverSettings {
-    bool finish;
-    bool quiet;
-    explicit SolverSettings(bool use_finish, bool no_lines = true)
-        : finish(lp_finish_enabled), quiet(lp_progress_quiet)
-    {
-        lp_finish_enabled = use_finish;
-        lp_progress_quiet = no_lines;
-        lp_finish_quiet = no_lines;
-    }
-    ~SolverSettings()
-    {
-        lp_finish_enabled = finish;
-        lp_progress_quiet = quiet;
-        lp_finish_quiet = quiet;
-    }
-};
 
 // ---- expected figures ------------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 #pragma once
 // The records of one regression: the model, the LP task and its snapshot, and
 // every result. Their arrays live in the work storage reserved at start-up
-// (data/storage.h binds the pointers); all are indexed from 1.
+// (the session reserves them); all are indexed from 1.
 
 #include <cstdint>
 #include <string>
@@ -49,6 +49,12 @@ struct LpTableau {
     // rows keeps within these bounds (or widens them). Unknown at first.
     int filled_rows = MAX_LP_ROWS;
     int filled_width = LP_ROW_STRIDE;
+    // In every row, columns mirror_first + mirror_count .. mirror_first +
+    // 2 * mirror_count - 1 are meant to hold 0 - x of the columns
+    // mirror_count before them (a zero stays +0), as the deviation pairs of a
+    // LAD task do; 0: no such block. The solver checks before it relies on it.
+    int mirror_first = 0;
+    int mirror_count = 0;
 };
 
 struct LpSnapshot {

@@ -8,14 +8,11 @@
 
 #include "lad/lad.h"
 
-bool lp_finish_enabled = true;
-bool lp_finish_quiet = false;
-
 namespace {
 
-// The fresh solves run in extended precision, so that their own rounding is
-// far below the tolerances they are judged by.
-using Wide = long double;
+using Wide = LpWide;
+using ColumnTable = LpColumnTable;
+using BasisFactor = LpBasisFactor;
 
 // The passes over whole starting rows work on groups of four Reals (the
 // compiler's vector extension), eight columns at a time from entry 0 up to
@@ -55,58 +52,6 @@ constexpr int DEGENERATE_RUN_LIMIT = 10;
 // Fresh checks that may send the finish on again before it accepts the basis.
 constexpr int MAX_FRESH_ROUNDS = 20;
 
-// What the starting data say about each column.
-struct ColumnTable {
-    int nonzeros[MAX_LP_COLUMNS + 1];
-    int single_row[MAX_LP_COLUMNS + 1];     // of a singleton column: the row of its entry
-    Real single_value[MAX_LP_COLUMNS + 1];  // ... and its value
-    Real size[MAX_LP_COLUMNS + 1];          // sum of |entry|
-    Real value_scale[MAX_LP_COLUMNS + 1];   // the size of a value of the variable: max|b| / size
-    // The column equal to minus this one (the other half of a split variable
-    // or a deviation pair), or 0. While one of the two is basic, the other's
-    // criterion is exactly zero, whatever rounding makes of it.
-    int twin[MAX_LP_COLUMNS + 1];
-};
-
-// The basis matrix B (the basis columns of the starting tableau), stored as
-// its singleton columns (one nonzero entry: the deviation columns of the LAD
-// task) and the dense block that remains: the columns with more entries
-// restricted to the rows the singletons leave free.
-struct BasisFactor {
-    int m = 0;
-    int basis[MAX_LP_ROWS + 1] = {};
-    // Per tableau row k: the data row of its singleton column, or 0.
-    int singleton_row[MAX_LP_ROWS + 1] = {};
-    Real singleton_value[MAX_LP_ROWS + 1] = {};
-    int dense_count = 0;
-    int dense_tableau_row[MAX_LP_ROWS + 1] = {};  // [q]: tableau row of dense column q
-    int dense_data_row[MAX_LP_ROWS + 1] = {};     // [q]: free data row q (after the interchanges)
-    Wide lu[MAX_LP_ROWS + 1][MAX_LP_ROWS + 1] = {};
-};
-
-struct FinishWork {
-    int m = 0;
-    int n = 0;
-    Real b_size = 1;
-    // The pivot and singularity tolerances of the task at hand: raised for a
-    // conditioned task to the precision its centred data keep.
-    Real pivot_tolerance = PIVOT_TOLERANCE;
-    Real singular_tolerance = SINGULAR_TOLERANCE;
-    ColumnTable column;
-    bool is_basic[MAX_LP_COLUMNS + 1] = {};
-    BasisFactor factor;
-    Wide x[MAX_LP_ROWS + 1] = {};        // basic values by tableau row
-    Wide y[MAX_LP_ROWS + 1] = {};        // duals by data row
-    Real d[LP_ROW_STRIDE] = {};          // criteria
-    Real d_terms[LP_ROW_STRIDE] = {};
-    // The fresh tableau's dense part: the columns with entries in the free
-    // rows, and B^-1 restricted to them for the dense rows.
-    int dense_columns[MAX_LP_COLUMNS + 1] = {};
-    Real dense_part[MAX_LP_ROWS + 1][MAX_LP_COLUMNS + 1] = {};
-};
-
-FinishWork work;
-LpFinishReport report;
 
 Real entry(const LpSnapshot& s, int i, int j) { return s.rows[i][j]; }
 
@@ -120,11 +65,21 @@ Real share(Wide difference, Wide terms)
     return terms > 0 ? (Real)(size / terms) : (Real)INFINITY;
 }
 
+// worst := larger(worst, share(difference, terms)), without the division
+// where the share cannot be larger: a difference below (1 - 1E-12) of
+// worst's share of the terms has a share below worst, whatever the rounding.
+void raise_to_share(Real& worst, Real difference, Real terms)
+{
+    constexpr Real MARGIN = 1 - 1e-12;
+    if (std::fabs(difference) < worst * terms * MARGIN) return;
+    worst = larger(worst, share(difference, terms));
+}
+
 // ---- the starting data -----------------------------------------------------------
 
 // The twin of every column: a singleton column's among the singletons of its
 // row, another column's among its neighbours.
-void find_twins(const LpSnapshot& s)
+void find_twins(LpFinishWork& work, const LpSnapshot& s)
 {
     ColumnTable& c = work.column;
     constexpr int KEPT = 4;  // singletons remembered per row
@@ -161,7 +116,7 @@ void find_twins(const LpSnapshot& s)
 // entry of a singleton column. The size of a column is the sum of its
 // magnitudes.
 __attribute__((target_clones("avx2", "default")))
-void survey_columns(const LpSnapshot& s)
+void survey_columns(LpFinishWork& work, const LpSnapshot& s)
 {
     work.pivot_tolerance = PIVOT_TOLERANCE;
     work.singular_tolerance = SINGULAR_TOLERANCE;
@@ -207,7 +162,7 @@ void survey_columns(const LpSnapshot& s)
         c.size[j] = size[j];
         c.value_scale[j] = size[j] > 0 ? work.b_size / size[j] : work.b_size;
     }
-    find_twins(s);
+    find_twins(work, s);
 }
 
 // ---- the factorisation -------------------------------------------------------------
@@ -218,9 +173,10 @@ void survey_columns(const LpSnapshot& s)
 // intercept first, whose entries of +-1 make the first elimination step
 // exact, so that the others work on differences of the data (as about a
 // centre) however far the data lie from their origin.
-bool factorise(const LpSnapshot& s, const int* basis, bool columns_in_order = false)
+bool factorise(LpFinishWork& work, const LpSnapshot& s, const int* basis,
+               bool columns_in_order = false)
 {
-    ++report.refactorisations;
+    ++work.report.refactorisations;
     BasisFactor& f = work.factor;
     const ColumnTable& c = work.column;
     const int m = work.m;
@@ -287,7 +243,7 @@ bool factorise(const LpSnapshot& s, const int* basis, bool columns_in_order = fa
 }
 
 // x := B^-1 b by tableau row.
-void solve_basic_values(const LpSnapshot& s)
+void solve_basic_values(LpFinishWork& work, const LpSnapshot& s)
 {
     const BasisFactor& f = work.factor;
     const int p = f.dense_count;
@@ -313,7 +269,7 @@ void solve_basic_values(const LpSnapshot& s)
 }
 
 // y := B^-T c_B by data row.
-void solve_duals(const LpSnapshot& s, const Real* objective)
+void solve_duals(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
 {
     const BasisFactor& f = work.factor;
     const int p = f.dense_count;
@@ -351,7 +307,7 @@ void solve_duals(const LpSnapshot& s, const Real* objective)
 // come from the extended solve; rounding them and summing in double adds
 // errors far below the tolerances.
 __attribute__((target_clones("avx2", "default")))
-void price_columns(const LpSnapshot& s, const Real* objective)
+void price_columns(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
 {
     const int width = lp_row_width(work.n);
     Real rounded_y[MAX_LP_ROWS + 1];
@@ -384,11 +340,11 @@ void price_columns(const LpSnapshot& s, const Real* objective)
 }
 
 // The fresh basic solution, duals and criteria of the factorised basis.
-void compute_fresh_values(const LpSnapshot& s, const Real* objective)
+void compute_fresh_values(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
 {
-    solve_basic_values(s);
-    solve_duals(s, objective);
-    price_columns(s, objective);
+    solve_basic_values(work, s);
+    solve_duals(work, s, objective);
+    price_columns(work, s, objective);
     for (int j = 1; j <= work.n; ++j) work.is_basic[j] = false;
     for (int k = 1; k <= work.m; ++k) {
         work.is_basic[work.factor.basis[k]] = true;
@@ -396,27 +352,27 @@ void compute_fresh_values(const LpSnapshot& s, const Real* objective)
     }
 }
 
-Real value_scale_of_row(int k) { return work.column.value_scale[work.factor.basis[k]]; }
+Real value_scale_of_row(const LpFinishWork& work, int k) { return work.column.value_scale[work.factor.basis[k]]; }
 
-bool fresh_feasible()
+bool fresh_feasible(const LpFinishWork& work)
 {
     for (int k = 1; k <= work.m; ++k) {
-        if (work.x[k] < -FEASIBLE_TOLERANCE * value_scale_of_row(k)) return false;
+        if (work.x[k] < -FEASIBLE_TOLERANCE * value_scale_of_row(work, k)) return false;
     }
     return true;
 }
 
-bool improving(int j, Real criterion)
+bool improving(const LpFinishWork& work, int j, Real criterion)
 {
     const int twin = work.column.twin[j];
     return !work.is_basic[j] && !(twin != 0 && work.is_basic[twin]) &&
            criterion > OPTIMAL_TOLERANCE * work.d_terms[j];
 }
 
-bool fresh_optimal()
+bool fresh_optimal(const LpFinishWork& work)
 {
     for (int j = 1; j <= work.n; ++j) {
-        if (improving(j, work.d[j])) return false;
+        if (improving(work, j, work.d[j])) return false;
     }
     return true;
 }
@@ -427,7 +383,7 @@ bool fresh_optimal()
 // terms by which (1) its basic values fail the starting equations B x = b,
 // (2) its criteria differ from the fresh ones, (3) the inverse held in its
 // starting basis columns fails to reproduce its basic values.
-Real tableau_disagreement(const LpTableau& t, const LpSnapshot& s)
+Real tableau_disagreement(const LpFinishWork& work, const LpTableau& t, const LpSnapshot& s)
 {
     // Sums in double: their rounding stays far below the tolerance.
     const int m = work.m;
@@ -455,10 +411,10 @@ Real tableau_disagreement(const LpTableau& t, const LpSnapshot& s)
             terms[i] += std::fabs(term);
         }
     }
-    for (int i = 1; i <= m; ++i) worst = larger(worst, share(residual[i], terms[i]));
+    for (int i = 1; i <= m; ++i) raise_to_share(worst, residual[i], terms[i]);
 
     for (int j = 1; j <= work.n; ++j) {
-        worst = larger(worst, share(t.criteria[j] - work.d[j], work.d_terms[j]));
+        raise_to_share(worst, t.criteria[j] - work.d[j], work.d_terms[j]);
     }
 
     // The accuracy check of the results recomputes the basic values from the
@@ -483,7 +439,7 @@ Real tableau_disagreement(const LpTableau& t, const LpSnapshot& s)
             w[0] += term;
             w_terms[0] += std::fabs(term);
         }
-        worst = larger(worst, share((w[0] + w[1]) - t.rhs[i], w_terms[0] + w_terms[1]));
+        raise_to_share(worst, (w[0] + w[1]) - t.rhs[i], w_terms[0] + w_terms[1]);
     }
     return worst;
 }
@@ -495,24 +451,38 @@ Real zero_if_tiny(Wide value, Real scale)
     return std::fabs(value) <= ZERO_TOLERANCE * scale ? 0.0 : (Real)value;
 }
 
-// Writes B^-1 A, B^-1 b and c - c_B B^-1 A of the factorised basis (whose
-// fresh values are computed) over the tableau. The body is solved in double
-// row by row: the dense block once for all columns with entries in its free
-// rows, then each singleton row from its starting row and the dense rows.
+// The columns the fresh tableau is written in, in ascending order: all of
+// them, or for a final write of a tableau that is not shown only those the
+// results read (the starting basis columns, which hold B^-1).
+int wanted_columns(const LpFinishWork& work, const LpSnapshot& s, bool final, bool* wanted,
+                   int* list)
+{
+    const int n = work.n;
+    const bool whole = !final || work.whole_tableau;
+    for (int j = 1; j <= n; ++j) wanted[j] = whole;
+    for (int k = 1; k <= work.m; ++k) wanted[s.basis[k]] = true;
+    int count = 0;
+    for (int j = 1; j <= n; ++j) {
+        list[count] = j;
+        count += wanted[j] ? 1 : 0;
+    }
+    return count;
+}
+
+// The dense part: the wanted columns with entries in the free rows, and
+// B^-1 restricted to them for the dense rows, solved in double.
 __attribute__((target_clones("avx2", "default")))
-void write_fresh_tableau(LpTableau& t, const LpSnapshot& s)
+int solve_dense_part(LpFinishWork& work, const LpSnapshot& s, const bool* wanted)
 {
     const BasisFactor& f = work.factor;
     const ColumnTable& c = work.column;
-    const int m = work.m;
     const int n = work.n;
     const int p = f.dense_count;
-    for (int k = 1; k <= m; ++k) t.basis[k] = f.basis[k];
-
     bool free_row[MAX_LP_ROWS + 1] = {};
     for (int r = 1; r <= p; ++r) free_row[f.dense_data_row[r]] = true;
     int dense = 0;
     for (int j = 1; j <= n; ++j) {
+        if (!wanted[j]) continue;
         if (c.nonzeros[j] > 1 || (c.nonzeros[j] == 1 && free_row[c.single_row[j]])) {
             work.dense_columns[++dense] = j;
         }
@@ -537,10 +507,30 @@ void write_fresh_tableau(LpTableau& t, const LpSnapshot& s)
         const Real diagonal = (Real)f.lu[r][r];
         for (int q = 1; q <= dense; ++q) z[r][q] /= diagonal;
     }
+    return dense;
+}
 
+// The rows of the tableau in the wanted columns (`list`, `listed` of them,
+// all n when whole): the dense rows from the dense part, each singleton row
+// from its starting row and the dense rows.
+__attribute__((target_clones("avx2", "default")))
+void write_fresh_rows(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, const int* list,
+                      int listed, int dense)
+{
+    const BasisFactor& f = work.factor;
+    const int m = work.m;
+    const int n = work.n;
+    const int p = f.dense_count;
+    const bool whole = listed == n;
+    const int* columns = work.dense_columns;
+    const auto& z = work.dense_part;
     for (int r = 1; r <= p; ++r) {
         Real* row = t.rows[f.dense_tableau_row[r]];
-        for (int j = 1; j <= n; ++j) row[j] = 0;
+        if (whole) {
+            for (int j = 1; j <= n; ++j) row[j] = 0;
+        } else {
+            for (int q = 0; q < listed; ++q) row[list[q]] = 0;
+        }
         for (int q = 1; q <= dense; ++q) row[columns[q]] = z[r][q];
     }
     Real sum[MAX_LP_COLUMNS + 1];
@@ -550,7 +540,23 @@ void write_fresh_tableau(LpTableau& t, const LpSnapshot& s)
         const Real* a = s.rows[i];
         const Real alpha = f.singleton_value[k];
         Real* row = t.rows[k];
-        for (int j = 1; j <= n; ++j) row[j] = a[j] / alpha;
+        if (whole) {
+            for (int j = 1; j <= n; ++j) row[j] = a[j] / alpha;
+        } else if (alpha != 0 && alpha == alpha) {
+            // Most entries of a starting row are zeros: their quotient is a
+            // zero with the sign of the quotient, written without the division.
+            const Real signed_zero = std::signbit(alpha) ? -0.0 : 0.0;
+            for (int q = 0; q < listed; ++q) {
+                const Real x = a[list[q]];
+                if (x != 0) {
+                    row[list[q]] = x / alpha;
+                } else {
+                    row[list[q]] = std::signbit(x) ? -signed_zero : signed_zero;
+                }
+            }
+        } else {
+            for (int q = 0; q < listed; ++q) row[list[q]] = a[list[q]] / alpha;
+        }
         for (int q = 1; q <= dense; ++q) sum[q] = 0;
         for (int r = 1; r <= p; ++r) {
             const Real coupling = a[f.basis[f.dense_tableau_row[r]]];
@@ -559,47 +565,85 @@ void write_fresh_tableau(LpTableau& t, const LpSnapshot& s)
         }
         for (int q = 1; q <= dense; ++q) row[columns[q]] = (a[columns[q]] - sum[q]) / alpha;
     }
+}
 
-    for (int k = 1; k <= m; ++k) {
+// Entries of the wanted columns negligible beside their row's and column's sizes become 0.
+__attribute__((target_clones("avx2", "default")))
+void clear_negligible(const LpFinishWork& work, LpTableau& t, const int* list, int listed)
+{
+    const BasisFactor& f = work.factor;
+    const ColumnTable& c = work.column;
+    const int n = work.n;
+    for (int k = 1; k <= work.m; ++k) {
         Real* row = t.rows[k];
         const Real row_size = c.size[f.basis[k]];
-        for (int j = 1; j <= n; ++j) {
+        if (listed == n) {
+            for (int j = 1; j <= n; ++j) {
+                const Real v = row[j];
+                row[j] = std::fabs(v) * row_size <= ZERO_TOLERANCE * c.size[j] ? 0.0 : v;
+            }
+            continue;
+        }
+        for (int q = 0; q < listed; ++q) {
+            const int j = list[q];
             const Real v = row[j];
             row[j] = std::fabs(v) * row_size <= ZERO_TOLERANCE * c.size[j] ? 0.0 : v;
         }
     }
-    for (int k = 1; k <= m; ++k) {
-        const int j = f.basis[k];
-        for (int other = 1; other <= m; ++other) t.rows[other][j] = 0;
-        t.rows[k][j] = 1;
-        t.rhs[k] = zero_if_tiny(work.x[k], value_scale_of_row(k));
+}
+
+// Writes B^-1 A, B^-1 b and c - c_B B^-1 A of the factorised basis (whose
+// fresh values are computed) over the tableau: the whole body, or for a
+// final write of a tableau that is not shown, only its wanted columns.
+__attribute__((target_clones("avx2", "default")))
+void write_fresh_tableau(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, bool final)
+{
+    const BasisFactor& f = work.factor;
+    const int m = work.m;
+    const int n = work.n;
+    for (int k = 1; k <= m; ++k) t.basis[k] = f.basis[k];
+    bool wanted[MAX_LP_COLUMNS + 1] = {};
+    int list[MAX_LP_COLUMNS + 1];
+    const int listed = wanted_columns(work, s, final, wanted, list);
+    const int dense = solve_dense_part(work, s, wanted);
+    write_fresh_rows(work, t, s, list, listed, dense);
+    clear_negligible(work, t, list, listed);
+    // The basis columns are unit columns (written row by row: the basis has
+    // no column twice).
+    for (int other = 1; other <= m; ++other) {
+        Real* row = t.rows[other];
+        for (int k = 1; k <= m; ++k) row[f.basis[k]] = 0;
+        row[f.basis[other]] = 1;
     }
+    for (int k = 1; k <= m; ++k) t.rhs[k] = zero_if_tiny(work.x[k], value_scale_of_row(work, k));
     for (int j = 1; j <= n; ++j) {
         t.criteria[j] = work.is_basic[j] ? 0.0 : zero_if_tiny(work.d[j], work.d_terms[j]);
     }
 }
 
-// Factorises `basis`, computes its fresh values and writes its tableau.
-bool refresh(LpTableau& t, const LpSnapshot& s, const int* basis)
+// Factorises `basis`, computes its fresh values and writes its tableau
+// (final: the finish ends with it).
+bool refresh(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, const int* basis,
+             bool final = false)
 {
-    if (!factorise(s, basis)) return false;
-    compute_fresh_values(s, t.objective);
-    write_fresh_tableau(t, s);
+    if (!factorise(work, s, basis)) return false;
+    compute_fresh_values(work, s, t.objective);
+    write_fresh_tableau(work, t, s, final);
     return true;
 }
 
 // ---- the finish --------------------------------------------------------------------
 
-void write_progress_line(int& tableau_number)
+void write_progress_line(LpFinishWork& work, const LpTableau& t, int& tableau_number)
 {
     ++tableau_number;
-    ++report.extra_pivots;
-    if (!lp_finish_quiet) write_lp_progress_line(tableau_number);
+    ++work.report.extra_pivots;
+    notify(work.observer, LpEvent::Progress, t, tableau_number);
 }
 
 // A column equal to minus column j in the starting data (the other half of a
 // split variable or deviation pair), not in the basis; 0 when there is none.
-int twin_column(const LpSnapshot& s, int j)
+int twin_column(const LpFinishWork& work, const LpSnapshot& s, int j)
 {
     const ColumnTable& c = work.column;
     for (int other = 1; other <= work.n; ++other) {
@@ -615,31 +659,32 @@ int twin_column(const LpSnapshot& s, int j)
 // Makes an infeasible basis feasible by exchanging every basic variable of
 // negative value for its twin, whose value is the same with the sign changed.
 // Each exchange is a pivot. False when some variable has no twin.
-bool swap_in_twins(const LpSnapshot& s, int* basis, int& tableau_number)
+bool swap_in_twins(LpFinishWork& work, const LpTableau& t, const LpSnapshot& s, int* basis,
+                   int& tableau_number)
 {
     int twins[MAX_LP_ROWS + 1];
     for (int k = 1; k <= work.m; ++k) {
         twins[k] = 0;
-        if (work.x[k] >= -FEASIBLE_TOLERANCE * value_scale_of_row(k)) continue;
-        twins[k] = twin_column(s, basis[k]);
+        if (work.x[k] >= -FEASIBLE_TOLERANCE * value_scale_of_row(work, k)) continue;
+        twins[k] = twin_column(work, s, basis[k]);
         if (twins[k] == 0) return false;
     }
     for (int k = 1; k <= work.m; ++k) {
         if (twins[k] == 0) continue;
         basis[k] = twins[k];
-        write_progress_line(tableau_number);
+        write_progress_line(work, t, tableau_number);
     }
     return true;
 }
 
-Real scaled_entry(const LpTableau& t, int k, int j)
+Real scaled_entry(const LpFinishWork& work, const LpTableau& t, int k, int j)
 {
     const Real size = work.column.size[j];
     return size > 0 ? t.rows[k][j] * work.column.size[t.basis[k]] / size : 0.0;
 }
 
 // One Gauss-Jordan step on row r and column c (no cleaning).
-void finish_pivot(LpTableau& t, int r, int c)
+void finish_pivot(LpFinishWork& work, LpTableau& t, int r, int c)
 {
     const int m = work.m;
     const int n = work.n;
@@ -672,11 +717,11 @@ void finish_pivot(LpTableau& t, int r, int c)
     }
 }
 
-int choose_entering(const LpTableau& t, bool bland)
+int choose_entering(const LpFinishWork& work, const LpTableau& t, bool bland)
 {
     int best = 0;
     for (int j = 1; j <= work.n; ++j) {
-        if (!improving(j, t.criteria[j])) continue;
+        if (!improving(work, j, t.criteria[j])) continue;
         if (bland) return j;
         if (best == 0 || t.criteria[j] > t.criteria[best]) best = j;
     }
@@ -684,12 +729,12 @@ int choose_entering(const LpTableau& t, bool bland)
 }
 
 // The leaving row for column c; 0 when no row limits it. `ratio` gets the step.
-int choose_leaving(const LpTableau& t, int c, bool bland, Real& ratio)
+int choose_leaving(const LpFinishWork& work, const LpTableau& t, int c, bool bland, Real& ratio)
 {
     Real smallest = 0;
     bool found = false;
     for (int k = 1; k <= work.m; ++k) {
-        if (!(scaled_entry(t, k, c) > work.pivot_tolerance)) continue;
+        if (!(scaled_entry(work, t, k, c) > work.pivot_tolerance)) continue;
         const Real q = std::fmax(t.rhs[k], 0.0) / t.rows[k][c];
         if (!found || q < smallest) smallest = q;
         found = true;
@@ -698,13 +743,13 @@ int choose_leaving(const LpTableau& t, int c, bool bland, Real& ratio)
     const Real limit = smallest + RATIO_TIE_TOLERANCE * smallest;
     int chosen = 0;
     for (int k = 1; k <= work.m; ++k) {
-        if (!(scaled_entry(t, k, c) > work.pivot_tolerance)) continue;
+        if (!(scaled_entry(work, t, k, c) > work.pivot_tolerance)) continue;
         const Real q = std::fmax(t.rhs[k], 0.0) / t.rows[k][c];
         if (q > limit) continue;
         if (chosen == 0) {
             chosen = k;
         } else if (bland ? t.basis[k] < t.basis[chosen]
-                         : scaled_entry(t, k, c) > scaled_entry(t, chosen, c)) {
+                         : scaled_entry(work, t, k, c) > scaled_entry(work, t, chosen, c)) {
             chosen = k;
         }
     }
@@ -716,7 +761,7 @@ enum class FinishEnd { Optimal, Unbounded, Lost, Exhausted };
 
 // Pivots on from the fresh tableau of the current basis until a fresh check
 // confirms the basis optimal.
-FinishEnd run_finish(LpTableau& t, const LpSnapshot& s, int& tableau_number)
+FinishEnd run_finish(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, int& tableau_number)
 {
     const long pivot_limit = (long)LP_GUARD_PIVOTS_PER_SIZE * (work.m + work.n);
     long pivots = 0;
@@ -725,26 +770,29 @@ FinishEnd run_finish(LpTableau& t, const LpSnapshot& s, int& tableau_number)
     int fresh_rounds = 0;
     bool bland = false;
     for (;;) {
-        const int entering = choose_entering(t, bland);
+        const int entering = choose_entering(work, t, bland);
         if (entering == 0) {
-            if (!refresh(t, s, t.basis)) return FinishEnd::Lost;
+            if (!factorise(work, s, t.basis)) return FinishEnd::Lost;
+            compute_fresh_values(work, s, t.objective);
+            const bool optimal = fresh_feasible(work) && fresh_optimal(work);
+            write_fresh_tableau(work, t, s, optimal);
             since_refresh = 0;
-            if (fresh_feasible() && fresh_optimal()) return FinishEnd::Optimal;
-            if (!fresh_feasible()) return FinishEnd::Lost;
+            if (optimal) return FinishEnd::Optimal;
+            if (!fresh_feasible(work)) return FinishEnd::Lost;
             if (++fresh_rounds > MAX_FRESH_ROUNDS) return FinishEnd::Exhausted;
             continue;
         }
         Real ratio = 0;
-        const int leaving = choose_leaving(t, entering, bland, ratio);
+        const int leaving = choose_leaving(work, t, entering, bland, ratio);
         if (leaving == 0) {
             if (since_refresh == 0) return FinishEnd::Unbounded;
-            if (!refresh(t, s, t.basis)) return FinishEnd::Lost;
+            if (!refresh(work, t, s, t.basis)) return FinishEnd::Lost;
             since_refresh = 0;
             continue;
         }
         if (++pivots > pivot_limit) return FinishEnd::Exhausted;
-        finish_pivot(t, leaving, entering);
-        write_progress_line(tableau_number);
+        finish_pivot(work, t, leaving, entering);
+        write_progress_line(work, t, tableau_number);
         if (ratio > 0) {
             degenerate_run = 0;
             bland = false;
@@ -752,9 +800,9 @@ FinishEnd run_finish(LpTableau& t, const LpSnapshot& s, int& tableau_number)
             bland = true;
         }
         if (++since_refresh >= REFRESH_INTERVAL) {
-            if (!refresh(t, s, t.basis)) return FinishEnd::Lost;
+            if (!refresh(work, t, s, t.basis)) return FinishEnd::Lost;
             since_refresh = 0;
-            if (!fresh_feasible()) return FinishEnd::Lost;
+            if (!fresh_feasible(work)) return FinishEnd::Lost;
         }
     }
 }
@@ -807,31 +855,6 @@ bool lad_shape(const LpTableau& t, const LpSnapshot& s, LadShape& shape)
     return true;
 }
 
-// The conditioned task and its tableau.
-struct ConditionedTask {
-    alignas(64) Real rows[MAX_LP_ROWS + 1][LP_ROW_STRIDE];
-    alignas(64) Real start_rows[MAX_LP_ROWS + 1][LP_ROW_STRIDE];
-    Real* row_refs[MAX_LP_ROWS + 1];
-    Real* start_row_refs[MAX_LP_ROWS + 1];
-    Real rhs[MAX_LP_ROWS + 1];
-    Real start_rhs[MAX_LP_ROWS + 1];
-    int basis[MAX_LP_ROWS + 1];
-    int start_basis[MAX_LP_ROWS + 1];
-    alignas(64) Real objective[LP_ROW_STRIDE];
-    alignas(64) Real criteria[LP_ROW_STRIDE];
-    // The map: centre and scale of each coefficient pair's variable (pair 0,
-    // the intercept, has none) and of y.
-    Wide centre[MAX_LP_COLUMNS / 2 + 1];
-    Wide scale[MAX_LP_COLUMNS / 2 + 1];
-    Wide y_centre;
-    Wide y_scale;
-    // The precision of the centred and scaled data: the rounding of the
-    // largest raw value of a variable in units of its scale. Directions in
-    // the data below it are rounding, not information.
-    Real precision;
-};
-
-ConditionedTask conditioned;
 
 // A generous multiple of the rounding of a stored value (2^-52 of it).
 constexpr Real DATA_ROUNDING = 64 * 2.220446049250313e-16;
@@ -839,11 +862,11 @@ constexpr Real DATA_ROUNDING = 64 * 2.220446049250313e-16;
 constexpr Real NEAR_ORIGIN = 10;
 
 // Surveys the conditioned task and raises the tolerances to its precision.
-void use_conditioned_task(const LpSnapshot& cs)
+void use_conditioned_task(LpFinishWork& work, const LpSnapshot& cs)
 {
-    survey_columns(cs);
-    work.pivot_tolerance = larger(PIVOT_TOLERANCE, conditioned.precision);
-    work.singular_tolerance = larger(SINGULAR_TOLERANCE, conditioned.precision);
+    survey_columns(work, cs);
+    work.pivot_tolerance = larger(PIVOT_TOLERANCE, work.conditioned.precision);
+    work.singular_tolerance = larger(SINGULAR_TOLERANCE, work.conditioned.precision);
 }
 
 Real median_of(Real* values, int count)
@@ -871,9 +894,9 @@ void centre_and_scale(const Real* values, int count, Wide& centre, Wide& scale)
 // The centres and scales of the map, and the precision of the conditioned
 // data. Returns how far the data lie from their origin: the largest
 // |centre| / scale of y and the explaining variables.
-Real measure_conditioned_map(const LpSnapshot& s, const LadShape& shape)
+Real measure_conditioned_map(LpFinishWork& work, const LpSnapshot& s, const LadShape& shape)
 {
-    ConditionedTask& c = conditioned;
+    LpConditionedTask& c = work.conditioned;
     const int m = s.row_count;
     const int e = shape.coefficient_columns;
     Real values[MAX_LP_ROWS + 1] = {};
@@ -901,10 +924,10 @@ Real measure_conditioned_map(const LpSnapshot& s, const LadShape& shape)
 // Builds the conditioned task of the LAD task s (its map measured) in the
 // layout of s: the same columns, each row signed so that its right-hand side
 // is not negative, and the starting basis of its deviation columns.
-void build_conditioned_task(const LpSnapshot& s, const LadShape& shape, LpTableau& ct,
-                            LpSnapshot& cs)
+void build_conditioned_task(LpFinishWork& work, const LpSnapshot& s, const LadShape& shape,
+                            LpTableau& ct, LpSnapshot& cs)
 {
-    ConditionedTask& c = conditioned;
+    LpConditionedTask& c = work.conditioned;
     const int m = s.row_count;
     const int n = s.column_count;
     const int e = shape.coefficient_columns;
@@ -953,7 +976,7 @@ int twin_of_coefficient_column(int j) { return j % 2 != 0 ? j + 1 : j - 1; }
 
 // Turns every basic coefficient column of negative value into its twin (the
 // row negated), so that the coefficients can move freely.
-void free_coefficient_signs(LpTableau& t, int e)
+void free_coefficient_signs(LpFinishWork& work, LpTableau& t, int e)
 {
     for (int k = 1; k <= work.m; ++k) {
         const int j = t.basis[k];
@@ -972,7 +995,7 @@ void free_coefficient_signs(LpTableau& t, int e)
 // about 0; each enters, at no cost, in the direction some deviation limits,
 // so that the basis passes through k + 1 observations. A pair that no
 // deviation limits is a combination of the others (collinear) and stays out.
-void enter_free_coefficients(LpTableau& t, int e, int& tableau_number)
+void enter_free_coefficients(LpFinishWork& work, LpTableau& t, int e, int& tableau_number)
 {
     for (int j = 1; j < e; j += 2) {
         if (work.is_basic[j] || work.is_basic[j + 1]) continue;
@@ -981,7 +1004,7 @@ void enter_free_coefficients(LpTableau& t, int e, int& tableau_number)
         Real best_ratio = 0;
         for (int k = 1; k <= work.m; ++k) {
             if (is_coefficient_column(t.basis[k], e)) continue;
-            const Real scaled = scaled_entry(t, k, j);
+            const Real scaled = scaled_entry(work, t, k, j);
             if (!(std::fabs(scaled) > work.pivot_tolerance)) continue;
             const Real ratio = std::fmax(t.rhs[k], 0.0) / std::fabs(t.rows[k][j]);
             if (best_row == 0 || ratio < best_ratio) {
@@ -996,30 +1019,31 @@ void enter_free_coefficients(LpTableau& t, int e, int& tableau_number)
         // that direction.
         for (int k = 1; k <= work.m; ++k) {
             if (is_coefficient_column(t.basis[k], e)) continue;
-            if (!(scaled_entry(t, k, best_column) > work.pivot_tolerance)) continue;
+            if (!(scaled_entry(work, t, k, best_column) > work.pivot_tolerance)) continue;
             const Real ratio = std::fmax(t.rhs[k], 0.0) / t.rows[k][best_column];
             if (ratio < best_ratio) {
                 best_row = k;
                 best_ratio = ratio;
             }
         }
-        finish_pivot(t, best_row, best_column);
-        write_progress_line(tableau_number);
-        free_coefficient_signs(t, e);
+        finish_pivot(work, t, best_row, best_column);
+        write_progress_line(work, t, tableau_number);
+        free_coefficient_signs(work, t, e);
     }
 }
 
 // The final basis of t in the columns of the conditioned task (each
 // coefficient by the half that makes its value positive), factorised with
 // its fresh values. False when it is singular there.
-bool factorise_in_conditioned_form(const LpTableau& t, const LpSnapshot& cs, int e, int* basis)
+bool factorise_in_conditioned_form(LpFinishWork& work, const LpTableau& t, const LpSnapshot& cs,
+                                   int e, int* basis)
 {
     for (int k = 1; k <= work.m; ++k) {
         const int j = t.basis[k];
         basis[k] = is_coefficient_column(j, e) && j % 2 == 0 ? j - 1 : j;
     }
-    if (!factorise(cs, basis)) return false;
-    compute_fresh_values(cs, conditioned.objective);
+    if (!factorise(work, cs, basis)) return false;
+    compute_fresh_values(work, cs, work.conditioned.objective);
     bool turned = false;
     for (int k = 1; k <= work.m; ++k) {
         if (is_coefficient_column(basis[k], e) && work.x[k] < 0) {
@@ -1028,69 +1052,52 @@ bool factorise_in_conditioned_form(const LpTableau& t, const LpSnapshot& cs, int
         }
     }
     if (!turned) return true;
-    if (!factorise(cs, basis)) return false;
-    compute_fresh_values(cs, conditioned.objective);
+    if (!factorise(work, cs, basis)) return false;
+    compute_fresh_values(work, cs, work.conditioned.objective);
     return true;
 }
 
 enum class ConditionedEnd { NotLad, Confirmed, Solved, Failed };
 
-// Checks the final basis of the LAD task s in the task's conditioned form,
-// where rounding cannot hide an improving column. When it is optimal there,
-// t stays as it is. Otherwise the conditioned task is solved, from that basis
-// when it is feasible there and else from the start, and the tableau of its
-// optimal basis, mapped to the columns of s, is written over t. On failure t
-// is unchanged. trust_final_basis: the checks of the task as stated accepted
-// the basis.
-ConditionedEnd finish_in_conditioned_form(LpTableau& t, const LpSnapshot& s, int& tableau_number,
-                                          bool trust_final_basis)
+// The body of finish_in_conditioned_form (whole_final: how the final
+// tableau of s is written).
+ConditionedEnd solve_conditioned(LpFinishWork& work, LpTableau& t, const LpSnapshot& s,
+                                 LpTableau& ct, const LpSnapshot& cs, const LadShape& shape,
+                                 int& tableau_number, bool trust_final_basis, bool whole_final)
 {
-    LadShape shape;
-    if (!lad_shape(t, s, shape)) return ConditionedEnd::NotLad;
-    work.m = t.row_count;
-    work.n = t.column_count;
-    // Data near their origin make the task as stated as well-conditioned as
-    // its conditioned form: a basis its checks accepted stands.
-    if (measure_conditioned_map(s, shape) <= NEAR_ORIGIN && trust_final_basis) {
-        return ConditionedEnd::Confirmed;
-    }
     const int e = shape.coefficient_columns;
     const int m = s.row_count;
-    LpTableau ct;
-    LpSnapshot cs;
-    build_conditioned_task(s, shape, ct, cs);
-    use_conditioned_task(cs);
 
     int start[MAX_LP_ROWS + 1];
     bool started = false;
-    if (factorise_in_conditioned_form(t, cs, e, start)) {
-        if (fresh_feasible()) {
-            if (fresh_optimal()) {
-                survey_columns(s);
+    if (factorise_in_conditioned_form(work, t, cs, e, start)) {
+        if (fresh_feasible(work)) {
+            if (fresh_optimal(work)) {
+                survey_columns(work, s);
                 return ConditionedEnd::Confirmed;
             }
-            write_fresh_tableau(ct, cs);
+            write_fresh_tableau(work, ct, cs, false);
             started = true;
         }
     } else if (trust_final_basis) {
         // Singular within the precision of the centred data: the basis
         // rests on directions below it (collinear variables told apart only
         // by their origins). The checks of the task as stated decide.
-        survey_columns(s);
+        survey_columns(work, s);
         return ConditionedEnd::Confirmed;
     }
-    if (!started && (!refresh(ct, cs, cs.basis) || !fresh_feasible())) return ConditionedEnd::Failed;
+    if (!started && (!refresh(work, ct, cs, cs.basis) || !fresh_feasible(work))) return ConditionedEnd::Failed;
     bool optimal = false;
     for (int round = 0; round < 3 && !optimal; ++round) {
-        if (run_finish(ct, cs, tableau_number) != FinishEnd::Optimal) return ConditionedEnd::Failed;
-        enter_free_coefficients(ct, e, tableau_number);
-        if (!refresh(ct, cs, ct.basis)) return ConditionedEnd::Failed;
-        optimal = fresh_feasible() && fresh_optimal();
+        if (run_finish(work, ct, cs, tableau_number) != FinishEnd::Optimal) return ConditionedEnd::Failed;
+        enter_free_coefficients(work, ct, e, tableau_number);
+        if (!refresh(work, ct, cs, ct.basis)) return ConditionedEnd::Failed;
+        optimal = fresh_feasible(work) && fresh_optimal(work);
     }
     if (!optimal) return ConditionedEnd::Failed;
 
     // The coefficients of the conditioned fit, mapped back.
-    const ConditionedTask& c = conditioned;
+    const LpConditionedTask& c = work.conditioned;
     Wide value[MAX_LP_COLUMNS / 2 + 1] = {};
     bool basic_pair[MAX_LP_COLUMNS / 2 + 1] = {};
     for (int k = 1; k <= m; ++k) {
@@ -1121,9 +1128,10 @@ ConditionedEnd finish_in_conditioned_form(LpTableau& t, const LpSnapshot& s, int
         const int pair = (j - 1) / 2;
         basis[k] = b[pair] < 0 ? 2 * pair + 2 : 2 * pair + 1;
     }
-    survey_columns(s);
-    if (!factorise(s, basis, true)) return ConditionedEnd::Failed;
-    compute_fresh_values(s, t.objective);
+    survey_columns(work, s);
+    work.whole_tableau = whole_final;
+    if (!factorise(work, s, basis, true)) return ConditionedEnd::Failed;
+    compute_fresh_values(work, s, t.objective);
 
     // The basic values from the mapped fit: each coefficient's magnitude, and
     // each deviation's part of the residual y - a - sum b x of its row.
@@ -1144,199 +1152,159 @@ ConditionedEnd finish_in_conditioned_form(LpTableau& t, const LpSnapshot& s, int
         if (deviation < 0) deviation = 0;
         work.x[k] = deviation;
     }
-    write_fresh_tableau(t, s);
+    write_fresh_tableau(work, t, s, true);
     return ConditionedEnd::Solved;
 }
 
-}  // namespace
-
-// ---- the loop guard -------------------------------------------------------------------
-
-namespace {
-
-constexpr std::uint64_t mix(std::uint64_t v)
+// Checks the final basis of the LAD task s in the task's conditioned form,
+// where rounding cannot hide an improving column. When it is optimal there,
+// t stays as it is. Otherwise the conditioned task is solved, from that basis
+// when it is feasible there and else from the start, and the tableau of its
+// optimal basis, mapped to the columns of s, is written over t. On failure t
+// is unchanged. trust_final_basis: the checks of the task as stated accepted
+// the basis.
+ConditionedEnd finish_in_conditioned_form(LpFinishWork& work, LpTableau& t, const LpSnapshot& s,
+                                          int& tableau_number, bool trust_final_basis)
 {
-    v += 0x9e3779b97f4a7c15ULL;
-    v = (v ^ (v >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    v = (v ^ (v >> 27)) * 0x94d049bb133111ebULL;
-    return v ^ (v >> 31);
-}
-
-// The hash of a basis is the sum of its columns' hashes, so that it does not
-// depend on the order of the rows and follows a pivot by one subtraction and
-// one addition.
-struct ColumnHashes {
-    std::uint64_t of[MAX_LP_COLUMNS + 1] = {};
-    constexpr ColumnHashes()
-    {
-        for (int j = 0; j <= MAX_LP_COLUMNS; ++j) of[j] = mix((std::uint64_t)j);
+    LadShape shape;
+    if (!lad_shape(t, s, shape)) return ConditionedEnd::NotLad;
+    work.m = t.row_count;
+    work.n = t.column_count;
+    // Data near their origin make the task as stated as well-conditioned as
+    // its conditioned form: a basis its checks accepted stands.
+    if (measure_conditioned_map(work, s, shape) <= NEAR_ORIGIN && trust_final_basis) {
+        return ConditionedEnd::Confirmed;
     }
-};
-constexpr ColumnHashes COLUMN_HASHES;
-
-int guarded_column(int j) { return j >= 0 && j <= MAX_LP_COLUMNS ? j : 0; }
-
-void add_column(LpLoopGuard& guard, int j)
-{
-    guard.current.words[j / 64] ^= std::uint64_t{1} << (j % 64);
-    guard.current_hash += COLUMN_HASHES.of[j];
-}
-
-void remove_column(LpLoopGuard& guard, int j)
-{
-    guard.current.words[j / 64] ^= std::uint64_t{1} << (j % 64);
-    guard.current_hash -= COLUMN_HASHES.of[j];
-}
-
-bool same_set(const LpBasisSet& a, const LpBasisSet& b)
-{
-    for (int w = 0; w < LP_BASIS_SET_WORDS; ++w) {
-        if (a.words[w] != b.words[w]) return false;
-    }
-    return true;
-}
-
-void remember(LpLoopGuard& guard)
-{
-    guard.hashes[guard.window_next] = guard.current_hash;
-    guard.window[guard.window_next] = guard.current;
-    guard.window_next = (guard.window_next + 1) % LP_GUARD_WINDOW;
-    if (guard.window_filled < LP_GUARD_WINDOW) ++guard.window_filled;
+    LpTableau ct;
+    LpSnapshot cs;
+    build_conditioned_task(work, s, shape, ct, cs);
+    use_conditioned_task(work, cs);
+    // The conditioned tableaux are worked on whole.
+    const bool whole_tableau = work.whole_tableau;
+    work.whole_tableau = true;
+    const ConditionedEnd end = solve_conditioned(work, t, s, ct, cs, shape, tableau_number,
+                                                 trust_final_basis, whole_tableau);
+    work.whole_tableau = whole_tableau;
+    return end;
 }
 
 }  // namespace
-
-void lp_guard_start(LpLoopGuard& guard, const LpTableau& t)
-{
-    guard.pivot_count = 0;
-    guard.pivot_limit = (long)LP_GUARD_PIVOTS_PER_SIZE * (t.row_count + t.column_count);
-    guard.rows = t.row_count < MAX_LP_ROWS ? t.row_count : MAX_LP_ROWS;
-    guard.current = LpBasisSet{};
-    guard.current_hash = 0;
-    for (int k = 1; k <= guard.rows; ++k) {
-        guard.basis[k] = guarded_column(t.basis[k]);
-        add_column(guard, guard.basis[k]);
-    }
-    guard.window_next = 0;
-    guard.window_filled = 0;
-    remember(guard);
-}
-
-bool lp_guard_should_stop(LpLoopGuard& guard, const LpTableau& t)
-{
-    if (++guard.pivot_count > guard.pivot_limit) return true;
-    for (int k = 1; k <= guard.rows; ++k) {
-        const int j = guarded_column(t.basis[k]);
-        if (j == guard.basis[k]) continue;
-        remove_column(guard, guard.basis[k]);
-        add_column(guard, j);
-        guard.basis[k] = j;
-    }
-    for (int w = 0; w < guard.window_filled; ++w) {
-        if (guard.hashes[w] == guard.current_hash && same_set(guard.window[w], guard.current)) {
-            return true;
-        }
-    }
-    remember(guard);
-    return false;
-}
 
 // ---- the check and the finish -------------------------------------------------------------
 
 namespace {
 
-int check_and_finish(LpTableau& t, const LpSnapshot& s, int& tableau_number, int specified_status)
+// A task the finish can take: one level, within the capacities, the snapshot of the same size.
+bool finish_takes(const LpTableau& t, const LpSnapshot& s)
 {
-    if (t.level_count != 1 || t.row_count < 1 || t.row_count > MAX_LP_ROWS ||
-        t.column_count < 1 || t.column_count > MAX_LP_COLUMNS || s.row_count != t.row_count ||
-        s.column_count != t.column_count) {
-        report.outcome = LpFinishOutcome::GaveUp;
-        return specified_status;
-    }
-    work.m = t.row_count;
-    work.n = t.column_count;
-    survey_columns(s);
+    return t.level_count == 1 && t.row_count >= 1 && t.row_count <= MAX_LP_ROWS &&
+           t.column_count >= 1 && t.column_count <= MAX_LP_COLUMNS && s.row_count == t.row_count &&
+           s.column_count == t.column_count;
+}
 
-    int basis[MAX_LP_ROWS + 1];
-    for (int k = 1; k <= work.m; ++k) basis[k] = t.basis[k];
-    bool usable = factorise(s, basis);
-    if (usable) {
-        compute_fresh_values(s, t.objective);
-        if (fresh_feasible() && fresh_optimal()) {
-            report.disagreement = tableau_disagreement(t, s);
-            if (specified_status == LP_STATUS_OK && report.disagreement <= AGREEMENT_TOLERANCE) {
-                report.outcome = LpFinishOutcome::Confirmed;
-                return LP_STATUS_OK;
-            }
-            write_fresh_tableau(t, s);
-            report.outcome = LpFinishOutcome::Refreshed;
-            return LP_STATUS_OK;
-        }
-        if (!fresh_feasible()) {
-            usable = swap_in_twins(s, basis, tableau_number) && factorise(s, basis);
-            if (usable) {
-                compute_fresh_values(s, t.objective);
-                usable = fresh_feasible();
-            }
-        }
-    }
+// Pivots on to an optimal basis from `basis` (usable: factorised, fresh
+// values computed and feasible), or from the starting basis when it is not.
+int finish_from(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, int* basis, bool usable,
+                int& tableau_number, int specified_status)
+{
     LpFinishOutcome outcome = LpFinishOutcome::Finished;
     if (!usable) {
         outcome = LpFinishOutcome::Restarted;
         for (int k = 1; k <= work.m; ++k) basis[k] = s.basis[k];
-        if (!factorise(s, basis)) {
-            report.outcome = LpFinishOutcome::GaveUp;
+        if (!factorise(work, s, basis)) {
+            work.report.outcome = LpFinishOutcome::GaveUp;
             return specified_status;
         }
-        compute_fresh_values(s, t.objective);
-        if (!fresh_feasible()) {
-            report.outcome = LpFinishOutcome::GaveUp;
+        compute_fresh_values(work, s, t.objective);
+        if (!fresh_feasible(work)) {
+            work.report.outcome = LpFinishOutcome::GaveUp;
             return specified_status;
         }
     }
-    write_fresh_tableau(t, s);
-    FinishEnd end = run_finish(t, s, tableau_number);
+    write_fresh_tableau(work, t, s, false);
+    FinishEnd end = run_finish(work, t, s, tableau_number);
     if (end == FinishEnd::Lost) {
         // The pivots drifted to a basis the fresh check cannot accept: go on
         // once more from the start.
         outcome = LpFinishOutcome::Restarted;
         for (int k = 1; k <= work.m; ++k) basis[k] = s.basis[k];
-        if (!refresh(t, s, basis) || !fresh_feasible()) {
-            report.outcome = LpFinishOutcome::GaveUp;
+        if (!refresh(work, t, s, basis) || !fresh_feasible(work)) {
+            work.report.outcome = LpFinishOutcome::GaveUp;
             return specified_status;
         }
-        end = run_finish(t, s, tableau_number);
+        end = run_finish(work, t, s, tableau_number);
     }
     switch (end) {
     case FinishEnd::Unbounded:
-        report.outcome = LpFinishOutcome::Unbounded;
+        work.report.outcome = LpFinishOutcome::Unbounded;
         return LP_STATUS_UNBOUNDED;
     case FinishEnd::Lost:
-        report.outcome = LpFinishOutcome::GaveUp;
+        work.report.outcome = LpFinishOutcome::GaveUp;
         return LP_STATUS_OK;
     case FinishEnd::Exhausted:
-        refresh(t, s, t.basis);
+        refresh(work, t, s, t.basis, true);
         break;
     case FinishEnd::Optimal:
         break;
     }
-    report.outcome = outcome;
+    work.report.outcome = outcome;
     return LP_STATUS_OK;
 }
 
 }  // namespace
 
-int verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
-                         int specified_status)
+namespace {
+
+int check_and_finish(LpTableau& t, const LpSnapshot& s, int& tableau_number, int specified_status,
+                     LpFinishWork& work)
 {
-    report = LpFinishReport{};
-    if (!lp_finish_enabled) return specified_status;
-    const int status = check_and_finish(t, s, tableau_number, specified_status);
+    if (!finish_takes(t, s)) {
+        work.report.outcome = LpFinishOutcome::GaveUp;
+        return specified_status;
+    }
+    work.m = t.row_count;
+    work.n = t.column_count;
+    survey_columns(work, s);
+
+    int basis[MAX_LP_ROWS + 1];
+    for (int k = 1; k <= work.m; ++k) basis[k] = t.basis[k];
+    bool usable = factorise(work, s, basis);
+    if (usable) {
+        compute_fresh_values(work, s, t.objective);
+        if (fresh_feasible(work) && fresh_optimal(work)) {
+            work.report.disagreement = tableau_disagreement(work, t, s);
+            if (specified_status == LP_STATUS_OK && work.report.disagreement <= AGREEMENT_TOLERANCE) {
+                work.report.outcome = LpFinishOutcome::Confirmed;
+                return LP_STATUS_OK;
+            }
+            write_fresh_tableau(work, t, s, true);
+            work.report.outcome = LpFinishOutcome::Refreshed;
+            return LP_STATUS_OK;
+        }
+        if (!fresh_feasible(work)) {
+            usable = swap_in_twins(work, t, s, basis, tableau_number) && factorise(work, s, basis);
+            if (usable) {
+                compute_fresh_values(work, s, t.objective);
+                usable = fresh_feasible(work);
+            }
+        }
+    }
+    return finish_from(work, t, s, basis, usable, tableau_number, specified_status);
+}
+
+}  // namespace
+
+int verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
+                         int specified_status, const LpObserver& observer, LpFinishWork& work)
+{
+    work.report = LpFinishReport{};
+    work.observer = observer;
+    const int status = check_and_finish(t, s, tableau_number, specified_status, work);
     // A LAD task always has a fit, and the basis the checks above accept may
     // still be short of it where the task as stated is ill-conditioned: the
     // task's conditioned form confirms the basis or finds the fit.
-    const bool accepted = status == LP_STATUS_OK && report.outcome != LpFinishOutcome::GaveUp;
-    switch (finish_in_conditioned_form(t, s, tableau_number, accepted)) {
+    const bool accepted = status == LP_STATUS_OK && work.report.outcome != LpFinishOutcome::GaveUp;
+    switch (finish_in_conditioned_form(work, t, s, tableau_number, accepted)) {
     case ConditionedEnd::NotLad:
     case ConditionedEnd::Failed:
         return status;
@@ -1344,13 +1312,11 @@ int verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
         if (accepted) return status;
         // An unbounded end or a basis given up on that is optimal after all:
         // its fresh tableau.
-        if (!refresh(t, s, t.basis)) return status;
+        if (!refresh(work, t, s, t.basis, true)) return status;
         break;
     case ConditionedEnd::Solved:
         break;
     }
-    report.outcome = LpFinishOutcome::Conditioned;
+    work.report.outcome = LpFinishOutcome::Conditioned;
     return LP_STATUS_OK;
 }
-
-const LpFinishReport& last_lp_finish_report() { return report; }

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "lad/lad_types.h"
+#include "lad/lp_observer.h"
 
 // Bases remembered by the loop guard: a basis met again within this many
 // pivots means the pivot rule is going round in a cycle.
@@ -45,24 +46,10 @@ void lp_guard_start(LpLoopGuard& guard, const LpTableau& t);
 // Call after each pivot; true when the loop should stop because it is
 // endless (a basis repeated, or far more pivots than any real task needs).
 bool lp_guard_should_stop(LpLoopGuard& guard, const LpTableau& t);
+// The same after a pivot that changed the basis in `row` alone.
+bool lp_guard_should_stop_after(LpLoopGuard& guard, const LpTableau& t, int row);
 
-// Called when the main loop has ended: optimal, stopped by the guard, or with
-// specified_status LP_STATUS_UNBOUNDED. Leaves the tableau bit for bit as it
-// is when its basis is optimal and its values agree with the fresh ones;
-// writes the fresh values over an optimal basis with inaccurate values;
-// otherwise pivots on (one progress line per pivot, numbered by
-// ++tableau_number) to an optimal basis and leaves its fresh tableau.
-// Returns LP_STATUS_OK, or LP_STATUS_UNBOUNDED only when the finish confirms
-// that no row limits an improving column.
-int verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
-                         int specified_status);
-
-// True by default; false leaves the main method alone (tests, benchmark).
-extern bool lp_finish_enabled;
-// True: the finish writes no progress lines (benchmark).
-extern bool lp_finish_quiet;
-
-// What the last verify_and_finish_lp did (for tests and the benchmark).
+// What a verify_and_finish_lp did (for tests and the benchmark).
 enum class LpFinishOutcome {
     NotRun,          // disabled
     Confirmed,       // basis optimal, tableau values accurate: untouched
@@ -81,4 +68,110 @@ struct LpFinishReport {
     // (the largest share of the terms of a value), when its basis was optimal.
     Real disagreement = 0;
 };
-const LpFinishReport& last_lp_finish_report();
+
+// The fresh solves run in extended precision, so that their own rounding is
+// far below the tolerances they are judged by.
+using LpWide = long double;
+
+// What the starting data say about each column.
+struct LpColumnTable {
+    int nonzeros[MAX_LP_COLUMNS + 1];
+    int single_row[MAX_LP_COLUMNS + 1];     // of a singleton column: the row of its entry
+    Real single_value[MAX_LP_COLUMNS + 1];  // ... and its value
+    Real size[MAX_LP_COLUMNS + 1];          // sum of |entry|
+    Real value_scale[MAX_LP_COLUMNS + 1];   // the size of a value of the variable: max|b| / size
+    // The column equal to minus this one (the other half of a split variable
+    // or a deviation pair), or 0. While one of the two is basic, the other's
+    // criterion is exactly zero, whatever rounding makes of it.
+    int twin[MAX_LP_COLUMNS + 1];
+};
+
+// The basis matrix B (the basis columns of the starting tableau), stored as
+// its singleton columns (one nonzero entry: the deviation columns of the LAD
+// task) and the dense block that remains: the columns with more entries
+// restricted to the rows the singletons leave free.
+struct LpBasisFactor {
+    int m = 0;
+    int basis[MAX_LP_ROWS + 1] = {};
+    // Per tableau row k: the data row of its singleton column, or 0.
+    int singleton_row[MAX_LP_ROWS + 1] = {};
+    Real singleton_value[MAX_LP_ROWS + 1] = {};
+    int dense_count = 0;
+    int dense_tableau_row[MAX_LP_ROWS + 1] = {};  // [q]: tableau row of dense column q
+    int dense_data_row[MAX_LP_ROWS + 1] = {};     // [q]: free data row q (after the interchanges)
+    LpWide lu[MAX_LP_ROWS + 1][MAX_LP_ROWS + 1] = {};
+};
+
+// A LAD task in its centred and scaled form, and its tableau (see
+// lp_finish.cpp, the conditioned form).
+struct LpConditionedTask {
+    alignas(64) Real rows[MAX_LP_ROWS + 1][LP_ROW_STRIDE];
+    alignas(64) Real start_rows[MAX_LP_ROWS + 1][LP_ROW_STRIDE];
+    Real* row_refs[MAX_LP_ROWS + 1];
+    Real* start_row_refs[MAX_LP_ROWS + 1];
+    Real rhs[MAX_LP_ROWS + 1];
+    Real start_rhs[MAX_LP_ROWS + 1];
+    int basis[MAX_LP_ROWS + 1];
+    int start_basis[MAX_LP_ROWS + 1];
+    alignas(64) Real objective[LP_ROW_STRIDE];
+    alignas(64) Real criteria[LP_ROW_STRIDE];
+    // The map: centre and scale of each coefficient pair's variable (pair 0,
+    // the intercept, has none) and of y.
+    LpWide centre[MAX_LP_COLUMNS / 2 + 1];
+    LpWide scale[MAX_LP_COLUMNS / 2 + 1];
+    LpWide y_centre;
+    LpWide y_scale;
+    // The precision of the centred and scaled data: the rounding of the
+    // largest raw value of a variable in units of its scale. Directions in
+    // the data below it are rounding, not information.
+    Real precision;
+};
+
+// The finish's work area: the facts of the starting columns, the factorised
+// basis, its fresh values and the fresh tableau's dense part.
+struct LpFinishWork {
+    int m = 0;
+    int n = 0;
+    Real b_size = 1;
+    // The pivot and singularity tolerances of the task at hand (set with
+    // its survey): raised for a conditioned task to the precision its
+    // centred data keep.
+    Real pivot_tolerance = 0;
+    Real singular_tolerance = 0;
+    LpConditionedTask conditioned;
+    LpColumnTable column;
+    bool is_basic[MAX_LP_COLUMNS + 1] = {};
+    LpBasisFactor factor;
+    LpWide x[MAX_LP_ROWS + 1] = {};        // basic values by tableau row
+    LpWide y[MAX_LP_ROWS + 1] = {};        // duals by data row
+    Real d[LP_ROW_STRIDE] = {};          // criteria
+    Real d_terms[LP_ROW_STRIDE] = {};
+    // The fresh tableau's dense part: the columns with entries in the free
+    // rows, and B^-1 restricted to them for the dense rows.
+    int dense_columns[MAX_LP_COLUMNS + 1] = {};
+    Real dense_part[MAX_LP_ROWS + 1][MAX_LP_COLUMNS + 1] = {};
+    LpFinishReport report;  // what the last verify_and_finish_lp did
+    // A fresh tableau the finish ends with is written whole; false: only
+    // where the results read it (its basis, values, criteria and the
+    // starting basis columns), when it is not shown.
+    bool whole_tableau = true;
+    LpObserver observer;    // of the solve in progress: a progress step per pivot
+};
+
+// The work area of the check and the finish, and the loop guard of the main
+// loop; reserved once with the other work areas.
+struct LpFinishArea {
+    LpFinishWork work;
+    LpLoopGuard guard;
+};
+
+// Called when the main loop has ended: optimal, stopped by the guard, or with
+// specified_status LP_STATUS_UNBOUNDED. Leaves the tableau bit for bit as it
+// is when its basis is optimal and its values agree with the fresh ones;
+// writes the fresh values over an optimal basis with inaccurate values;
+// otherwise pivots on (one progress step per pivot, numbered by
+// ++tableau_number) to an optimal basis and leaves its fresh tableau.
+// Returns LP_STATUS_OK, or LP_STATUS_UNBOUNDED only when the finish confirms
+// that no row limits an improving column. work.report tells what it did.
+int verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
+                         int specified_status, const LpObserver& observer, LpFinishWork& work);

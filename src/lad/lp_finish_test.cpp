@@ -21,31 +21,22 @@
 #include "lad/lad.h"
 #include "lad/lp_finish.h"
 #include "platform/console.h"
+#include "session/lp_dialogue.h"
 
 namespace {
 
 const std::string FINISH_DATA = std::string(KOVRAMEL_SOURCE_DIR) + "/tests/data/finish/";
 
-// ---- switches ------------------------------------------------------------------------
+// ---- options ------------------------------------------------------------------------
 
-// Sets the finish on or off and keeps the screen quiet for one test.
-struct FinishSwitch {
-    bool saved_enabled = lp_finish_enabled;
-    bool saved_quiet = lp_finish_quiet;
-    bool saved_progress = lp_progress_quiet;
-    explicit FinishSwitch(bool enabled)
-    {
-        lp_finish_enabled = enabled;
-        lp_finish_quiet = true;
-        lp_progress_quiet = true;
-    }
-    ~FinishSwitch()
-    {
-        lp_finish_enabled = saved_enabled;
-        lp_finish_quiet = saved_quiet;
-        lp_progress_quiet = saved_progress;
-    }
-};
+LpOptions finish_options(bool finish)
+{
+    LpOptions options;
+    options.finish = finish;
+    return options;
+}
+
+const LpFinishReport& finish_report(TestStorage& st) { return st.work.lad.finish->work.report; }
 
 // ---- data sets -------------------------------------------------------------------------
 
@@ -189,7 +180,7 @@ struct Regression {
 bool set_model(TestStorage& st, const std::string& dependent,
                const std::vector<std::string>& explaining)
 {
-    ModelSpec& model = st.work.model;
+    ModelSpec& model = st.work.lad.model;
     const int k = (int)explaining.size();
     for (int j = 1; j <= k; ++j) {
         model.used_variables[j] = variable_number(st.data, explaining[j - 1]);
@@ -208,15 +199,15 @@ bool set_model(TestStorage& st, const std::string& dependent,
 // Builds the task of the current model and takes its snapshot.
 int build_task(TestStorage& st)
 {
-    int status = build_lp_task(st.data, st.work.model, st.work.tableau);
-    if (status == LP_STATUS_OK) take_lp_snapshot(st.work.tableau, st.work.snapshot);
+    int status = build_lp_task(st.data, st.work.lad.model, st.work.lad.tableau);
+    if (status == LP_STATUS_OK) take_lp_snapshot(st.work.lad.tableau, st.work.lad.snapshot);
     return status;
 }
 
 // Everything after the solve, as the session runs it.
 void read_results(TestStorage& st, Regression& r)
 {
-    WorkStorage& w = st.work;
+    LadWork& w = st.work.lad;
     LadResult& res = w.result;
     const int k = w.model.explaining_count;
     compute_lad_results(st.data, w);
@@ -242,14 +233,13 @@ void read_results(TestStorage& st, Regression& r)
 
 Regression run_regression(TestStorage& st, bool finish)
 {
-    FinishSwitch on(finish);
     Regression r;
     if (build_task(st) != LP_STATUS_OK) return r;
-    ReportOutput out;
-    r.status = solve_lp(st.work.tableau, st.work.snapshot, LP_DISPLAY_NONE, out, st.work.result);
-    r.pivots = st.work.result.pivot_count;
-    r.outcome = last_lp_finish_report().outcome;
-    r.extra_pivots = last_lp_finish_report().extra_pivots;
+    r.status = solve_lp(st.work.lad.tableau, st.work.lad.snapshot, finish_options(finish),
+                        st.work.lad, st.work.lad.result);
+    r.pivots = st.work.lad.result.pivot_count;
+    r.outcome = finish_report(st).outcome;
+    r.extra_pivots = finish_report(st).extra_pivots;
     if (r.status == LP_STATUS_OK) read_results(st, r);
     return r;
 }
@@ -459,7 +449,7 @@ const char* outcome_name(LpFinishOutcome o)
 bool load_case(TestStorage& st, const std::string& name, Expected& e)
 {
     return st.reserved && read_expected(name, e) && load_data_file(FINISH_DATA + e.data_file, st.data) &&
-           set_model(st, e.dependent, e.explaining) && st.work.model.complete_count == e.observations;
+           set_model(st, e.dependent, e.explaining) && st.work.lad.model.complete_count == e.observations;
 }
 
 // ---- the loop guard ----------------------------------------------------------------------------
@@ -468,7 +458,7 @@ TEST(LpLoopGuard, StopsAtARepeatedBasisInAnyRowOrder)
 {
     TestStorage st;
     ASSERT_TRUE(st.reserved);
-    LpTableau& t = st.work.tableau;
+    LpTableau& t = st.work.lad.tableau;
     fill_beale(t);
     LpLoopGuard guard;
     lp_guard_start(guard, t);
@@ -484,7 +474,7 @@ TEST(LpLoopGuard, StopsBeyondItsPivotLimit)
 {
     TestStorage st;
     ASSERT_TRUE(st.reserved);
-    LpTableau& t = st.work.tableau;
+    LpTableau& t = st.work.lad.tableau;
     fill_beale(t);
     LpLoopGuard guard;
     lp_guard_start(guard, t);
@@ -512,14 +502,14 @@ TEST(LpFinish, LeavesEverythingAsItIsWhereTheMainLoopIsRight)
         ASSERT_NEAR(alone.objective, e.objective, 1e-12 * e.objective) << "the main loop is right here";
 
         // The check on the main loop's final tableau changes no bit of it.
-        const TableauImage before = image_of(st.work.tableau);
-        FinishSwitch on(true);
+        const TableauImage before = image_of(st.work.lad.tableau);
         int tableau_number = alone.pivots + 1;
-        EXPECT_EQ(verify_and_finish_lp(st.work.tableau, st.work.snapshot, tableau_number, LP_STATUS_OK),
+        EXPECT_EQ(verify_and_finish_lp(st.work.lad.tableau, st.work.lad.snapshot, tableau_number, LP_STATUS_OK, LpObserver{},
+                                   st.work.lad.finish->work),
                   LP_STATUS_OK);
-        EXPECT_EQ(last_lp_finish_report().outcome, LpFinishOutcome::Confirmed);
+        EXPECT_EQ(finish_report(st).outcome, LpFinishOutcome::Confirmed);
         EXPECT_EQ(tableau_number, alone.pivots + 1);
-        EXPECT_TRUE(same_image(before, image_of(st.work.tableau)));
+        EXPECT_TRUE(same_image(before, image_of(st.work.lad.tableau)));
 
         // And the whole regression with the check gives every figure bit for bit.
         expect_same_figures(run_regression(st, true), alone);
@@ -651,10 +641,10 @@ TEST(LpFinish, EndsACyclingTaskAtItsOptimum)
 {
     TestStorage st;
     ASSERT_TRUE(st.reserved);
-    LpTableau& t = st.work.tableau;
+    LpTableau& t = st.work.lad.tableau;
     fill_beale(t);
-    take_lp_snapshot(t, st.work.snapshot);
-    const double best = best_vertex(st.work.snapshot, t.objective, 3, 7);
+    take_lp_snapshot(t, st.work.lad.snapshot);
+    const double best = best_vertex(st.work.lad.snapshot, t.objective, 3, 7);
 
     // The main rules alone come back to the starting basis.
     LpLoopGuard guard;
@@ -676,9 +666,8 @@ TEST(LpFinish, EndsACyclingTaskAtItsOptimum)
 
     // The solver with its guard and finish ends, at the optimum.
     fill_beale(t);
-    FinishSwitch on(true);
-    ReportOutput out;
-    ASSERT_EQ(solve_lp(t, st.work.snapshot, LP_DISPLAY_NONE, out, st.work.result), LP_STATUS_OK);
+    ASSERT_EQ(solve_lp(t, st.work.lad.snapshot, finish_options(true), st.work.lad, st.work.lad.result),
+              LP_STATUS_OK);
     EXPECT_NEAR(basic_objective(t), best, 1e-12);
     EXPECT_TRUE(test_optimality(t));
 }
@@ -688,7 +677,7 @@ TEST(LpFinish, ConfirmsATrulyUnboundedTask)
     // Maximise x1 subject to -x1 + x2 + x3 = 1: x1 grows without limit.
     TestStorage st;
     ASSERT_TRUE(st.reserved);
-    LpTableau& t = st.work.tableau;
+    LpTableau& t = st.work.lad.tableau;
     clear_lp_tableau(t);
     t.row_count = 1;
     t.column_count = 3;
@@ -707,12 +696,12 @@ TEST(LpFinish, ConfirmsATrulyUnboundedTask)
     t.basis[1] = 3;
     t.filled_rows = 1;
     t.filled_width = lp_row_width(3);
-    take_lp_snapshot(t, st.work.snapshot);
-    FinishSwitch on(true);
+    take_lp_snapshot(t, st.work.lad.snapshot);
     int tableau_number = 1;
-    EXPECT_EQ(verify_and_finish_lp(t, st.work.snapshot, tableau_number, LP_STATUS_UNBOUNDED),
+    EXPECT_EQ(verify_and_finish_lp(t, st.work.lad.snapshot, tableau_number, LP_STATUS_UNBOUNDED, LpObserver{},
+                                   st.work.lad.finish->work),
               LP_STATUS_UNBOUNDED);
-    EXPECT_EQ(last_lp_finish_report().outcome, LpFinishOutcome::Unbounded);
+    EXPECT_EQ(finish_report(st).outcome, LpFinishOutcome::Unbounded);
 }
 
 // A final basis spoilt on purpose: a basic deviation exchanged for its twin
@@ -733,10 +722,10 @@ TEST(LpFinish, RepairsAnInfeasibleOrSingularFinalBasis)
         Expected e;
         ASSERT_TRUE(load_case(st, "stack_loss", e));
         ASSERT_EQ(run_regression(st, false).status, LP_STATUS_OK);
-        LpTableau& t = st.work.tableau;
+        LpTableau& t = st.work.lad.tableau;
         const int m = t.row_count;
         const int n = t.column_count;
-        const int e_columns = 2 * st.work.model.explaining_count + 2;
+        const int e_columns = 2 * st.work.lad.model.explaining_count + 2;
         auto twin = [&](int j) {
             if (j <= e_columns) return j % 2 == 1 ? j + 1 : j - 1;
             return j <= e_columns + m ? j + m : j - m;
@@ -758,11 +747,11 @@ TEST(LpFinish, RepairsAnInfeasibleOrSingularFinalBasis)
         ASSERT_LE(t.basis[deviation_row], n);
         ASSERT_TRUE(c.spoil == Spoil::TwinOfCoefficient || !is_basic(twin(t.basis[deviation_row])));
 
-        FinishSwitch on(true);
         int tableau_number = 100;
-        ASSERT_EQ(verify_and_finish_lp(t, st.work.snapshot, tableau_number, LP_STATUS_OK), LP_STATUS_OK);
-        EXPECT_EQ(last_lp_finish_report().outcome, c.outcome);
-        EXPECT_EQ(tableau_number, 100 + last_lp_finish_report().extra_pivots);
+        ASSERT_EQ(verify_and_finish_lp(t, st.work.lad.snapshot, tableau_number, LP_STATUS_OK, LpObserver{},
+                                   st.work.lad.finish->work), LP_STATUS_OK);
+        EXPECT_EQ(finish_report(st).outcome, c.outcome);
+        EXPECT_EQ(tableau_number, 100 + finish_report(st).extra_pivots);
         EXPECT_GT(tableau_number, 100);
         Regression repaired;
         read_results(st, repaired);
@@ -782,13 +771,12 @@ TEST(LpFinish, WritesAProgressLineForEachOfItsPivots)
         fill_points(st, c.points);
         set_model(st, "Y", {"X"});
         build_task(st);
-        lp_finish_enabled = true;
-        lp_finish_quiet = false;
-        lp_progress_quiet = false;
         ReportOutput out;
-        solve_lp(st.work.tableau, st.work.snapshot, LP_DISPLAY_NONE, out, st.work.result);
-        return std::to_string(st.work.result.pivot_count) + " " +
-               std::to_string(last_lp_finish_report().extra_pivots);
+        LpOptions options = finish_options(true);
+        options.observer = lp_dialogue_observer(out);
+        solve_lp(st.work.lad.tableau, st.work.lad.snapshot, options, st.work.lad, st.work.lad.result);
+        return std::to_string(st.work.lad.result.pivot_count) + " " +
+               std::to_string(finish_report(st).extra_pivots);
     });
     ASSERT_EQ(run.status, 0);
     int pivots = 0;
@@ -853,6 +841,53 @@ TEST(FinishOnRealData, ReachesTheMinimumAndTheFiguresOfTheExactFit)
             EXPECT_NEAR(finished.probabilities[j], e.probabilities[j], 1e-7) << "probability " << j;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A solve whose optimal tableau is not shown leaves the finish's last fresh
+// tableau written only where the results read it: the figures are the same
+// bit for bit as with the whole tableau written (as when it is shown), and
+// so are the basis, the values, the criteria and the starting basis columns.
+TEST(LpFinish, TableauNotShownIsWrittenWhereTheResultsReadIt)
+{
+    int partial_writes = 0;
+    for (const char* name : REAL_CASES) {
+        SCOPED_TRACE(name);
+        TestStorage whole;
+        TestStorage partial;
+        Expected e;
+        ASSERT_TRUE(load_case(whole, name, e));
+        ASSERT_TRUE(load_case(partial, name, e));
+        Regression shown;
+        ASSERT_EQ(build_task(whole), LP_STATUS_OK);
+        LpOptions options = finish_options(true);
+        options.display = LP_DISPLAY_FIRST_AND_OPTIMAL;  // without an observer: nothing written
+        shown.status = solve_lp(whole.work.lad.tableau, whole.work.lad.snapshot, options,
+                                whole.work.lad, whole.work.lad.result);
+        shown.pivots = whole.work.lad.result.pivot_count;
+        ASSERT_EQ(shown.status, LP_STATUS_OK);
+        read_results(whole, shown);
+        Regression hidden = run_regression(partial, true);
+        expect_same_figures(hidden, shown);
+        const LpFinishOutcome outcome = finish_report(partial).outcome;
+        if (outcome != LpFinishOutcome::Confirmed) ++partial_writes;
+
+        const LpTableau& a = whole.work.lad.tableau;
+        const LpTableau& b = partial.work.lad.tableau;
+        const LpSnapshot& s = partial.work.lad.snapshot;
+        for (int i = 1; i <= a.row_count; ++i) {
+            EXPECT_EQ(a.basis[i], b.basis[i]);
+            EXPECT_TRUE(same_bits(a.rhs[i], b.rhs[i])) << i;
+            for (int k = 1; k <= a.row_count; ++k) {
+                EXPECT_TRUE(same_bits(a.rows[i][s.basis[k]], b.rows[i][s.basis[k]])) << i << " " << k;
+            }
+        }
+        for (int j = 1; j <= a.column_count; ++j) EXPECT_TRUE(same_bits(a.criteria[j], b.criteria[j])) << j;
+    }
+    EXPECT_GT(partial_writes, 0);
 }
 
 }  // namespace

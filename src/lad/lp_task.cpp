@@ -18,13 +18,22 @@ namespace {
 
 constexpr Real DEVIATION_OBJECTIVE = -1;
 
-// name := prefix + number (shortest decimal form), without a temporary string.
+// name := prefix + number (shortest decimal form), without a temporary
+// string; a name that already is that is left alone (the names of the tasks
+// of one data set mostly are the same).
 void set_numbered_name(std::string& name, const char* prefix, int number)
 {
-    char digits[16];
-    auto converted = std::to_chars(digits, digits + sizeof digits, number);
-    name.assign(prefix);
-    name.append(digits, static_cast<std::size_t>(converted.ptr - digits));
+    char text[24];
+    std::size_t length = 0;
+    while (prefix[length] != '\0' && length < 8) {
+        text[length] = prefix[length];
+        ++length;
+    }
+    auto converted = std::to_chars(text + length, text + sizeof text, number);
+    length = static_cast<std::size_t>(converted.ptr - text);
+    bool same = name.size() == length;
+    for (std::size_t i = 0; same && i < length; ++i) same = name[i] == text[i];
+    if (!same) name.assign(text, length);
 }
 
 void zero_entries(Real* row, int from, int to)
@@ -38,7 +47,10 @@ Real negated(Real x) { return 0.0 - x; }
 
 }  // namespace
 
-void clear_lp_tableau(LpTableau& t)
+namespace {
+
+// Everything but the names.
+void clear_values(LpTableau& t)
 {
     for (int i = 1; i <= t.filled_rows; ++i) zero_entries(t.rows[i], 0, t.filled_width);
     t.filled_rows = 0;
@@ -46,33 +58,46 @@ void clear_lp_tableau(LpTableau& t)
     for (int i = 1; i <= MAX_LP_ROWS; ++i) {
         t.rhs[i] = 0;
         t.basis[i] = 0;
-        t.row_names[i].clear();
     }
     zero_entries(t.objective, 0, LP_ROW_STRIDE);
     zero_entries(t.criteria, 0, LP_ROW_STRIDE);
-    for (int j = 1; j <= MAX_LP_COLUMNS; ++j) t.column_names[j].clear();
-    t.level_names[1].clear();
     t.row_count = 0;
     t.column_count = 0;
     t.level_count = 0;
     t.page_comment = nullptr;
+    t.mirror_first = 0;
+    t.mirror_count = 0;
 }
 
-int build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
+// The row names from first_row on and the column names from first_column on;
+// only names that hold something are touched.
+void clear_names_from(LpTableau& t, int first_row, int first_column)
 {
-    clear_lp_tableau(t);
-    const int N = data.observation_count;
+    for (int i = first_row; i <= MAX_LP_ROWS; ++i) {
+        if (!t.row_names[i].empty()) t.row_names[i].clear();
+    }
+    for (int j = first_column; j <= MAX_LP_COLUMNS; ++j) {
+        if (!t.column_names[j].empty()) t.column_names[j].clear();
+    }
+}
+
+}  // namespace
+
+void clear_lp_tableau(LpTableau& t)
+{
+    clear_values(t);
+    clear_names_from(t, 1, 1);
+    t.level_names[1].clear();
+}
+
+namespace {
+
+// AP, AN, BPj, BNj, then Pi and Ni for every complete observation i.
+void name_columns(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
+{
     const int k = model.explaining_count;
     const int n = model.complete_count;
-    const int columns = 2 * k + 2 + 2 * n;
-    if (n < 3) return LP_STATUS_TOO_FEW;
-    if (n > MAX_LP_ROWS) return LP_STATUS_TOO_MANY;
-    if (columns > MAX_LP_COLUMNS) return LP_STATUS_TOO_LARGE;
-
     const int e = 2 * k + 2;
-    const int* used = model.used_variables;
-    const std::uint8_t* incomplete = model.incomplete;
-
     t.column_names[1].assign("AP");
     t.column_names[2].assign("AN");
     for (int j = 1; j <= k; ++j) {
@@ -80,20 +105,28 @@ int build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
         set_numbered_name(t.column_names[2 * j + 2], "BN", j);
     }
     int r = 0;
-    for (int i = 1; i <= N; ++i) {
-        if (incomplete[i] != 0) continue;
+    for (int i = 1; i <= data.observation_count; ++i) {
+        if (model.incomplete[i] != 0) continue;
         ++r;
         set_numbered_name(t.column_names[e + r], "P", i);
         set_numbered_name(t.column_names[e + n + r], "N", i);
     }
+}
 
+// One row per complete observation, its positive deviation in the basis.
+void fill_rows(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
+{
+    const int k = model.explaining_count;
+    const int n = model.complete_count;
+    const int e = 2 * k + 2;
+    const int* used = model.used_variables;
     Real* c = t.objective;
     for (int j = 1; j <= e; ++j) c[j] = 0;
     for (int j = e + 1; j <= e + 2 * n; ++j) c[j] = DEVIATION_OBJECTIVE;
 
-    r = 0;
-    for (int i = 1; i <= N; ++i) {
-        if (incomplete[i] != 0) continue;
+    int r = 0;
+    for (int i = 1; i <= data.observation_count; ++i) {
+        if (model.incomplete[i] != 0) continue;
         ++r;
         Real* a = t.rows[r];
         a[1] = 1;
@@ -106,19 +139,19 @@ int build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
         t.basis[r] = e + r;
         set_numbered_name(t.row_names[r], "E", r);
     }
-    t.row_count = n;
-    t.column_count = columns;
-    t.level_count = 1;
-    t.level_names[1].assign("C1");
-    t.filled_rows = n;
-    t.filled_width = lp_row_width(columns);
-    t.page_comment = &data.header_comment;
+}
 
-    // Rows with a negative right-hand side are negated so that the starting
-    // basis (their negative deviation column) is feasible.
-    r = 0;
-    for (int i = 1; i <= N; ++i) {
-        if (incomplete[i] != 0) continue;
+// Rows with a negative right-hand side are negated so that the starting
+// basis (their negative deviation column) is feasible.
+void negate_negative_rows(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
+{
+    const int k = model.explaining_count;
+    const int n = model.complete_count;
+    const int e = 2 * k + 2;
+    const int* used = model.used_variables;
+    int r = 0;
+    for (int i = 1; i <= data.observation_count; ++i) {
+        if (model.incomplete[i] != 0) continue;
         ++r;
         if (!(t.rhs[r] < 0)) continue;
         Real* a = t.rows[r];
@@ -131,16 +164,54 @@ int build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
         t.rhs[r] = negated(data_value(data, used[k + 1], i));
         t.basis[r] = e + n + r;
     }
+}
 
-    // criteria[j] = c[j] - sum over the rows in order of a[i][j] * c[basis[i]],
-    // accumulated row by row.
+// criteria[j] = c[j] - sum over the rows in order of a[i][j] * c[basis[i]],
+// accumulated row by row.
+void compute_starting_criteria(LpTableau& t)
+{
+    const Real* c = t.objective;
     Real* criteria = t.criteria;
-    for (int j = 1; j <= columns; ++j) criteria[j] = c[j];
-    for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= t.column_count; ++j) criteria[j] = c[j];
+    for (int i = 1; i <= t.row_count; ++i) {
         const Real* a = t.rows[i];
         const Real basic_cost = c[t.basis[i]];
-        for (int j = 1; j <= columns; ++j) criteria[j] = criteria[j] - a[j] * basic_cost;
+        for (int j = 1; j <= t.column_count; ++j) criteria[j] = criteria[j] - a[j] * basic_cost;
     }
+}
+
+}  // namespace
+
+int build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
+{
+    // The names are written over below (or cleared when the task is refused).
+    clear_values(t);
+    const int k = model.explaining_count;
+    const int n = model.complete_count;
+    const int columns = 2 * k + 2 + 2 * n;
+    int status = LP_STATUS_OK;
+    if (n < 3) status = LP_STATUS_TOO_FEW;
+    else if (n > MAX_LP_ROWS) status = LP_STATUS_TOO_MANY;
+    else if (columns > MAX_LP_COLUMNS) status = LP_STATUS_TOO_LARGE;
+    if (status != LP_STATUS_OK) {
+        clear_lp_tableau(t);
+        return status;
+    }
+
+    name_columns(data, model, t);
+    fill_rows(data, model, t);
+    clear_names_from(t, n + 1, columns + 1);
+    t.row_count = n;
+    t.column_count = columns;
+    t.level_count = 1;
+    if (t.level_names[1] != "C1") t.level_names[1].assign("C1");
+    t.filled_rows = n;
+    t.filled_width = lp_row_width(columns);
+    t.page_comment = &data.header_comment;
+    t.mirror_first = 2 * k + 3;
+    t.mirror_count = n;
+    negate_negative_rows(data, model, t);
+    compute_starting_criteria(t);
     return LP_STATUS_OK;
 }
 

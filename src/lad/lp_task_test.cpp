@@ -136,15 +136,13 @@ TEST(LpTask, SmallTaskAfterLargeOneIsClean)
                " " + std::to_string(i * i % 13) + " " + std::to_string(i * 7 % 17 - 8) + "\n";
     }
     load(e, big, "Y", {"A", "B", "C", "D"});
-    lad_test::SolverSettings quiet(false);
-    ReportOutput out;
-    ASSERT_EQ(lad_test::run_regression(e, out), LP_STATUS_OK);
+    ASSERT_EQ(lad_test::run_regression(e, false), LP_STATUS_OK);
 
     load(e, "X Y\n1 3\n2 5\n3 8\n", "Y", {"X"});
     ASSERT_EQ(build_lp_task(e.data, e.model(), e.tableau()), LP_STATUS_OK);
-    take_lp_snapshot(e.tableau(), e.work.snapshot);
+    take_lp_snapshot(e.tableau(), e.work.lad.snapshot);
     const LpTableau& t = e.tableau();
-    const LpSnapshot& s = e.work.snapshot;
+    const LpSnapshot& s = e.work.lad.snapshot;
     EXPECT_EQ(s.row_count, 3);
     EXPECT_EQ(s.column_count, 10);
     for (int r = 1; r <= MAX_LP_ROWS; ++r) {
@@ -165,6 +163,19 @@ TEST(LpTask, SmallTaskAfterLargeOneIsClean)
         EXPECT_EQ(t.basis[r], 0);
     }
     for (int j = t.column_count + 1; j < LP_ROW_STRIDE; ++j) EXPECT_EQ(t.criteria[j], 0);
+    // The names are the small task's own, and none of the large one's is left.
+    const char* const columns[] = {"", "AP", "AN", "BP1", "BN1", "P1", "P2", "P3", "N1", "N2", "N3"};
+    for (int j = 1; j <= 10; ++j) EXPECT_EQ(t.column_names[j], columns[j]) << j;
+    for (int j = 11; j <= MAX_LP_COLUMNS; ++j) EXPECT_TRUE(t.column_names[j].empty()) << j;
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(t.row_names[r], "E" + std::to_string(r));
+    for (int r = 4; r <= MAX_LP_ROWS; ++r) EXPECT_TRUE(t.row_names[r].empty()) << r;
+    EXPECT_EQ(t.level_names[1], "C1");
+
+    // A refused task leaves no names behind.
+    load(e, "X Y\n1 3\n2 5\n", "Y", {"X"});
+    EXPECT_EQ(build_lp_task(e.data, e.model(), e.tableau()), LP_STATUS_TOO_FEW);
+    for (int j = 1; j <= MAX_LP_COLUMNS; ++j) EXPECT_TRUE(t.column_names[j].empty()) << j;
+    for (int r = 1; r <= MAX_LP_ROWS; ++r) EXPECT_TRUE(t.row_names[r].empty()) << r;
 }
 
 }  // namespace

@@ -105,6 +105,7 @@ struct Figures {
     Real residual_scale = 0;
     bool determination_available = false;
     Real determination = 0;
+    LpFinishOutcome outcome = LpFinishOutcome::NotRun;
 };
 
 Figures fit(const std::string& text, int k)
@@ -115,9 +116,8 @@ Figures fit(const std::string& text, int k)
     std::vector<std::string> explaining;
     for (int j = 1; j <= k; ++j) explaining.push_back("X" + std::to_string(j));
     if (!lad_test::set_model(e, "Y", explaining)) return f;
-    lad_test::SolverSettings settings(true);
-    ReportOutput out;
-    f.status = lad_test::run_regression(e, out);
+    f.status = lad_test::run_regression(e);
+    f.outcome = e.work.lad.finish->work.report.outcome;
     if (f.status != LP_STATUS_OK) return f;
     const LadResult& r = e.result();
     f.objective = r.sum_abs_residuals;
@@ -232,9 +232,7 @@ TEST(ScaleInvariance, FarFromTheOriginEveryTaskHasItsFit)
             Engine e;
             ASSERT_TRUE(lad_test::load_data_text(far, e.data));
             ASSERT_TRUE(lad_test::set_model(e, "Y", {"X1"}));
-            lad_test::SolverSettings alone(false);
-            ReportOutput out;
-            if (lad_test::run_regression(e, out) != LP_STATUS_OK ||
+            if (lad_test::run_regression(e, false) != LP_STATUS_OK ||
                 e.result().sum_abs_residuals > centred.objective * (1 + 1e-7)) {
                 ++wrong_without_finish;
             }
@@ -242,7 +240,7 @@ TEST(ScaleInvariance, FarFromTheOriginEveryTaskHasItsFit)
         const Figures f = fit(far, 1);
         ASSERT_EQ(f.status, LP_STATUS_OK);
         EXPECT_NEAR(f.objective, centred.objective, 1e-7 * centred.objective);
-        EXPECT_NE(last_lp_finish_report().outcome, LpFinishOutcome::GaveUp);
+        EXPECT_NE(f.outcome, LpFinishOutcome::GaveUp);
     }
     // The samples do reach the fault: the method as specified ends
     // "unbounded" or short of the minimum on most of them.

@@ -12,6 +12,8 @@
 
 #include "lad/lad.h"
 #include "lad/lad_test_support.h"
+#include "lad/reference_step_test_support.h"
+#include "reports/reports.h"
 #include "report/report_writer.h"
 
 namespace {
@@ -68,8 +70,8 @@ int stated_solve(LpTableau& t, int& tableau_number)
         if (finished) continue;
         int row = ratio_test(t, key);
         if (row == 0) return LP_STATUS_UNBOUNDED;
-        pivot(t, row, key, tableau_number);
-        clean_tableau(t);
+        reference_pivot(t, row, key, tableau_number);
+        reference_clean_tableau(t);
     }
 }
 
@@ -107,7 +109,7 @@ TEST(Simplex, FastStepEqualsTheStatedStep)
         random_tableau(a.tableau(), rng, rows, columns);
         // Every second trial starts from a clean tableau, where zero rows may be skipped.
         const bool all_rows = trial % 2 == 0;
-        if (!all_rows) clean_tableau(a.tableau());
+        if (!all_rows) reference_clean_tableau(a.tableau());
         // A pivot on a positive element of a column that has zeros elsewhere too.
         const int c = 1 + trial % columns;
         const int r = 1 + trial % rows;
@@ -128,13 +130,103 @@ TEST(Simplex, FastStepEqualsTheStatedStep)
 
         int ta = 1;
         int tb = 1;
-        pivot(a.tableau(), r, c, ta);
-        clean_tableau(a.tableau());
+        reference_pivot(a.tableau(), r, c, ta);
+        reference_clean_tableau(a.tableau());
         pivot_and_clean(b.tableau(), r, c, tb, all_rows);
         SCOPED_TRACE(trial);
         EXPECT_EQ(ta, tb);
         expect_same_tableau(a.tableau(), b.tableau());
     }
+}
+
+// A clean random tableau whose deviation-like block mirrors: columns
+// e + 1 .. e + h and e + h + 1 .. e + 2h hold x and 0 - x in every row. With
+// `large`, the entries are big enough that a - p * (a / p) leaves more than
+// the clean removes, so that the key column's partner is not mirrored.
+void random_mirrored_tableau(LpTableau& t, std::mt19937& rng, int rows, int e, int h, bool large)
+{
+    random_tableau(t, rng, rows, e + 2 * h);
+    t.mirror_first = e + 1;
+    t.mirror_count = h;
+    const Real scale = large ? 3.3e12 : 1;
+    for (int r = 1; r <= rows; ++r) {
+        for (int j = e + 1; j <= e + h; ++j) {
+            t.rows[r][j] *= scale;
+            t.rows[r][j + h] = 0.0 - t.rows[r][j];
+        }
+    }
+    reference_clean_tableau(t);
+}
+
+// A row with a positive entry in column c, preferring a large one; 0 when none.
+int positive_row(const LpTableau& t, int c, std::mt19937& rng)
+{
+    int found = 0;
+    for (int r = 1; r <= t.row_count; ++r) {
+        if (t.rows[r][c] > 0.5 && (found == 0 || rng() % 2 == 0)) found = r;
+    }
+    return found;
+}
+
+TEST(Simplex, MirroredStepsEqualTheStatedStep)
+{
+    Engine a;
+    Engine b;
+    std::mt19937 rng(1985);
+    int mirrored_steps = 0;
+    int fallbacks = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        SCOPED_TRACE(trial);
+        const int rows = 2 + trial % 9;
+        const int e = 2 + trial % 5;
+        const int h = 2 + (trial * 3) % 9;
+        const bool large = trial % 5 == 4;
+        random_mirrored_tableau(a.tableau(), rng, rows, e, h, large);
+        copy_tableau(a.tableau(), b.tableau());
+        b.tableau().mirror_first = a.tableau().mirror_first;
+        b.tableau().mirror_count = a.tableau().mirror_count;
+        ASSERT_TRUE(mirror_holds(b.tableau()));
+        bool mirrored = true;
+        int ta = 1;
+        int tb = 1;
+        for (int step = 0; step < 6; ++step) {
+            // Key columns in both halves of the block and outside it.
+            const int c = 1 + static_cast<int>(rng() % static_cast<unsigned>(e + 2 * h));
+            const int r = positive_row(a.tableau(), c, rng);
+            if (r == 0) continue;
+            reference_pivot(a.tableau(), r, c, ta);
+            reference_clean_tableau(a.tableau());
+            if (mirrored) {
+                mirrored = pivot_and_clean_mirrored(b.tableau(), r, c, tb);
+                mirrored_steps += mirrored ? 1 : 0;
+                fallbacks += mirrored ? 0 : 1;
+            } else {
+                pivot_and_clean(b.tableau(), r, c, tb, false);
+            }
+            // The stale half written, the tableaux agree bit for bit; the
+            // mirrored steps may go on from a restored tableau. After a
+            // fallback the tableau is whole and no longer mirrors.
+            if (mirrored) restore_mirror(b.tableau());
+            EXPECT_EQ(ta, tb);
+            expect_same_tableau(a.tableau(), b.tableau());
+        }
+    }
+    EXPECT_GT(mirrored_steps, 500);
+    EXPECT_GT(fallbacks, 10);
+}
+
+// A tableau whose block does not mirror is never taken for one.
+TEST(Simplex, BrokenMirrorIsNotUsed)
+{
+    Engine e;
+    std::mt19937 rng(77);
+    random_mirrored_tableau(e.tableau(), rng, 4, 3, 5, false);
+    EXPECT_TRUE(mirror_holds(e.tableau()));
+    e.tableau().rows[3][3 + 5 + 2] += 1;  // one N entry off
+    EXPECT_FALSE(mirror_holds(e.tableau()));
+    e.tableau().rows[3][3 + 5 + 2] -= 1;
+    e.tableau().mirror_count = 20;  // beyond the columns
+    EXPECT_FALSE(mirror_holds(e.tableau()));
 }
 
 TEST(Simplex, CleaningResetsBelowTheThresholdOnly)
@@ -162,8 +254,8 @@ TEST(Simplex, CleaningResetsBelowTheThresholdOnly)
             if (fast) {
                 pivot_and_clean(t, 1, 1, number, true);
             } else {
-                pivot(t, 1, 1, number);
-                clean_tableau(t);
+                reference_pivot(t, 1, 1, number);
+                reference_clean_tableau(t);
             }
             SCOPED_TRACE(std::to_string(c.leftover) + (fast ? " fast" : " stated"));
             EXPECT_EQ(number, 2);
@@ -258,7 +350,6 @@ std::vector<std::string> split(const std::string& words)
 
 TEST(Simplex, SolveEqualsTheStatedLoopBitForBit)
 {
-    lad_test::SolverSettings settings(false);
     for (const auto& set : DATA_SETS) {
         SCOPED_TRACE(std::string(set[0]) + " " + set[2]);
         Engine fast;
@@ -268,11 +359,10 @@ TEST(Simplex, SolveEqualsTheStatedLoopBitForBit)
                 lad_test::read_text_file(lad_test::engine_data_path(set[0])), e->data));
             ASSERT_TRUE(lad_test::set_model(*e, set[1], split(set[2])));
             ASSERT_EQ(build_lp_task(e->data, e->model(), e->tableau()), LP_STATUS_OK);
-            take_lp_snapshot(e->tableau(), e->work.snapshot);
+            take_lp_snapshot(e->tableau(), e->work.lad.snapshot);
         }
-        ReportOutput out;
-        int status = solve_lp(fast.tableau(), fast.work.snapshot, LP_DISPLAY_NONE, out,
-                              fast.result());
+        int status = solve_lp(fast.tableau(), fast.work.lad.snapshot, lad_test::quiet_options(false),
+                              fast.lad(), fast.result());
         int number = 0;
         EXPECT_EQ(stated_solve(stated.tableau(), number), status);
         EXPECT_EQ(status, LP_STATUS_OK);
@@ -299,12 +389,16 @@ TEST(Simplex, UnboundedTaskReportsItsTableau)
 {
     for (int mode : {LP_DISPLAY_NONE, LP_DISPLAY_FIRST_AND_OPTIMAL}) {
         lad_test::ChildRun run = lad_test::run_in_child([mode](const std::string& path) {
-            lad_test::SolverSettings settings(false, false);
             Engine e;
             ReportOutput out;
             if (!lad_test::open_file_report(out, path)) end_program(99);
             unbounded_task(e.tableau());
-            int status = solve_lp(e.tableau(), e.work.snapshot, mode, out, e.result());
+            int status = solve_lp(e.tableau(), e.work.lad.snapshot,
+                                  lad_test::dialogue_options(out, mode), e.lad(), e.result());
+            if (status == LP_STATUS_UNBOUNDED) {
+                report_unbounded(e.tableau(), e.result().pivot_count + 1,
+                                 mode == LP_DISPLAY_FIRST_AND_OPTIMAL, out);
+            }
             close_report_stream(out);
             end_program(status);
         });
@@ -326,15 +420,20 @@ TEST(Simplex, UnboundedTaskReportsItsTableau)
     }
 }
 
-TEST(Simplex, LevelBeyondTheTaskEndsTheProgram)
+TEST(Simplex, LevelBeyondTheTaskIsAFailureStatus)
 {
-    lad_test::ChildRun run = lad_test::run_in_child([](const std::string&) {
-        Engine e;
-        shape(e.tableau(), 1, 2);
-        int level = 2;
-        bool finished = false;
-        ruzu_avainsarake(e.tableau(), level, finished);
-    });
+    Engine e;
+    shape(e.tableau(), 1, 2);
+    e.tableau().criteria[2] = 1;
+    int level = 2;
+    bool finished = false;
+    EXPECT_EQ(ruzu_avainsarake(e.tableau(), level, finished), 0);
+    // The solver returns the status; the session ends the program with its message.
+    e.tableau().level_count = 0;
+    EXPECT_EQ(solve_lp(e.tableau(), e.work.lad.snapshot, lad_test::quiet_options(false), e.lad(),
+                       e.result()),
+              LP_STATUS_LEVEL_FAILURE);
+    lad_test::ChildRun run = lad_test::run_in_child([](const std::string&) { report_level_failure(); });
     EXPECT_EQ(run.status, EXIT_STATUS_FAILURE);
     EXPECT_EQ(run.screen, "\aPROGRAM FAILURE IN MODULE ruzu_avainsarake\n");
 }
@@ -342,15 +441,15 @@ TEST(Simplex, LevelBeyondTheTaskEndsTheProgram)
 TEST(Simplex, ProgressLineForEveryTableau)
 {
     lad_test::ChildRun run = lad_test::run_in_child([](const std::string&) {
-        lad_test::SolverSettings settings(false, false);
         Engine e;
         lad_test::load_data_text(lad_test::read_text_file(lad_test::engine_data_path("stackloss.dat")),
                                  e.data);
         lad_test::set_model(e, "STACKLOSS", {"AIRFLOW", "WATERTEMP", "ACIDCONC"});
         build_lp_task(e.data, e.model(), e.tableau());
-        take_lp_snapshot(e.tableau(), e.work.snapshot);
+        take_lp_snapshot(e.tableau(), e.work.lad.snapshot);
         ReportOutput out;
-        solve_lp(e.tableau(), e.work.snapshot, LP_DISPLAY_NONE, out, e.result());
+        solve_lp(e.tableau(), e.work.lad.snapshot, lad_test::dialogue_options(out), e.lad(),
+                 e.result());
         end_program(e.result().pivot_count);
     });
     ASSERT_GT(run.status, 0);
@@ -366,7 +465,6 @@ TEST(Simplex, DisplayOfTheFirstAndTheOptimalTableau)
 {
     for (bool optimal_at_once : {true, false}) {
         lad_test::ChildRun run = lad_test::run_in_child([optimal_at_once](const std::string& path) {
-            lad_test::SolverSettings settings(false, false);
             Engine e;
             if (optimal_at_once) {
                 shape(e.tableau(), 1, 2);
@@ -380,11 +478,12 @@ TEST(Simplex, DisplayOfTheFirstAndTheOptimalTableau)
                 lad_test::set_model(e, "STACKLOSS", {"AIRFLOW", "WATERTEMP", "ACIDCONC"});
                 build_lp_task(e.data, e.model(), e.tableau());
             }
-            take_lp_snapshot(e.tableau(), e.work.snapshot);
+            take_lp_snapshot(e.tableau(), e.work.lad.snapshot);
             ReportOutput out;
             if (!lad_test::open_file_report(out, path)) end_program(99);
-            int status = solve_lp(e.tableau(), e.work.snapshot, LP_DISPLAY_FIRST_AND_OPTIMAL, out,
-                                  e.result());
+            int status = solve_lp(e.tableau(), e.work.lad.snapshot,
+                                  lad_test::dialogue_options(out, LP_DISPLAY_FIRST_AND_OPTIMAL),
+                                  e.lad(), e.result());
             close_report_stream(out);
             end_program(status == LP_STATUS_OK ? e.result().pivot_count : 98);
         });
@@ -410,13 +509,11 @@ TEST(Simplex, DisplayOfTheFirstAndTheOptimalTableau)
 TEST(Simplex, QuietSolveWritesNothing)
 {
     lad_test::ChildRun run = lad_test::run_in_child([](const std::string&) {
-        lad_test::SolverSettings settings(true, true);
         Engine e;
         lad_test::load_data_text(lad_test::read_text_file(lad_test::engine_data_path("full.dat")),
                                  e.data);
         lad_test::set_model(e, "Y", {"X1", "X2", "X3", "X4", "X5"});
-        ReportOutput out;
-        end_program(lad_test::run_regression(e, out));
+        end_program(lad_test::run_regression(e));
     });
     EXPECT_EQ(run.status, LP_STATUS_OK);
     EXPECT_EQ(run.screen, "");

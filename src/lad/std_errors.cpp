@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "console/dialogue.h"
 #include "lad/lad.h"
 
 namespace {
@@ -14,7 +13,7 @@ constexpr int SPREAD_FRACTION = 6;  // the half-width is a sixth of the residual
 
 Real& cross(Real* s, int row, int column) { return s[row * CROSS_PRODUCT_STRIDE + column]; }
 
-void clear_sort_work(WorkStorage& work)
+void clear_sort_work(LadWork& work)
 {
     for (int i = 1; i <= OBSERVATION_SLOTS; ++i) work.sort_work[i] = 0;
 }
@@ -112,8 +111,8 @@ bool invert_cross_products(int last, Real* s)
     return true;
 }
 
-void compute_standard_errors(const DataMatrix& data, const ModelSpec& model, WorkStorage& work,
-                             LadResult& result)
+StdErrorsNote compute_standard_errors(const DataMatrix& data, const ModelSpec& model,
+                                      LadWork& work, LadResult& result)
 {
     const int k = model.explaining_count;
     const int n = model.complete_count;
@@ -140,32 +139,30 @@ void compute_standard_errors(const DataMatrix& data, const ModelSpec& model, Wor
     const int h = kept % 2 != 0 ? (kept + 1) / 2 : kept / 2;
     const int f = std::max(1, kept / SPREAD_FRACTION);
     result.std_errors_available = false;
-    if (h - f < 1) {
-        write_line("** NOT ENOUGH OBSERVATIONS FOR CALCULATING STANDARD ERRORS **");
-        return;
-    }
-    if (h + f > OBSERVATION_SLOTS) {
-        write_line("** TOO MANY OBSERVATIONS FOR CALCULATING STANDARD ERRORS **");
-        return;
-    }
+    if (h - f < 1) return StdErrorsNote::NotEnoughObservations;
+    if (h + f > OBSERVATION_SLOTS) return StdErrorsNote::TooManyObservations;
     // The spread is scaled by the number of observations in the fit. It is
     // judged against the terms the residuals are computed from, so that in
     // any units only a perfect fit has none.
     const Real spread = n * (sorted[h + f] - sorted[h - f]);
     if (!(spread > ZERO_SPREAD_SHARE * residual_terms(data, model, result)) ||
         !std::isfinite(spread)) {
-        return;
+        return StdErrorsNote::None;
     }
     const Real density = (2 * f) / spread;
     result.residual_scale = 0.5 / density;
-    if (!(result.residual_scale > 0) || !std::isfinite(result.residual_scale)) return;
+    if (!(result.residual_scale > 0) || !std::isfinite(result.residual_scale)) {
+        return StdErrorsNote::None;
+    }
 
     Real* s = work.cross_products;
     fill_centred_cross_products(data, model, result, s);
-    if (!invert_cross_products(k - 1, s)) return;
+    if (!invert_cross_products(k - 1, s)) return StdErrorsNote::None;
 
     for (int j = 1; j <= k; ++j) {
-        if (!standard_error(cross(s, j - 1, j - 1), result.residual_scale, result.std_errors[j])) return;
+        if (!standard_error(cross(s, j - 1, j - 1), result.residual_scale, result.std_errors[j])) {
+            return StdErrorsNote::None;
+        }
         result.t_values[j] = result.coefficients[j] / result.std_errors[j];
     }
     // The intercept's factor: 1/n + m' C^-1 m with m the means.
@@ -175,10 +172,13 @@ void compute_standard_errors(const DataMatrix& data, const ModelSpec& model, Wor
             quadratic += result.means[j] * cross(s, j - 1, l - 1) * result.means[l];
         }
     }
-    if (!standard_error(1.0 / n + quadratic, result.residual_scale, result.intercept_std_error)) return;
+    if (!standard_error(1.0 / n + quadratic, result.residual_scale, result.intercept_std_error)) {
+        return StdErrorsNote::None;
+    }
     result.intercept_t = result.intercept / result.intercept_std_error;
     result.std_errors_available = true;
     clear_sort_work(work);
+    return StdErrorsNote::None;
 }
 
 void compute_probabilities(const ModelSpec& model, LadResult& result)

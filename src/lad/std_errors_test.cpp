@@ -21,7 +21,7 @@ Real& cross(Real* s, int row, int column) { return s[row * CROSS_PRODUCT_STRIDE 
 TEST(CrossProducts, SweepInverts)
 {
     Engine e;
-    Real* s = e.work.cross_products;
+    Real* s = e.work.lad.cross_products;
     // 1 x 1.
     cross(s, 0, 0) = 4;
     ASSERT_TRUE(invert_cross_products(0, s));
@@ -78,7 +78,7 @@ TEST(CrossProducts, SingularPivotsAreRefused)
     };
     for (const Case& c : cases) {
         Engine e;
-        Real* s = e.work.cross_products;
+        Real* s = e.work.lad.cross_products;
         cross(s, 0, 0) = c.a;
         cross(s, 0, 1) = cross(s, 1, 0) = c.b;
         cross(s, 1, 1) = c.d;
@@ -93,7 +93,7 @@ TEST(CrossProducts, SmallValuesAreInvertedInTheirOwnUnits)
     // pivot that is 1E-9 of its diagonal entry.
     for (Real unit : {1e-6, 1e-3, 1.0, 1e3, 1e6}) {
         Engine e;
-        Real* s = e.work.cross_products;
+        Real* s = e.work.lad.cross_products;
         const Real u2 = unit * unit;
         cross(s, 0, 0) = 4 * u2;
         cross(s, 0, 1) = cross(s, 1, 0) = 2 * u2;
@@ -104,7 +104,7 @@ TEST(CrossProducts, SmallValuesAreInvertedInTheirOwnUnits)
         EXPECT_NEAR(cross(s, 1, 1) * u2, 4.0 / 8, 1e-14) << unit;
     }
     Engine e;
-    Real* s = e.work.cross_products;
+    Real* s = e.work.lad.cross_products;
     cross(s, 0, 0) = 1;
     cross(s, 0, 1) = cross(s, 1, 0) = 1;
     cross(s, 1, 1) = 1 + 1.0 / 1024 / 1024 / 1024;  // exact: the pivot is 2^-30
@@ -155,11 +155,11 @@ TEST(StandardErrors, ResidualScaleFromTheOrderStatistics)
     for (const Case& c : cases) {
         Engine e;
         prepare(e, c.p);
-        compute_standard_errors(e.data, e.model(), e.work, e.result());
+        compute_standard_errors(e.data, e.model(), e.lad(), e.result());
         const LadResult& r = e.result();
         ASSERT_TRUE(r.std_errors_available) << c.p.data;
         EXPECT_NEAR(r.residual_scale, c.residual_scale, 1e-12) << c.p.data;
-        for (int i = 1; i <= OBSERVATION_SLOTS; ++i) EXPECT_EQ(e.work.sort_work[i], 0) << i;
+        for (int i = 1; i <= OBSERVATION_SLOTS; ++i) EXPECT_EQ(e.work.lad.sort_work[i], 0) << i;
     }
 }
 
@@ -169,7 +169,7 @@ TEST(StandardErrors, ErrorsTValuesAndProbabilities)
     // and tau sqrt(1/10); tau = 5 * 3.5 / 4.
     Engine e;
     prepare(e, {"X Y\n-2 1\n-1 1\n0 1\n1 1\n2 1\n", {1.75, -0.5}, {0, 1.5, 0, -2, 0.25}});
-    compute_standard_errors(e.data, e.model(), e.work, e.result());
+    compute_standard_errors(e.data, e.model(), e.lad(), e.result());
     compute_probabilities(e.model(), e.result());
     const LadResult& r = e.result();
     ASSERT_TRUE(r.std_errors_available);
@@ -210,7 +210,8 @@ TEST(StandardErrors, CasesWithoutStandardErrors)
             prepare(e, c.p);
             LadResult& r = e.result();
             r.std_errors_available = true;
-            compute_standard_errors(e.data, e.model(), e.work, r);
+            // The engine tells the reason; the session writes it.
+            report_std_errors_note(compute_standard_errors(e.data, e.model(), e.lad(), r));
             end_program(r.std_errors_available ? 1 : 0);
         });
         SCOPED_TRACE(c.why);

@@ -5,16 +5,19 @@
 
 #include "console/dialogue.h"
 #include "data/data_input.h"
-#include "data/storage.h"
 #include "diagrams/diagrams.h"
 #include "files/files.h"
 #include "lad/lad.h"
+#include "lad/lp_finish.h"
 #include "platform/console.h"
 #include "platform/text_input.h"
 #include "report/number_format.h"
 #include "report/report_writer.h"
-#include "report/reports.h"
+#include "reports/reports.h"
+#include "session/lp_dialogue.h"
+#include "session/model_questions.h"
 #include "session/start_screens.h"
+#include "session/work_areas.h"
 #include "support/clock_text.h"
 #include "support/exit_actions.h"
 #include "support/runtime_error.h"
@@ -25,8 +28,6 @@ constexpr int RESULT_WIDTH = 13;
 constexpr int RESULT_DECIMALS = 4;
 constexpr int LISTING_WIDTH = 12;
 constexpr int LISTING_DECIMALS = 3;
-constexpr int DISPLAY_NONE = 0;
-constexpr int DISPLAY_FIRST_AND_OPTIMAL = 2;
 
 struct SessionState {
     Real start_time = 0;
@@ -143,7 +144,7 @@ RowSource row_source(SessionState& s, bool from_file)
     source.file = from_file ? &s.input_file : nullptr;
     source.file_name = s.input.input_file_name;
     source.echo = from_file && s.echo_input;
-    source.recall_lines = s.work.recall_lines;
+    source.recall_lines = s.work.reader.recall_lines;
     return source;
 }
 
@@ -182,14 +183,14 @@ bool read_data_set(SessionState& s)
             write_line("You have chosen to give the variable names from the keyboard");
             RowSource keyboard = row_source(s, false);
             read_name_row(keyboard, data.header_comment, data.names, data.variable_count,
-                          s.work.row_items);
+                          s.work.reader.row_items);
         }
         s.echo_input = ask_with_help("ECHO INPUT ON SCREEN", s.echo_input, show_echo_help);
     }
     if (!from_file || s.names_in_file) {
         RowSource source = row_source(s, from_file);
         bool failed = read_name_row(source, data.header_comment, data.names, data.variable_count,
-                                    s.work.row_items);
+                                    s.work.reader.row_items);
         if (failed) {
             if (from_file) close_input_file(s);
             return false;
@@ -203,7 +204,7 @@ bool read_data_set(SessionState& s)
     else write_line("After the last observation write END");
 
     RowSource source = row_source(s, from_file);
-    bool failed = read_observations(source, data, s.work);
+    bool failed = read_observations(source, data, s.work.reader);
     if (from_file) {
         close_input_file(s);
         end_progress_line();
@@ -211,68 +212,49 @@ bool read_data_set(SessionState& s)
     return !failed;
 }
 
-bool ask_display_lp_task()
-{
-    bool display = false;
-    while (ask_yes_no("DISPLAY LP-TASK (Warning: May produce extensive output)", 'N', display)) {
-        show_lp_help();
-    }
-    return display;
-}
-
-// One regression; false when the loop must end (END, a refused task, an unbounded solution).
-bool regression_turn(SessionState& s)
+// The model of a regression; false when END was typed.
+bool ask_model(SessionState& s)
 {
     DataMatrix& data = s.data;
-    WorkStorage& work = s.work;
-    ModelSpec& model = work.model;
-    LadResult& result = work.result;
-    ReportOutput& report = s.report;
-
+    ModelSpec& model = s.work.lad.model;
     con_set_text_colour(LIST_COLOUR);
     list_variable_names(data);
     con_set_text_colour(NORMAL_COLOUR);
     write_line("Multiple regression analysis; To exit type END");
-
-    int dependent = 0;
-    for (;;) {
-        bool help = false;
-        dependent = find_variable("NAME DEPENDENT VARIABLE? ", data, help);
-        if (help) {
-            show_dependent_help();
-            continue;
-        }
-        if (dependent == ANSWER_NO) {
-            attention_signal();
-            write_line("VARIABLE N NOT FOUND");
-            continue;
-        }
-        if (dependent == ANSWER_END) return false;
-        break;
-    }
-
+    const int dependent = ask_dependent_variable(data);
+    if (dependent == 0) return false;
     model.dependent_index = dependent;
-    ask_explaining_variables(data, work, model);
+    ask_explaining_variables(data, s.work.reader, model);
     model.used_variables[model.explaining_count + 1] = dependent;
     mark_incomplete_observations(data, model);
     count_complete_observations(data, model);
-    if (!check_degrees_of_freedom(model.explaining_count, model.complete_count)) return true;
+    return true;
+}
 
-    int status = build_lp_task(data, model, work.tableau);
+enum class SolveEnd { Solved, Refused, Unbounded };
+
+// The LP task, its snapshot and the solve, with the dialogue around them.
+SolveEnd solve_task(SessionState& s)
+{
+    LadWork& work = s.work.lad;
+    ReportOutput& report = s.report;
+    int status = build_lp_task(s.data, work.model, work.tableau);
     if (status > LP_STATUS_OK) {
-        if (s.input.input_from_file) write_line("ERROR IN FILE " + s.input.input_file_name);
-        switch (status) {
-        case LP_STATUS_TOO_FEW: write_line("NOT ENOUGH OBSERVATIONS FOR THE ANALYSIS"); break;
-        case LP_STATUS_TOO_MANY: write_line("TOO MANY OBSERVATIONS FOR THE LP-TASK"); break;
-        default: write_line("TASK TOO LARGE FOR THE LAD-ALGORITHM"); break;
-        }
-        return false;
+        report_refused_task(status, s.input.input_from_file, s.input.input_file_name);
+        return SolveEnd::Refused;
     }
     take_lp_snapshot(work.tableau, work.snapshot);
 
-    int display_mode = ask_display_lp_task() ? DISPLAY_FIRST_AND_OPTIMAL : DISPLAY_NONE;
-    status = solve_lp(work.tableau, work.snapshot, display_mode, report, result);
-    if (display_mode == DISPLAY_FIRST_AND_OPTIMAL) report_written_notice(report, "LP-TASK");
+    LpOptions options;
+    options.display = ask_display_lp_task() ? LP_DISPLAY_FIRST_AND_OPTIMAL : LP_DISPLAY_NONE;
+    options.observer = lp_dialogue_observer(report);
+    const bool displayed = options.display == LP_DISPLAY_FIRST_AND_OPTIMAL;
+    status = solve_lp(work.tableau, work.snapshot, options, work, work.result);
+    if (status == LP_STATUS_LEVEL_FAILURE) report_level_failure();
+    if (status == LP_STATUS_UNBOUNDED) {
+        report_unbounded(work.tableau, work.result.pivot_count + 1, displayed, report);
+    }
+    if (displayed) report_written_notice(report, "LP-TASK");
     if (status == LP_STATUS_UNBOUNDED) {
         write_line("UNBOUNDED LP SOLUTION, NO LAD-REGRESSION ESTIMATES");
         if (report.to_file) {
@@ -280,36 +262,34 @@ bool regression_turn(SessionState& s)
             report_write_checked(report, "NO LAD-REGRESSION ESTIMATES");
             report_line_end_checked(report);
         }
-        return false;
+        return SolveEnd::Unbounded;
     }
     write_line("LP SOLUTION FOUND");
     if (!flush_report_stream(report)) {
         raise_runtime_error(runtime_error_number_for_errno(report.stream.io_error, true));
     }
+    return SolveEnd::Solved;
+}
 
-    compute_lad_results(data, work);
-
-    write_results_report(report, data, model, result, RESULT_WIDTH, RESULT_DECIMALS);
-    report_written_notice(report, "LAD REGRESSION ESTIMATES");
-
+void offer_residuals(SessionState& s)
+{
     bool residuals = false;
     while (ask_yes_no("PRINT THE RESIDUALS", 'N', residuals)) show_residuals_help();
-    if (residuals) {
-        write_residual_listing(report, data, model, result, RESULT_WIDTH, RESULT_DECIMALS);
-        report_written_notice(report, "RESIDUALS");
-    }
+    if (!residuals) return;
+    const LadWork& work = s.work.lad;
+    write_residual_listing(s.report, s.data, work.model, work.result, RESULT_WIDTH, RESULT_DECIMALS);
+    report_written_notice(s.report, "RESIDUALS");
+}
 
-    // The diagrams read the observed values of the dependent variable from the sort work column.
-    auto copy_dependent_column = [&] {
-        const Real* column = data_column(data, dependent);
-        for (int o = 1; o <= OBSERVATION_SLOTS; ++o) work.sort_work[o] = column[o];
-    };
+void offer_diagrams(SessionState& s)
+{
+    const LadWork& lad = s.work.lad;
+    DiagramWork& work = s.work.diagrams;
     for (;;) {
         bool draw = false;
         while (ask_yes_no("DRAW LOW-RESOLUTION SCATTER DIAGRAMS", 'N', draw)) show_low_resolution_help();
         if (!draw) break;
-        copy_dependent_column();
-        character_diagram_dialogue(report, data, model, result, work);
+        character_diagram_dialogue(s.report, s.data, lad.model, lad.result, work);
     }
     for (;;) {
         bool draw = false;
@@ -317,9 +297,23 @@ bool regression_turn(SessionState& s)
             show_high_resolution_help();
         }
         if (!draw) break;
-        copy_dependent_column();
-        graphics_diagram_dialogue(report, data, model, result, work, s.use_cga_graphics);
+        graphics_diagram_dialogue(s.report, s.data, lad.model, lad.result, work, s.use_cga_graphics);
     }
+}
+
+// One regression; false when the loop must end (END, a refused task, an unbounded solution).
+bool regression_turn(SessionState& s)
+{
+    if (!ask_model(s)) return false;
+    const ModelSpec& model = s.work.lad.model;
+    if (!check_degrees_of_freedom(model.explaining_count, model.complete_count)) return true;
+    if (solve_task(s) != SolveEnd::Solved) return false;
+
+    report_std_errors_note(compute_lad_results(s.data, s.work.lad));
+    write_results_report(s.report, s.data, model, s.work.lad.result, RESULT_WIDTH, RESULT_DECIMALS);
+    report_written_notice(s.report, "LAD REGRESSION ESTIMATES");
+    offer_residuals(s);
+    offer_diagrams(s);
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "console/dialogue.h"
-#include "data/storage.h"
+#include "session/work_areas.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "report/report_writer.h"

@@ -10,6 +10,7 @@
 
 #include "lad/lad.h"
 #include "lad/lad_test_support.h"
+#include "session/model_questions.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ lad_test::ChildRun ask_explaining(const std::string& keys)
             Engine e;
             lad_test::load_data_text("X1 X2 X3 Y\n1 2 3 4\n", e.data);
             e.model().dependent_index = 4;
-            ask_explaining_variables(e.data, e.work, e.model());
+            ask_explaining_variables(e.data, e.work.reader, e.model());
             std::string result = std::to_string(e.model().explaining_count);
             for (int j = 1; j <= 4; ++j) {
                 result += ' ';

@@ -1,10 +1,12 @@
-// The model of one regression: the explaining variables, the complete
-// observations and the checks that refuse a model that cannot be estimated.
+// The questions of one regression's model: the dependent and the explaining
+// variables, the messages that refuse a model, the LP-task display, and
+// their help texts.
+
+#include "session/model_questions.h"
 
 #include <string>
 
 #include "console/dialogue.h"
-#include "data/data_input.h"
 #include "lad/lad.h"
 
 bool require_two_variables(int variable_count)
@@ -12,14 +14,6 @@ bool require_two_variables(int variable_count)
     if (variable_count > 1) return true;
     attention_signal();
     write_line("ONLY ONE VARIABLE IN THE DATA, AT LEAST TWO NEEDED");
-    return false;
-}
-
-bool name_in_list(std::string_view name, int count, const std::string* list)
-{
-    for (int i = 1; i <= count; ++i) {
-        if (list[i] == name) return true;
-    }
     return false;
 }
 
@@ -48,7 +42,7 @@ bool explaining_names_acceptable(const DataMatrix& data, const ModelSpec& model,
 
 }  // namespace
 
-void ask_explaining_variables(const DataMatrix& data, WorkStorage& work, ModelSpec& model)
+void ask_explaining_variables(const DataMatrix& data, ReaderWork& work, ModelSpec& model)
 {
     for (int i = 1; i <= data.variable_count; ++i) model.used_variables[i] = -1;
     write_line("NAME THE EXPLAINING");
@@ -76,32 +70,9 @@ void ask_explaining_variables(const DataMatrix& data, WorkStorage& work, ModelSp
     model.explaining_count = typed_count;
 }
 
-void mark_incomplete_observations(const DataMatrix& data, ModelSpec& model)
-{
-    int used_count = model.explaining_count + 1;
-    for (int i = 1; i <= data.observation_count; ++i) {
-        model.incomplete[i] = 0;
-        for (int j = 1; j <= used_count; ++j) {
-            if (data_missing(data, model.used_variables[j], i)) {
-                model.incomplete[i] = 1;
-                break;
-            }
-        }
-    }
-}
-
-void count_complete_observations(const DataMatrix& data, ModelSpec& model)
-{
-    int count = 0;
-    for (int i = 1; i <= data.observation_count; ++i) {
-        if (model.incomplete[i] == 0) ++count;
-    }
-    model.complete_count = count;
-}
-
 bool check_degrees_of_freedom(int k, int n)
 {
-    if (n - k >= 2) return true;
+    if (enough_degrees_of_freedom(k, n)) return true;
     attention_signal();
     write_line("INSUFFICIENT DEGREES OF FREEDOM");
     write_line("AT LEAST " + std::to_string(k + 2) +
@@ -120,5 +91,51 @@ void show_dependent_help()
         "To exit multiple LAD regression analysis \xB3 type END \xB3",
         "                                         "
         "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9",
+    });
+}
+
+int ask_dependent_variable(const DataMatrix& data)
+{
+    for (;;) {
+        bool help = false;
+        const int dependent = find_variable("NAME DEPENDENT VARIABLE? ", data, help);
+        if (help) {
+            show_dependent_help();
+            continue;
+        }
+        if (dependent == ANSWER_NO) {
+            attention_signal();
+            write_line("VARIABLE N NOT FOUND");
+            continue;
+        }
+        return dependent == ANSWER_END ? 0 : dependent;
+    }
+}
+
+bool ask_display_lp_task()
+{
+    bool display = false;
+    while (ask_yes_no("DISPLAY LP-TASK (Warning: May produce extensive output)", 'N', display)) {
+        show_lp_help();
+    }
+    return display;
+}
+
+void show_lp_help()
+{
+    write_help({
+        "Least absolute deviation multiple regression is equivalent to the following",
+        "linear goal programming programming problem:",
+        "       n",
+        "  Min Sum (Pj + Nj)",
+        "      j=1",
+        "  subject to",
+        "       n               \xDA\xC4\xC4\xC4\xC4\xC2\xC4 absolute deviation",
+        "  a + Sum x(i,j)b(i) + Pj + Nj  = y(j)",
+        "      j=1 \xC0\xC4 explaining variables \xC0\xC4 dependent variable",
+        "This option displays the first and the optimal simplex-tableau of this linear",
+        "goal programming task. If you want to know more about linear goal programming",
+        "see the references in pemberak.lis distributed along with the morvi package",
+        "available separately from the author.",
     });
 }

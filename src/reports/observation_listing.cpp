@@ -1,7 +1,7 @@
 #include <string>
 
 #include "report/number_format.h"
-#include "report/reports.h"
+#include "reports/reports.h"
 
 // The whole data set, observation by observation, in rows of items: the names
 // row first, then for every observation its number on a line of its own and

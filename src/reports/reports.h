@@ -1,7 +1,8 @@
 #pragma once
-// The reports of the data and of a regression.
+// The reports that read the data or a regression's results: the listing of
+// observations, the results, the residuals and the LP tableaux.
 
-#include "data/storage.h"
+#include "data/data_matrix.h"
 #include "lad/lad_types.h"
 #include "report/report_writer.h"
 
@@ -12,3 +13,5 @@ void write_inaccuracy_line(ReportOutput& out, Real lp_inaccuracy, int width);
 void write_residual_listing(ReportOutput& out, const DataMatrix& data, const ModelSpec& model,
                             const LadResult& result, int width, int decimals);
 void show_residuals_help();
+// The tableau with its number, as the simplex has it at that moment.
+void display_tableau(const LpTableau& tableau, int tableau_number, ReportOutput& out);

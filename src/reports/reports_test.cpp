@@ -1,4 +1,4 @@
-#include "report/reports.h"
+#include "reports/reports.h"
 
 #include <string>
 #include <vector>

@@ -8,7 +8,7 @@
 
 #include "console/dialogue.h"
 #include "data/data_test_support.h"
-#include "data/storage.h"
+#include "session/work_areas.h"
 #include "platform/memory.h"
 #include "test_support.h"
 
@@ -27,14 +27,17 @@ bool zero_row(const Real* row)
 }
 
 // Every pointer the reservation binds, for the checks that all are set or all are empty.
-std::vector<const void*> bound_pointers(const DataMatrix& d, const WorkStorage& w)
+std::vector<const void*> bound_pointers(const DataMatrix& d, const WorkStorage& work)
 {
-    const ModelSpec& m = w.model;
-    const LpTableau& t = w.tableau;
-    const LpSnapshot& s = w.snapshot;
-    const LadResult& r = w.result;
+    const ReaderWork& w = work.reader;
+    const LadWork& l = work.lad;
+    const DiagramWork& g = work.diagrams;
+    const ModelSpec& m = l.model;
+    const LpTableau& t = l.tableau;
+    const LpSnapshot& s = l.snapshot;
+    const LadResult& r = l.result;
     return {d.names, d.values, d.missing, w.row_values, w.row_missing, w.row_items, w.recall_lines,
-            w.sort_work, w.diagram_x, w.diagram_y, w.cross_products, w.diagram_grid, w.accuracy_work,
+            l.sort_work, g.x, g.y, l.cross_products, g.grid, l.accuracy_work, l.finish,
             m.used_variables, m.incomplete, m.explaining_names, t.column_names, t.row_names,
             t.level_names, t.rows, t.rhs, t.objective, t.criteria, t.basis, s.rows, s.rhs, s.basis,
             r.coefficients, r.means, r.medians, r.predicted, r.residuals, r.std_errors, r.t_values,
@@ -51,7 +54,7 @@ TEST(Storage, ReservationBindsEveryStore)
 
     // The rows of both tableaux are separate blocks, aligned and cleared.
     std::set<const Real*> rows;
-    for (Real** table : {work.tableau.rows, work.snapshot.rows}) {
+    for (Real** table : {work.lad.tableau.rows, work.lad.snapshot.rows}) {
         EXPECT_EQ(table[0], nullptr);
         for (int i = 1; i <= MAX_LP_ROWS; ++i) {
             ASSERT_NE(table[i], nullptr);
@@ -61,39 +64,39 @@ TEST(Storage, ReservationBindsEveryStore)
         }
     }
     EXPECT_EQ(rows.size(), static_cast<std::size_t>(2 * MAX_LP_ROWS));
-    EXPECT_TRUE(aligned_to_64(work.tableau.objective) && zero_row(work.tableau.objective));
-    EXPECT_TRUE(aligned_to_64(work.tableau.criteria) && zero_row(work.tableau.criteria));
+    EXPECT_TRUE(aligned_to_64(work.lad.tableau.objective) && zero_row(work.lad.tableau.objective));
+    EXPECT_TRUE(aligned_to_64(work.lad.tableau.criteria) && zero_row(work.lad.tableau.criteria));
 
     // Texts that may reach the full length have their buffers already.
     for (int i = 1; i <= MAX_VARIABLES; ++i) {
         EXPECT_GE(data.names[i].capacity(), MAX_TEXT_LENGTH);
-        EXPECT_GE(work.row_items[i].capacity(), MAX_TEXT_LENGTH);
-        EXPECT_GE(work.model.explaining_names[i].capacity(), MAX_TEXT_LENGTH);
+        EXPECT_GE(work.reader.row_items[i].capacity(), MAX_TEXT_LENGTH);
+        EXPECT_GE(work.lad.model.explaining_names[i].capacity(), MAX_TEXT_LENGTH);
     }
     EXPECT_GE(data.header_comment.capacity(), MAX_TEXT_LENGTH);
     for (int k = 1; k <= RECALL_LINES; ++k) {
-        EXPECT_TRUE(work.recall_lines[k].empty());
-        EXPECT_GE(work.recall_lines[k].capacity(), MAX_TEXT_LENGTH);
+        EXPECT_TRUE(work.reader.recall_lines[k].empty());
+        EXPECT_GE(work.reader.recall_lines[k].capacity(), MAX_TEXT_LENGTH);
     }
 
     // The last entry of every range can be written (the sanitizer build sees an overrun).
     data_value(data, MAX_VARIABLES, OBSERVATION_SLOTS) = 1.5;
     data_missing(data, MAX_VARIABLES, OBSERVATION_SLOTS) = true;
     EXPECT_EQ(data_column(data, MAX_VARIABLES)[OBSERVATION_SLOTS], 1.5);
-    work.cross_products[MAX_VARIABLES * (MAX_VARIABLES + 1) + MAX_VARIABLES] = 1;
-    work.diagram_grid[DIAGRAM_GRID_ROWS * DIAGRAM_GRID_COLUMNS - 1] = '*';
-    work.sort_work[OBSERVATION_SLOTS] = work.diagram_x[OBSERVATION_SLOTS] = work.diagram_y[OBSERVATION_SLOTS] = 2;
-    work.result.predicted[OBSERVATION_SLOTS] = work.result.residuals[OBSERVATION_SLOTS] = 3;
-    work.model.incomplete[OBSERVATION_SLOTS] = 1;
-    work.model.used_variables[MAX_VARIABLES] = -1;
-    work.row_values[MAX_VARIABLES] = work.result.probabilities[MAX_VARIABLES] = 4;
-    work.row_missing[MAX_VARIABLES] = true;
-    work.tableau.column_names[MAX_LP_COLUMNS] = "D202";
-    work.tableau.row_names[MAX_LP_ROWS] = "R80";
-    work.tableau.level_names[1] = "LEVEL1";
-    work.tableau.rhs[MAX_LP_ROWS] = work.snapshot.rhs[MAX_LP_ROWS] = work.accuracy_work[MAX_LP_ROWS] = 5;
-    work.tableau.basis[MAX_LP_ROWS] = work.snapshot.basis[MAX_LP_ROWS] = 6;
-    work.tableau.rows[MAX_LP_ROWS][LP_ROW_STRIDE - 1] = 7;
+    work.lad.cross_products[MAX_VARIABLES * (MAX_VARIABLES + 1) + MAX_VARIABLES] = 1;
+    work.diagrams.grid[DIAGRAM_GRID_ROWS * DIAGRAM_GRID_COLUMNS - 1] = '*';
+    work.lad.sort_work[OBSERVATION_SLOTS] = work.diagrams.x[OBSERVATION_SLOTS] = work.diagrams.y[OBSERVATION_SLOTS] = 2;
+    work.lad.result.predicted[OBSERVATION_SLOTS] = work.lad.result.residuals[OBSERVATION_SLOTS] = 3;
+    work.lad.model.incomplete[OBSERVATION_SLOTS] = 1;
+    work.lad.model.used_variables[MAX_VARIABLES] = -1;
+    work.reader.row_values[MAX_VARIABLES] = work.lad.result.probabilities[MAX_VARIABLES] = 4;
+    work.reader.row_missing[MAX_VARIABLES] = true;
+    work.lad.tableau.column_names[MAX_LP_COLUMNS] = "D202";
+    work.lad.tableau.row_names[MAX_LP_ROWS] = "R80";
+    work.lad.tableau.level_names[1] = "LEVEL1";
+    work.lad.tableau.rhs[MAX_LP_ROWS] = work.lad.snapshot.rhs[MAX_LP_ROWS] = work.lad.accuracy_work[MAX_LP_ROWS] = 5;
+    work.lad.tableau.basis[MAX_LP_ROWS] = work.lad.snapshot.basis[MAX_LP_ROWS] = 6;
+    work.lad.tableau.rows[MAX_LP_ROWS][LP_ROW_STRIDE - 1] = 7;
 
     release_storage(data, work);
     for (const void* p : bound_pointers(data, work)) EXPECT_EQ(p, nullptr);

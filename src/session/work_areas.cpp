@@ -2,7 +2,7 @@
 // given back once at the end. Every block is requested with a non-throwing
 // allocation, so that memory that cannot be had is a message, not a crash.
 
-#include "data/storage.h"
+#include "session/work_areas.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,6 +11,7 @@
 #include <new>
 
 #include "console/dialogue.h"
+#include "lad/lp_finish.h"
 #include "platform/memory.h"
 #include "support/exit_actions.h"
 
@@ -107,12 +108,15 @@ bool reserve_texts(std::string*& texts, std::size_t count)
 
 enum class Shortage { None, Tableau, Store };
 
-bool reserve_stores(DataMatrix& data, WorkStorage& w)
+bool reserve_stores(DataMatrix& data, WorkStorage& work)
 {
-    ModelSpec& m = w.model;
-    LpTableau& t = w.tableau;
-    LpSnapshot& s = w.snapshot;
-    LadResult& r = w.result;
+    ReaderWork& w = work.reader;
+    LadWork& lad = work.lad;
+    DiagramWork& d = work.diagrams;
+    ModelSpec& m = lad.model;
+    LpTableau& t = lad.tableau;
+    LpSnapshot& s = lad.snapshot;
+    LadResult& r = lad.result;
     return reserve_block(data.values, MATRIX_ENTRIES)                              // 1
         && reserve_block(w.row_values, VARIABLE_SLOTS)                             // 2
         && reserve_block(r.coefficients, VARIABLE_SLOTS)
@@ -123,10 +127,10 @@ bool reserve_stores(DataMatrix& data, WorkStorage& w)
         && reserve_block(r.probabilities, VARIABLE_SLOTS)
         && reserve_block(r.predicted, OBSERVATION_ENTRIES)                         // 3
         && reserve_block(r.residuals, OBSERVATION_ENTRIES)
-        && reserve_block(w.sort_work, OBSERVATION_ENTRIES)
-        && reserve_block(w.diagram_x, OBSERVATION_ENTRIES)
-        && reserve_block(w.diagram_y, OBSERVATION_ENTRIES)
-        && reserve_block(w.cross_products, CROSS_PRODUCT_ENTRIES)                  // 4
+        && reserve_block(lad.sort_work, OBSERVATION_ENTRIES)
+        && reserve_block(d.x, OBSERVATION_ENTRIES)
+        && reserve_block(d.y, OBSERVATION_ENTRIES)
+        && reserve_block(lad.cross_products, CROSS_PRODUCT_ENTRIES)                  // 4
         && reserve_texts(data.names, VARIABLE_SLOTS)                               // 5
         && reserve_text(data.header_comment)
         && reserve_texts(m.explaining_names, VARIABLE_SLOTS)                       // 6
@@ -135,7 +139,7 @@ bool reserve_stores(DataMatrix& data, WorkStorage& w)
         && reserve_block(w.row_missing, VARIABLE_SLOTS)                            // 9
         && reserve_block(m.incomplete, OBSERVATION_ENTRIES)                        // 10
         && reserve_block(m.used_variables, VARIABLE_SLOTS)                         // 11
-        && reserve_block(w.diagram_grid, DIAGRAM_GRID_ENTRIES)                     // 12
+        && reserve_block(d.grid, DIAGRAM_GRID_ENTRIES)                     // 12
         && reserve_texts(w.recall_lines, RECALL_SLOTS)                             // 13
         && reserve_block(t.column_names, LP_COLUMN_SLOTS)                          // 14
         && reserve_block(t.row_names, LP_ROW_SLOTS)                                // 15
@@ -144,21 +148,27 @@ bool reserve_stores(DataMatrix& data, WorkStorage& w)
         && (t.objective = reserve_lp_row()) != nullptr                             // 18
         && (t.criteria = reserve_lp_row()) != nullptr
         && reserve_block(t.basis, LP_ROW_SLOTS)                                    // 19
-        && reserve_block(w.accuracy_work, LP_ROW_SLOTS)                            // 20
+        && reserve_block(lad.accuracy_work, LP_ROW_SLOTS)                            // 20
         && reserve_block(s.rhs, LP_ROW_SLOTS)
-        && reserve_block(s.basis, LP_ROW_SLOTS);
+        && reserve_block(s.basis, LP_ROW_SLOTS)
+        // The check of the final basis and its finish, beyond the table above.
+        && reserve_block(lad.finish, 1);
 }
 
 // Everything reserved so far, newest first; safe on a partial reservation.
-void release_stores(DataMatrix& data, WorkStorage& w)
+void release_stores(DataMatrix& data, WorkStorage& work)
 {
-    ModelSpec& m = w.model;
-    LpTableau& t = w.tableau;
-    LpSnapshot& s = w.snapshot;
-    LadResult& r = w.result;
+    ReaderWork& w = work.reader;
+    LadWork& lad = work.lad;
+    DiagramWork& d = work.diagrams;
+    ModelSpec& m = lad.model;
+    LpTableau& t = lad.tableau;
+    LpSnapshot& s = lad.snapshot;
+    LadResult& r = lad.result;
+    release_block(lad.finish);
     release_block(s.basis);
     release_block(s.rhs);
-    release_block(w.accuracy_work);
+    release_block(lad.accuracy_work);
     release_block(t.basis);
     release_lp_row(t.criteria);
     release_lp_row(t.objective);
@@ -167,7 +177,7 @@ void release_stores(DataMatrix& data, WorkStorage& w)
     release_block(t.row_names);
     release_block(t.column_names);
     release_block(w.recall_lines);
-    release_block(w.diagram_grid);
+    release_block(d.grid);
     release_block(m.used_variables);
     release_block(m.incomplete);
     release_block(w.row_missing);
@@ -176,10 +186,10 @@ void release_stores(DataMatrix& data, WorkStorage& w)
     release_block(m.explaining_names);
     std::string().swap(data.header_comment);
     release_block(data.names);
-    release_block(w.cross_products);
-    release_block(w.diagram_y);
-    release_block(w.diagram_x);
-    release_block(w.sort_work);
+    release_block(lad.cross_products);
+    release_block(d.y);
+    release_block(d.x);
+    release_block(lad.sort_work);
     release_block(r.residuals);
     release_block(r.predicted);
     release_block(r.probabilities);
@@ -196,11 +206,11 @@ Shortage reserve_everything(DataMatrix& data, WorkStorage& work)
 {
     g_requests = 0;
     work.required_bytes = required_storage_bytes();
-    if (!allocate_lp_rows(work.tableau.rows) || !allocate_lp_rows(work.snapshot.rows)) {
+    if (!allocate_lp_rows(work.lad.tableau.rows) || !allocate_lp_rows(work.lad.snapshot.rows)) {
         return Shortage::Tableau;
     }
     if (!reserve_stores(data, work)) return Shortage::Store;
-    for (int k = 1; k <= RECALL_LINES; ++k) work.recall_lines[k].clear();
+    for (int k = 1; k <= RECALL_LINES; ++k) work.reader.recall_lines[k].clear();
     data.variable_count = 0;
     data.observation_count = 0;
     data.header_comment.clear();
@@ -300,8 +310,8 @@ bool reserve_storage(DataMatrix& data, WorkStorage& work)
 void release_storage(DataMatrix& data, WorkStorage& work)
 {
     release_stores(data, work);
-    release_lp_rows(work.snapshot.rows);
-    release_lp_rows(work.tableau.rows);
+    release_lp_rows(work.lad.snapshot.rows);
+    release_lp_rows(work.lad.tableau.rows);
 }
 
 void allocate_storage(DataMatrix& data, WorkStorage& work)

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "report/report_test_support.h"
-#include "report/reports.h"
+#include "reports/reports.h"
 
 namespace {
 
