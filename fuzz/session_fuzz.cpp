@@ -163,6 +163,14 @@ int remove_entry(const char* path, const struct stat*, int, struct FTW*)
 
 void remove_run_directory() { ::nftw(g_run.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
 
+// The fuzzer's own folder goes when the fuzzer ends; a session child never removes it.
+pid_t g_fuzzer_pid = 0;
+void remove_base_directory()
+{
+    if (::getpid() != g_fuzzer_pid || g_base.empty()) return;
+    ::nftw(g_base.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
 // The child's writes stay in its own directory; reads may go anywhere but the
 // terminals, and the serial ports are not opened at all.
 bool open_allowed(const char* path, int flags)
@@ -308,6 +316,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     char base[] = "/tmp/kovramel-session-fuzz-XXXXXX";
     if (!::mkdtemp(base)) fail("mkdtemp: %s", std::strerror(errno));
     g_base = base;
+    g_fuzzer_pid = ::getpid();
+    std::atexit(remove_base_directory);
     return 0;
 }
 
