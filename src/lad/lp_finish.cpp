@@ -728,6 +728,10 @@ int choose_entering(const LpFinishWork& work, const LpTableau& t, bool bland)
     return best;
 }
 
+// Entries of a column against its largest one that are more than rounding
+// (the conditioned form raises it to its precision).
+constexpr Real RELATIVE_LEAVING_TOLERANCE = 16 * 2.220446049250313e-16;
+
 // The leaving row for column c; 0 when no row limits it. `ratio` gets the step.
 int choose_leaving(const LpFinishWork& work, const LpTableau& t, int c, bool bland, Real& ratio)
 {
@@ -738,6 +742,31 @@ int choose_leaving(const LpFinishWork& work, const LpTableau& t, int c, bool bla
         const Real q = std::fmax(t.rhs[k], 0.0) / t.rows[k][c];
         if (!found || q < smallest) smallest = q;
         found = true;
+    }
+    Real tolerance = work.pivot_tolerance;
+    if (!found && work.relative_leaving) {
+        // A direction the data hold exactly but small beside the column's
+        // size: entries against the column's largest one.
+        Real largest = 0;
+        for (int k = 1; k <= work.m; ++k) largest = std::fmax(largest, std::fabs(t.rows[k][c]));
+        tolerance = std::fmax(work.conditioned.precision, RELATIVE_LEAVING_TOLERANCE) * largest;
+        for (int k = 1; k <= work.m; ++k) {
+            if (!(t.rows[k][c] > tolerance)) continue;
+            const Real q = std::fmax(t.rhs[k], 0.0) / t.rows[k][c];
+            if (!found || q < smallest) smallest = q;
+            found = true;
+        }
+        if (!found) return 0;
+        const Real limit = smallest + RATIO_TIE_TOLERANCE * smallest;
+        int chosen = 0;
+        for (int k = 1; k <= work.m; ++k) {
+            if (!(t.rows[k][c] > tolerance)) continue;
+            const Real q = std::fmax(t.rhs[k], 0.0) / t.rows[k][c];
+            if (q > limit) continue;
+            if (chosen == 0 || (bland ? t.basis[k] < t.basis[chosen] : t.rows[k][c] > t.rows[chosen][c])) chosen = k;
+        }
+        ratio = smallest;
+        return chosen;
     }
     if (!found) return 0;
     const Real limit = smallest + RATIO_TIE_TOLERANCE * smallest;
@@ -1182,8 +1211,10 @@ ConditionedEnd finish_in_conditioned_form(LpFinishWork& work, LpTableau& t, cons
     // The conditioned tableaux are worked on whole.
     const bool whole_tableau = work.whole_tableau;
     work.whole_tableau = true;
+    work.relative_leaving = true;
     const ConditionedEnd end = solve_conditioned(work, t, s, ct, cs, shape, tableau_number,
                                                  trust_final_basis, whole_tableau);
+    work.relative_leaving = false;
     work.whole_tableau = whole_tableau;
     return end;
 }

@@ -137,6 +137,10 @@ struct LpFinishWork {
     // its survey): raised for a conditioned task to the precision its
     // centred data keep.
     Real pivot_tolerance = 0;
+    // A column with no entry above pivot_tolerance may still leave by its
+    // entries relative to its largest one (the conditioned LAD task, which
+    // is never unbounded).
+    bool relative_leaving = false;
     Real singular_tolerance = 0;
     LpConditionedTask conditioned;
     LpColumnTable column;

@@ -273,3 +273,117 @@ TEST(ScaleInvariance, AVariableThatIsAnotherOneMovedAddsNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// The least sum of absolute residuals of y on an intercept and the columns of
+// x. An optimum passes through as many observations as its model has
+// independent columns: every subset of the columns (with the intercept as
+// column 0) and every exact fit of that many observations is tried, in long
+// double, so that a design short of full rank has its optimum too.
+long double least_sum_of_residuals(const std::vector<std::vector<long double>>& rows)
+{
+    const int n = static_cast<int>(rows.size());
+    const int p = static_cast<int>(rows[0].size());  // k columns, y last: intercept + k parameters
+    auto value = [&](int i, int c) -> long double {
+        return c == 0 ? 1.0L : rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(c - 1)];
+    };
+    auto y = [&](int i) { return rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(p - 1)]; };
+    long double best = 0;
+    for (int i = 0; i < n; ++i) best += std::fabs(y(i));  // no column at all
+    for (int mask = 1; mask < (1 << p); ++mask) {
+        std::vector<int> cols;
+        for (int c = 0; c < p; ++c) {
+            if (mask & (1 << c)) cols.push_back(c);
+        }
+        const int q = static_cast<int>(cols.size());
+        if (q > n) continue;
+        std::vector<int> pick(static_cast<std::size_t>(q));
+        for (int i = 0; i < q; ++i) pick[static_cast<std::size_t>(i)] = i;
+        for (;;) {
+            std::vector<std::vector<long double>> a(static_cast<std::size_t>(q),
+                                                    std::vector<long double>(static_cast<std::size_t>(q + 1)));
+            for (int r = 0; r < q; ++r) {
+                const int i = pick[static_cast<std::size_t>(r)];
+                for (int c = 0; c < q; ++c) a[r][c] = value(i, cols[static_cast<std::size_t>(c)]);
+                a[r][q] = y(i);
+            }
+            bool singular = false;
+            for (int c = 0; c < q; ++c) {
+                int piv = c;
+                for (int r = c + 1; r < q; ++r) {
+                    if (std::fabs(a[r][c]) > std::fabs(a[piv][c])) piv = r;
+                }
+                if (a[piv][c] == 0) {
+                    singular = true;
+                    break;
+                }
+                std::swap(a[c], a[piv]);
+                for (int r = 0; r < q; ++r) {
+                    if (r == c) continue;
+                    const long double f = a[r][c] / a[c][c];
+                    for (int j = c; j <= q; ++j) a[r][j] -= f * a[c][j];
+                }
+            }
+            if (!singular) {
+                long double sum = 0;
+                for (int i = 0; i < n; ++i) {
+                    long double fitted = 0;
+                    for (int c = 0; c < q; ++c) {
+                        fitted += a[c][q] / a[c][c] * value(i, cols[static_cast<std::size_t>(c)]);
+                    }
+                    sum += std::fabs(y(i) - fitted);
+                }
+                if (sum < best) best = sum;
+            }
+            int i = q - 1;
+            while (i >= 0 && pick[static_cast<std::size_t>(i)] == n - q + i) --i;
+            if (i < 0) break;
+            ++pick[static_cast<std::size_t>(i)];
+            for (int j = i + 1; j < q; ++j) {
+                pick[static_cast<std::size_t>(j)] = pick[static_cast<std::size_t>(j - 1)] + 1;
+            }
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+// Columns that mix values of 5750 or 1E7 with values of about 1E-6, y about
+// 1E-6: two columns differ only in a small value, a direction that lies
+// below the finish's pivot tolerance even in the conditioned form. The task
+// has its fit all the same, with the least sum of absolute residuals.
+TEST(ScaleInvariance, SmallDirectionsBesideLargeValuesStillHaveTheirFit)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<long double>> rows;  // x1 x2 x3 y
+    };
+    const std::vector<Case> cases = {
+        {"5750 and 1E-6",
+         {{0, 0, 0.0000035L, 0.00000075L}, {0.000015L, 5750, 5750, 0}, {0, 0, 0, 0},
+          {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+        {"1E7 and 1E-6",
+         {{0, 0, 0.0000021L, 0.0000013L}, {0.000011L, 10000000, 10000000, 0.000002L},
+          {0, 0, 0, 0}, {0, 0, 0, 0.000001L}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+        {"5750, a residual left",
+         {{0, 0, 0.0000035L, 0.0000075L}, {0.000015L, 5750, 5750, 0.000001L}, {0, 0, 0, 0},
+          {0.000002L, 0, 0, 0.000003L}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+    };
+    const char* texts[] = {
+        "X1 X2 X3 Y\n0 0 0.0000035 0.00000075\n0.000015 5750 5750 0\n0 0 0 0\n0 0 0 0\n"
+        "0 0 0 0\n0 0 0 0\n",
+        "X1 X2 X3 Y\n0 0 0.0000021 0.0000013\n0.000011 10000000 10000000 0.000002\n0 0 0 0\n"
+        "0 0 0 0.000001\n0 0 0 0\n0 0 0 0\n0 0 0 0\n",
+        "X1 X2 X3 Y\n0 0 0.0000035 0.0000075\n0.000015 5750 5750 0.000001\n0 0 0 0\n"
+        "0.000002 0 0 0.000003\n0 0 0 0\n0 0 0 0\n",
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(cases[c].name);
+        const long double least = least_sum_of_residuals(cases[c].rows);
+        const Figures f = fit(texts[c], 3);
+        ASSERT_EQ(f.status, LP_STATUS_OK);
+        EXPECT_NEAR(static_cast<double>(f.objective), static_cast<double>(least), 1e-9);
+    }
+}
