@@ -147,6 +147,19 @@ void expect_same(Real actual, Real expected, const char* what)
     EXPECT_NEAR(actual, expected, SAME * std::max(std::fabs(expected), 1e-3)) << what;
 }
 
+// The slopes with their errors, t-values and probabilities, and the determination.
+void expect_same_slopes_and_fit(const Figures& f, const Figures& base, int k)
+{
+    for (int j = 0; j < k; ++j) {
+        expect_same(f.coefficients[j], base.coefficients[j], "coefficient");
+        expect_same(f.std_errors[j], base.std_errors[j], "standard error");
+        expect_same(f.t_values[j], base.t_values[j], "t-value");
+        expect_same(f.probabilities[j], base.probabilities[j], "probability");
+    }
+    ASSERT_EQ(f.determination_available, base.determination_available);
+    expect_same(f.determination, base.determination, "determination");
+}
+
 TEST(ScaleInvariance, ShiftingAnExplainingVariableLeavesTheInferenceAlone)
 {
     std::mt19937_64 random(20261223);
@@ -164,14 +177,7 @@ TEST(ScaleInvariance, ShiftingAnExplainingVariableLeavesTheInferenceAlone)
             expect_same(f.objective, base.objective, "sum of absolute residuals");
             ASSERT_TRUE(f.std_errors_available);
             expect_same(f.residual_scale, base.residual_scale, "residual scale");
-            for (int j = 0; j < d.k; ++j) {
-                expect_same(f.coefficients[j], base.coefficients[j], "coefficient");
-                expect_same(f.std_errors[j], base.std_errors[j], "standard error");
-                expect_same(f.t_values[j], base.t_values[j], "t-value");
-                expect_same(f.probabilities[j], base.probabilities[j], "probability");
-            }
-            ASSERT_EQ(f.determination_available, base.determination_available);
-            expect_same(f.determination, base.determination, "determination");
+            expect_same_slopes_and_fit(f, base, d.k);
         }
     }
 }
@@ -196,20 +202,13 @@ TEST(ScaleInvariance, TheUnitsLeaveTheTValuesAndTheDeterminationAlone)
             expect_same(f.intercept_std_error / unit, base.intercept_std_error,
                         "standard error of the intercept");
             expect_same(f.residual_scale / unit, base.residual_scale, "residual scale");
-            for (int j = 0; j < d.k; ++j) {
-                expect_same(f.coefficients[j], base.coefficients[j], "coefficient");
-                expect_same(f.std_errors[j], base.std_errors[j], "standard error");
-                expect_same(f.t_values[j], base.t_values[j], "t-value");
-                expect_same(f.probabilities[j], base.probabilities[j], "probability");
-            }
-            ASSERT_EQ(f.determination_available, base.determination_available);
-            expect_same(f.determination, base.determination, "determination");
+            expect_same_slopes_and_fit(f, base, d.k);
         }
     }
 }
 
 // X about 1E7 plus or minus 0.1: the task as stated is so ill-conditioned that
-// the specified method ends "unbounded" or short of the minimum on most
+// the simplex loop alone ends "unbounded" or short of the minimum on most
 // samples. Every sample gets the fit of its copy with 1E7 subtracted from X.
 TEST(ScaleInvariance, FarFromTheOriginEveryTaskHasItsFit)
 {
@@ -242,7 +241,7 @@ TEST(ScaleInvariance, FarFromTheOriginEveryTaskHasItsFit)
         EXPECT_NEAR(f.objective, centred.objective, 1e-7 * centred.objective);
         EXPECT_NE(f.outcome, LpFinishOutcome::GaveUp);
     }
-    // The samples do reach the fault: the method as specified ends
+    // The samples do reach the fault: the simplex loop alone ends
     // "unbounded" or short of the minimum on most of them.
     EXPECT_GE(wrong_without_finish, 15);
 }
