@@ -1,0 +1,596 @@
+// The starting data of a task, the fresh factorisation of a basis, its values
+// and the fresh tableau written from them.
+
+#include "lad/lp_finish_parts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// The passes over whole starting rows work on groups of four Reals (the
+// compiler's vector extension), eight columns at a time from entry 0 up to
+// lp_row_width(column_count), which every row has room for; the sums of a
+// group stay in registers while the rows go by. (Groups are never passed to
+// or returned from a function: that would depend on the vector registers.)
+typedef Real Lanes __attribute__((vector_size(4 * sizeof(Real))));
+typedef std::int64_t LaneBits __attribute__((vector_size(4 * sizeof(Real))));
+constexpr int GROUP_COLUMNS = 8;
+static_assert(GROUP_COLUMNS == LP_ROW_LANES, "a row's width is a whole number of groups");
+
+Real entry(const LpSnapshot& s, int i, int j) { return s.rows[i][j]; }
+
+// |difference| as a share of the magnitude of its terms (0 when both are 0).
+Real share(Wide difference, Wide terms)
+{
+    const Wide size = std::fabs(difference);
+    if (size == 0) return 0;
+    return terms > 0 ? (Real)(size / terms) : (Real)INFINITY;
+}
+
+// worst := larger(worst, share(difference, terms)), without the division
+// where the share cannot be larger: a difference below (1 - 1E-12) of
+// worst's share of the terms has a share below worst, whatever the rounding.
+void raise_to_share(Real& worst, Real difference, Real terms)
+{
+    constexpr Real MARGIN = 1 - 1e-12;
+    if (std::fabs(difference) < worst * terms * MARGIN) return;
+    worst = larger(worst, share(difference, terms));
+}
+
+// ---- the starting data -----------------------------------------------------------
+
+// The twin of every column: a singleton column's among the singletons of its
+// row, another column's among its neighbours.
+void find_twins(LpFinishWork& work, const LpSnapshot& s)
+{
+    ColumnTable& c = work.column;
+    constexpr int KEPT = 4;  // singletons remembered per row
+    int singles[MAX_LP_ROWS + 1][KEPT];
+    int single_count[MAX_LP_ROWS + 1] = {};
+    for (int j = 1; j <= work.n; ++j) {
+        c.twin[j] = 0;
+        if (c.nonzeros[j] == 1) {
+            const int row = c.single_row[j];
+            for (int q = 0; q < single_count[row]; ++q) {
+                const int other = singles[row][q];
+                if (c.twin[other] == 0 && c.single_value[other] == -c.single_value[j]) {
+                    c.twin[other] = j;
+                    c.twin[j] = other;
+                    break;
+                }
+            }
+            if (single_count[row] < KEPT) singles[row][single_count[row]++] = j;
+        } else if (c.nonzeros[j] > 1 && j > 1 && c.twin[j - 1] == 0 &&
+                   c.nonzeros[j - 1] == c.nonzeros[j] && c.size[j - 1] == c.size[j]) {
+            bool negated = true;
+            for (int i = 1; i <= work.m && negated; ++i) negated = s.rows[i][j - 1] == -s.rows[i][j];
+            if (negated) {
+                c.twin[j - 1] = j;
+                c.twin[j] = j - 1;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// Gathers the facts of every column in one pass over the starting rows: the
+// number of nonzero entries, and the sums of the row numbers and of the
+// values of the nonzero entries, which are the row and the value of the one
+// entry of a singleton column. The size of a column is the sum of its
+// magnitudes.
+__attribute__((target_clones("avx2", "default")))
+void survey_columns(LpFinishWork& work, const LpSnapshot& s)
+{
+    work.pivot_tolerance = PIVOT_TOLERANCE;
+    work.singular_tolerance = SINGULAR_TOLERANCE;
+    const int n = work.n;
+    const int width = lp_row_width(n);
+    Real b_size = 0;
+    for (int i = 1; i <= work.m; ++i) b_size = larger(b_size, std::fabs(s.rhs[i]));
+    work.b_size = b_size > 0 ? b_size : 1;
+    Real count[LP_ROW_STRIDE];
+    Real row_sum[LP_ROW_STRIDE];
+    Real value_sum[LP_ROW_STRIDE];
+    Real size[LP_ROW_STRIDE];
+    const Lanes one = {1, 1, 1, 1};
+    const Lanes zero = {0, 0, 0, 0};
+    const std::int64_t sign_off = 0x7fffffffffffffffLL;
+    const LaneBits magnitude_bits = {sign_off, sign_off, sign_off, sign_off};
+    for (int j0 = 0; j0 < width; j0 += GROUP_COLUMNS) {
+        Lanes c[2] = {}, r[2] = {}, v[2] = {}, z[2] = {};
+        for (int i = 1; i <= work.m; ++i) {
+            const Lanes row_number = one * (Real)i;
+            for (int h = 0; h < 2; ++h) {
+                Lanes a;
+                std::memcpy(&a, s.rows[i] + j0 + 4 * h, sizeof a);
+                const Lanes taken = (Lanes)((LaneBits)(a != zero) & (LaneBits)one);
+                c[h] += taken;
+                r[h] += taken * row_number;
+                v[h] += a;
+                z[h] += (Lanes)((LaneBits)a & magnitude_bits);
+            }
+        }
+        for (int h = 0; h < 2; ++h) {
+            std::memcpy(count + j0 + 4 * h, &c[h], sizeof c[h]);
+            std::memcpy(row_sum + j0 + 4 * h, &r[h], sizeof r[h]);
+            std::memcpy(value_sum + j0 + 4 * h, &v[h], sizeof v[h]);
+            std::memcpy(size + j0 + 4 * h, &z[h], sizeof z[h]);
+        }
+    }
+    ColumnTable& c = work.column;
+    for (int j = 1; j <= n; ++j) {
+        c.nonzeros[j] = (int)count[j];
+        c.single_row[j] = c.nonzeros[j] == 1 ? (int)row_sum[j] : 0;
+        c.single_value[j] = c.nonzeros[j] == 1 ? value_sum[j] : 0;
+        c.size[j] = size[j];
+        c.value_scale[j] = size[j] > 0 ? work.b_size / size[j] : work.b_size;
+    }
+    find_twins(work, s);
+}
+// ---- the factorisation -------------------------------------------------------------
+
+// Factorises the basis matrix of `basis`; false when it is singular. The
+// dense columns are eliminated in the order of their rows in the basis, or
+// with columns_in_order in the order of the columns: in a LAD task the
+// intercept first, whose entries of +-1 make the first elimination step
+// exact, so that the others work on differences of the data (as about a
+// centre) however far the data lie from their origin.
+bool factorise(LpFinishWork& work, const LpSnapshot& s, const int* basis, bool columns_in_order)
+{
+    ++work.report.refactorisations;
+    BasisFactor& f = work.factor;
+    const ColumnTable& c = work.column;
+    const int m = work.m;
+    f.m = m;
+    bool row_taken[MAX_LP_ROWS + 1] = {};
+    f.dense_count = 0;
+    for (int k = 1; k <= m; ++k) {
+        const int j = basis[k];
+        if (j < 1 || j > work.n || c.nonzeros[j] == 0) return false;
+        f.basis[k] = j;
+        if (c.nonzeros[j] == 1) {
+            if (row_taken[c.single_row[j]]) return false;
+            row_taken[c.single_row[j]] = true;
+            f.singleton_row[k] = c.single_row[j];
+            f.singleton_value[k] = c.single_value[j];
+        } else {
+            f.singleton_row[k] = 0;
+            f.dense_tableau_row[++f.dense_count] = k;
+        }
+    }
+    const int p = f.dense_count;
+    if (columns_in_order) {
+        std::sort(f.dense_tableau_row + 1, f.dense_tableau_row + p + 1,
+                  [&](int a, int b) { return basis[a] < basis[b]; });
+    }
+    int free_rows = 0;
+    for (int i = 1; i <= m; ++i) {
+        if (!row_taken[i]) f.dense_data_row[++free_rows] = i;
+    }
+    if (free_rows != p) return false;
+    for (int r = 1; r <= p; ++r) {
+        for (int q = 1; q <= p; ++q) {
+            f.lu[r][q] = entry(s, f.dense_data_row[r], basis[f.dense_tableau_row[q]]);
+        }
+    }
+    // Elimination with partial pivoting; the row interchanges are applied to
+    // dense_data_row so that row r of lu is always data row dense_data_row[r].
+    Real column_size[MAX_LP_ROWS + 1];
+    for (int q = 1; q <= p; ++q) {
+        Real size = 0;
+        for (int r = 1; r <= p; ++r) size = larger(size, (Real)std::fabs(f.lu[r][q]));
+        if (size == 0) return false;
+        column_size[q] = size;
+    }
+    for (int q = 1; q <= p; ++q) {
+        int best = q;
+        for (int r = q + 1; r <= p; ++r) {
+            if (std::fabs(f.lu[r][q]) > std::fabs(f.lu[best][q])) best = r;
+        }
+        if (!(std::fabs(f.lu[best][q]) > work.singular_tolerance * column_size[q])) return false;
+        if (best != q) {
+            for (int col = 1; col <= p; ++col) std::swap(f.lu[best][col], f.lu[q][col]);
+            std::swap(f.dense_data_row[best], f.dense_data_row[q]);
+        }
+        const Wide pivot = f.lu[q][q];
+        for (int r = q + 1; r <= p; ++r) {
+            const Wide factor = f.lu[r][q] / pivot;
+            f.lu[r][q] = factor;
+            if (factor == 0) continue;
+            for (int col = q + 1; col <= p; ++col) f.lu[r][col] -= factor * f.lu[q][col];
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// x := B^-1 b by tableau row.
+void solve_basic_values(LpFinishWork& work, const LpSnapshot& s)
+{
+    const BasisFactor& f = work.factor;
+    const int p = f.dense_count;
+    Wide v[MAX_LP_ROWS + 1];
+    for (int r = 1; r <= p; ++r) {
+        Wide sum = s.rhs[f.dense_data_row[r]];
+        for (int col = 1; col < r; ++col) sum -= f.lu[r][col] * v[col];
+        v[r] = sum;
+    }
+    for (int r = p; r >= 1; --r) {
+        Wide sum = v[r];
+        for (int col = r + 1; col <= p; ++col) sum -= f.lu[r][col] * v[col];
+        v[r] = sum / f.lu[r][r];
+    }
+    for (int q = 1; q <= p; ++q) work.x[f.dense_tableau_row[q]] = v[q];
+    for (int k = 1; k <= f.m; ++k) {
+        const int i = f.singleton_row[k];
+        if (i == 0) continue;
+        Wide sum = s.rhs[i];
+        for (int q = 1; q <= p; ++q) sum -= (Wide)entry(s, i, f.basis[f.dense_tableau_row[q]]) * v[q];
+        work.x[k] = sum / f.singleton_value[k];
+    }
+}
+
+// y := B^-T c_B by data row.
+void solve_duals(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
+{
+    const BasisFactor& f = work.factor;
+    const int p = f.dense_count;
+    Wide* y = work.y;
+    for (int k = 1; k <= f.m; ++k) {
+        const int i = f.singleton_row[k];
+        if (i != 0) y[i] = (Wide)objective[f.basis[k]] / f.singleton_value[k];
+    }
+    // Right-hand side of the dense block: c of the dense columns less what the
+    // singleton rows already account for; then U^T and L^T in turn.
+    Wide v[MAX_LP_ROWS + 1];
+    for (int q = 1; q <= p; ++q) {
+        const int j = f.basis[f.dense_tableau_row[q]];
+        Wide sum = objective[j];
+        for (int k = 1; k <= f.m; ++k) {
+            const int i = f.singleton_row[k];
+            if (i != 0) sum -= (Wide)entry(s, i, j) * y[i];
+        }
+        v[q] = sum;
+    }
+    for (int q = 1; q <= p; ++q) {
+        Wide sum = v[q];
+        for (int r = 1; r < q; ++r) sum -= f.lu[r][q] * v[r];
+        v[q] = sum / f.lu[q][q];
+    }
+    for (int q = p; q >= 1; --q) {
+        Wide sum = v[q];
+        for (int r = q + 1; r <= p; ++r) sum -= f.lu[r][q] * v[r];
+        v[q] = sum;
+    }
+    for (int r = 1; r <= p; ++r) y[f.dense_data_row[r]] = v[r];
+}
+
+// d := c - y A with the magnitude of the terms of each criterion. The duals
+// come from the extended solve; rounding them and summing in double adds
+// errors far below the tolerances.
+__attribute__((target_clones("avx2", "default")))
+void price_columns(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
+{
+    const int width = lp_row_width(work.n);
+    Real rounded_y[MAX_LP_ROWS + 1];
+    for (int i = 1; i <= work.m; ++i) rounded_y[i] = (Real)work.y[i];
+    const std::int64_t sign_off = 0x7fffffffffffffffLL;
+    const LaneBits magnitude_bits = {sign_off, sign_off, sign_off, sign_off};
+    for (int j0 = 0; j0 < width; j0 += GROUP_COLUMNS) {
+        Lanes d[2], terms[2];
+        for (int h = 0; h < 2; ++h) {
+            std::memcpy(&d[h], objective + j0 + 4 * h, sizeof d[h]);
+            terms[h] = (Lanes)((LaneBits)d[h] & magnitude_bits);
+        }
+        for (int i = 1; i <= work.m; ++i) {
+            const Real yi = rounded_y[i];
+            if (yi == 0) continue;
+            const Lanes y_lanes = {yi, yi, yi, yi};
+            for (int h = 0; h < 2; ++h) {
+                Lanes a;
+                std::memcpy(&a, s.rows[i] + j0 + 4 * h, sizeof a);
+                const Lanes term = y_lanes * a;
+                d[h] -= term;
+                terms[h] += (Lanes)((LaneBits)term & magnitude_bits);
+            }
+        }
+        for (int h = 0; h < 2; ++h) {
+            std::memcpy(work.d + j0 + 4 * h, &d[h], sizeof d[h]);
+            std::memcpy(work.d_terms + j0 + 4 * h, &terms[h], sizeof terms[h]);
+        }
+    }
+}
+
+}  // namespace
+
+// The fresh basic solution, duals and criteria of the factorised basis.
+void compute_fresh_values(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
+{
+    solve_basic_values(work, s);
+    solve_duals(work, s, objective);
+    price_columns(work, s, objective);
+    for (int j = 1; j <= work.n; ++j) work.is_basic[j] = false;
+    for (int k = 1; k <= work.m; ++k) {
+        work.is_basic[work.factor.basis[k]] = true;
+        work.d[work.factor.basis[k]] = 0;
+    }
+}
+
+bool fresh_feasible(const LpFinishWork& work)
+{
+    for (int k = 1; k <= work.m; ++k) {
+        if (work.x[k] < -FEASIBLE_TOLERANCE * value_scale_of_row(work, k)) return false;
+    }
+    return true;
+}
+
+bool fresh_optimal(const LpFinishWork& work)
+{
+    for (int j = 1; j <= work.n; ++j) {
+        if (improving(work, j, work.d[j])) return false;
+    }
+    return true;
+}
+// ---- the tableau against the fresh values ---------------------------------------------
+
+// How far the tableau is from the fresh values, as the largest share of its
+// terms by which (1) its basic values fail the starting equations B x = b,
+// (2) its criteria differ from the fresh ones, (3) the inverse held in its
+// starting basis columns fails to reproduce its basic values.
+Real tableau_disagreement(const LpFinishWork& work, const LpTableau& t, const LpSnapshot& s)
+{
+    // Sums in double: their rounding stays far below the tolerance.
+    const int m = work.m;
+    const ColumnTable& c = work.column;
+    Real worst = 0;
+    Real residual[MAX_LP_ROWS + 1];
+    Real terms[MAX_LP_ROWS + 1];
+    for (int i = 1; i <= m; ++i) {
+        residual[i] = s.rhs[i];
+        terms[i] = std::fabs(s.rhs[i]);
+    }
+    for (int k = 1; k <= m; ++k) {
+        const int j = t.basis[k];
+        const Real value = t.rhs[k];
+        if (value == 0) continue;
+        if (c.nonzeros[j] == 1) {
+            const Real term = c.single_value[j] * value;
+            residual[c.single_row[j]] -= term;
+            terms[c.single_row[j]] += std::fabs(term);
+            continue;
+        }
+        for (int i = 1; i <= m; ++i) {
+            const Real term = s.rows[i][j] * value;
+            residual[i] -= term;
+            terms[i] += std::fabs(term);
+        }
+    }
+    for (int i = 1; i <= m; ++i) raise_to_share(worst, residual[i], terms[i]);
+
+    for (int j = 1; j <= work.n; ++j) {
+        raise_to_share(worst, t.criteria[j] - work.d[j], work.d_terms[j]);
+    }
+
+    // The accuracy check of the results recomputes the basic values from the
+    // starting basis columns of the tableau, which hold B^-1 (they were unit
+    // columns): its figure must stay at the rounding of its terms too.
+    for (int i = 1; i <= m; ++i) {
+        const Real* row = t.rows[i];
+        // Two chains of sums, so that the additions overlap.
+        Real w[2] = {0, 0};
+        Real w_terms[2] = {std::fabs(t.rhs[i]), 0};
+        int r = 1;
+        for (; r + 1 <= m; r += 2) {
+            const Real term0 = row[s.basis[r]] * s.rhs[r];
+            const Real term1 = row[s.basis[r + 1]] * s.rhs[r + 1];
+            w[0] += term0;
+            w[1] += term1;
+            w_terms[0] += std::fabs(term0);
+            w_terms[1] += std::fabs(term1);
+        }
+        if (r <= m) {
+            const Real term = row[s.basis[r]] * s.rhs[r];
+            w[0] += term;
+            w_terms[0] += std::fabs(term);
+        }
+        raise_to_share(worst, (w[0] + w[1]) - t.rhs[i], w_terms[0] + w_terms[1]);
+    }
+    return worst;
+}
+
+// ---- the fresh tableau -----------------------------------------------------------------
+
+namespace {
+
+Real zero_if_tiny(Wide value, Real scale)
+{
+    return std::fabs(value) <= ZERO_TOLERANCE * scale ? 0.0 : (Real)value;
+}
+
+// The columns the fresh tableau is written in, in ascending order: all of
+// them, or for a final write of a tableau that is not shown only those the
+// results read (the starting basis columns, which hold B^-1).
+int wanted_columns(const LpFinishWork& work, const LpSnapshot& s, bool final, bool* wanted,
+                   int* list)
+{
+    const int n = work.n;
+    const bool whole = !final || work.whole_tableau;
+    for (int j = 1; j <= n; ++j) wanted[j] = whole;
+    for (int k = 1; k <= work.m; ++k) wanted[s.basis[k]] = true;
+    int count = 0;
+    for (int j = 1; j <= n; ++j) {
+        list[count] = j;
+        count += wanted[j] ? 1 : 0;
+    }
+    return count;
+}
+
+// The dense part: the wanted columns with entries in the free rows, and
+// B^-1 restricted to them for the dense rows, solved in double.
+__attribute__((target_clones("avx2", "default")))
+int solve_dense_part(LpFinishWork& work, const LpSnapshot& s, const bool* wanted)
+{
+    const BasisFactor& f = work.factor;
+    const ColumnTable& c = work.column;
+    const int n = work.n;
+    const int p = f.dense_count;
+    bool free_row[MAX_LP_ROWS + 1] = {};
+    for (int r = 1; r <= p; ++r) free_row[f.dense_data_row[r]] = true;
+    int dense = 0;
+    for (int j = 1; j <= n; ++j) {
+        if (!wanted[j]) continue;
+        if (c.nonzeros[j] > 1 || (c.nonzeros[j] == 1 && free_row[c.single_row[j]])) {
+            work.dense_columns[++dense] = j;
+        }
+    }
+    const int* columns = work.dense_columns;
+    auto& z = work.dense_part;
+    for (int r = 1; r <= p; ++r) {
+        const Real* a = s.rows[f.dense_data_row[r]];
+        for (int q = 1; q <= dense; ++q) z[r][q] = a[columns[q]];
+        for (int col = 1; col < r; ++col) {
+            const Real l = (Real)f.lu[r][col];
+            if (l == 0) continue;
+            for (int q = 1; q <= dense; ++q) z[r][q] -= l * z[col][q];
+        }
+    }
+    for (int r = p; r >= 1; --r) {
+        for (int col = r + 1; col <= p; ++col) {
+            const Real u = (Real)f.lu[r][col];
+            if (u == 0) continue;
+            for (int q = 1; q <= dense; ++q) z[r][q] -= u * z[col][q];
+        }
+        const Real diagonal = (Real)f.lu[r][r];
+        for (int q = 1; q <= dense; ++q) z[r][q] /= diagonal;
+    }
+    return dense;
+}
+
+// The rows of the tableau in the wanted columns (`list`, `listed` of them,
+// all n when whole): the dense rows from the dense part, each singleton row
+// from its starting row and the dense rows.
+__attribute__((target_clones("avx2", "default")))
+void write_fresh_rows(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, const int* list,
+                      int listed, int dense)
+{
+    const BasisFactor& f = work.factor;
+    const int m = work.m;
+    const int n = work.n;
+    const int p = f.dense_count;
+    const bool whole = listed == n;
+    const int* columns = work.dense_columns;
+    const auto& z = work.dense_part;
+    for (int r = 1; r <= p; ++r) {
+        Real* row = t.rows[f.dense_tableau_row[r]];
+        if (whole) {
+            for (int j = 1; j <= n; ++j) row[j] = 0;
+        } else {
+            for (int q = 0; q < listed; ++q) row[list[q]] = 0;
+        }
+        for (int q = 1; q <= dense; ++q) row[columns[q]] = z[r][q];
+    }
+    Real sum[MAX_LP_COLUMNS + 1];
+    for (int k = 1; k <= m; ++k) {
+        const int i = f.singleton_row[k];
+        if (i == 0) continue;
+        const Real* a = s.rows[i];
+        const Real alpha = f.singleton_value[k];
+        Real* row = t.rows[k];
+        if (whole) {
+            for (int j = 1; j <= n; ++j) row[j] = a[j] / alpha;
+        } else if (alpha != 0 && alpha == alpha) {
+            // Most entries of a starting row are zeros: their quotient is a
+            // zero with the sign of the quotient, written without the division.
+            const Real signed_zero = std::signbit(alpha) ? -0.0 : 0.0;
+            for (int q = 0; q < listed; ++q) {
+                const Real x = a[list[q]];
+                if (x != 0) {
+                    row[list[q]] = x / alpha;
+                } else {
+                    row[list[q]] = std::signbit(x) ? -signed_zero : signed_zero;
+                }
+            }
+        } else {
+            for (int q = 0; q < listed; ++q) row[list[q]] = a[list[q]] / alpha;
+        }
+        for (int q = 1; q <= dense; ++q) sum[q] = 0;
+        for (int r = 1; r <= p; ++r) {
+            const Real coupling = a[f.basis[f.dense_tableau_row[r]]];
+            if (coupling == 0) continue;
+            for (int q = 1; q <= dense; ++q) sum[q] += coupling * z[r][q];
+        }
+        for (int q = 1; q <= dense; ++q) row[columns[q]] = (a[columns[q]] - sum[q]) / alpha;
+    }
+}
+
+// Entries of the wanted columns negligible beside their row's and column's sizes become 0.
+__attribute__((target_clones("avx2", "default")))
+void clear_negligible(const LpFinishWork& work, LpTableau& t, const int* list, int listed)
+{
+    const BasisFactor& f = work.factor;
+    const ColumnTable& c = work.column;
+    const int n = work.n;
+    for (int k = 1; k <= work.m; ++k) {
+        Real* row = t.rows[k];
+        const Real row_size = c.size[f.basis[k]];
+        if (listed == n) {
+            for (int j = 1; j <= n; ++j) {
+                const Real v = row[j];
+                row[j] = std::fabs(v) * row_size <= ZERO_TOLERANCE * c.size[j] ? 0.0 : v;
+            }
+            continue;
+        }
+        for (int q = 0; q < listed; ++q) {
+            const int j = list[q];
+            const Real v = row[j];
+            row[j] = std::fabs(v) * row_size <= ZERO_TOLERANCE * c.size[j] ? 0.0 : v;
+        }
+    }
+}
+
+}  // namespace
+
+// Writes B^-1 A, B^-1 b and c - c_B B^-1 A of the factorised basis (whose
+// fresh values are computed) over the tableau: the whole body, or for a
+// final write of a tableau that is not shown, only its wanted columns.
+__attribute__((target_clones("avx2", "default")))
+void write_fresh_tableau(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, bool final)
+{
+    const BasisFactor& f = work.factor;
+    const int m = work.m;
+    const int n = work.n;
+    for (int k = 1; k <= m; ++k) t.basis[k] = f.basis[k];
+    bool wanted[MAX_LP_COLUMNS + 1] = {};
+    int list[MAX_LP_COLUMNS + 1];
+    const int listed = wanted_columns(work, s, final, wanted, list);
+    const int dense = solve_dense_part(work, s, wanted);
+    write_fresh_rows(work, t, s, list, listed, dense);
+    clear_negligible(work, t, list, listed);
+    // The basis columns are unit columns (written row by row: the basis has
+    // no column twice).
+    for (int other = 1; other <= m; ++other) {
+        Real* row = t.rows[other];
+        for (int k = 1; k <= m; ++k) row[f.basis[k]] = 0;
+        row[f.basis[other]] = 1;
+    }
+    for (int k = 1; k <= m; ++k) t.rhs[k] = zero_if_tiny(work.x[k], value_scale_of_row(work, k));
+    for (int j = 1; j <= n; ++j) {
+        t.criteria[j] = work.is_basic[j] ? 0.0 : zero_if_tiny(work.d[j], work.d_terms[j]);
+    }
+}
+
+// Factorises `basis`, computes its fresh values and writes its tableau
+// (final: the finish ends with it).
+bool refresh(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, const int* basis, bool final)
+{
+    if (!factorise(work, s, basis)) return false;
+    compute_fresh_values(work, s, t.objective);
+    write_fresh_tableau(work, t, s, final);
+    return true;
+}
