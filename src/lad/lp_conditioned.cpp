@@ -43,9 +43,11 @@ bool lad_shape(const LpTableau& t, const LpSnapshot& s, LadShape& shape)
         for (int j = 1; j <= e; j += 2) {
             if (a[j + 1] != -a[j]) return false;
         }
-        for (int r = 1; r <= m; ++r) {
-            if (a[e + r] != (r == i ? sign : 0.0) || a[e + m + r] != (r == i ? -sign : 0.0)) return false;
-        }
+        // The row's own deviations, and no other entry among the deviation columns.
+        if (a[e + i] != sign || a[e + m + i] != -sign) return false;
+        int entries = 0;
+        for (int j = e + 1; j <= e + 2 * m; ++j) entries += a[j] != 0 ? 1 : 0;
+        if (entries != 2) return false;
         shape.sign[i] = sign;
     }
     shape.coefficient_columns = e;
@@ -56,6 +58,28 @@ bool lad_shape(const LpTableau& t, const LpSnapshot& s, LadShape& shape)
 constexpr Real DATA_ROUNDING = 64 * 2.220446049250313e-16;
 // Data whose centres lie within this many scales of their origin are near it.
 constexpr Real NEAR_ORIGIN = 10;
+
+// True when the data of the LAD task are plainly near their origin: every
+// variable's largest magnitude at most 4.9 times its range. Its median then
+// lies within 9.8 of its scales (the largest distance from the median, at
+// least half the range) of the origin, inside NEAR_ORIGIN by far more than
+// any rounding, so the medians need not be found.
+bool plainly_near_origin(const LpSnapshot& s, const LadShape& shape)
+{
+    const int m = s.row_count;
+    const int e = shape.coefficient_columns;
+    for (int column = 0; 2 * column < e; ++column) {
+        Real lowest = 0;
+        Real highest = 0;
+        for (int i = 1; i <= m; ++i) {
+            const Real v = shape.sign[i] * (column == 0 ? s.rhs[i] : s.rows[i][2 * column + 1]);
+            if (i == 1 || v < lowest) lowest = v;
+            if (i == 1 || v > highest) highest = v;
+        }
+        if (!(larger(std::fabs(lowest), std::fabs(highest)) <= 4.9 * (highest - lowest))) return false;
+    }
+    return true;
+}
 
 // Surveys the conditioned task and raises the tolerances to its precision.
 void use_conditioned_task(LpFinishWork& work, const LpSnapshot& cs)
@@ -368,6 +392,7 @@ ConditionedEnd finish_in_conditioned_form(LpFinishWork& work, LpTableau& t, cons
     work.n = t.column_count;
     // Data near their origin make the task as stated as well-conditioned as
     // its conditioned form: a basis its checks accepted stands.
+    if (trust_final_basis && plainly_near_origin(s, shape)) return ConditionedEnd::Confirmed;
     if (measure_conditioned_map(work, s, shape) <= NEAR_ORIGIN && trust_final_basis) {
         return ConditionedEnd::Confirmed;
     }
