@@ -99,3 +99,10 @@ enum class ConditionedEnd { NotLad, Confirmed, Solved, Failed };
 // solves it there when the basis is short of the fit (see lp_conditioned.cpp).
 ConditionedEnd finish_in_conditioned_form(LpFinishWork& work, LpTableau& t, const LpSnapshot& s,
                                           int& tableau_number, bool trust_final_basis);
+
+// ---- the descent from fit to fit (lad_descent.cpp) ------------------------------------
+
+// Descends from a first fit through observations of the LAD task in
+// work.descent (its m, p, x, y and precision set) to its LAD fit, one
+// progress step per step; false when no first fit can be found.
+bool descend_to_lad_fit(LpFinishWork& work, const LpTableau& t, int& tableau_number);
