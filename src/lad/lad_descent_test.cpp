@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -240,6 +241,58 @@ TEST(LadDescent, ObservationsOnOneLineDoNotMakeItGoRound)
     EXPECT_NEAR(static_cast<double>(d.objective), static_cast<double>(least_objective(task)), 1e-12);
     EXPECT_NEAR(static_cast<double>(d.b[1]), 1.0, 1e-12);
     EXPECT_NEAR(static_cast<double>(d.b[2]), -1.0, 1e-12);
+}
+
+// Full-size tasks (80 observations, 19 explaining variables, values of two
+// decimals, so that ties occur): the descent, started from its own first
+// fit, reaches the objective of the simplex and its finish.
+TEST(LadDescent, FullSizeTasksReachTheSimplexObjective)
+{
+    std::mt19937_64 random(24122026);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int k = round == 0 ? 19 : 5 + 4 * round;
+        std::string text;
+        for (int j = 1; j <= k; ++j) text += "X" + std::to_string(j) + " ";
+        text += "Y\n";
+        for (int i = 0; i < 80; ++i) {
+            int y = 0;
+            for (int j = 1; j <= k; ++j) {
+                const int v = static_cast<int>(random() % 2001) - 1000;
+                y += (j % 3 - 1) * v;
+                char value[16];
+                std::snprintf(value, sizeof value, "%.2f ", v / 100.0);
+                text += value;
+            }
+            y += static_cast<int>(random() % 4001) - 2000;
+            text += std::to_string(y) + "\n";
+        }
+        lad_test::Engine e;
+        ASSERT_TRUE(e.reserved);
+        ASSERT_TRUE(lad_test::load_data_text(text, e.data));
+        std::vector<std::string> explaining;
+        for (int j = 1; j <= k; ++j) explaining.push_back("X" + std::to_string(j));
+        ASSERT_TRUE(lad_test::set_model(e, "Y", explaining));
+        ASSERT_EQ(lad_test::run_regression(e), LP_STATUS_OK);
+        const Real simplex = e.result().sum_abs_residuals;
+
+        LpFinishWork& work = e.work.lad.finish->work;
+        LpDescentWork& d = work.descent;
+        d.m = e.data.observation_count;
+        d.p = k + 1;
+        d.precision = 0;
+        for (int i = 1; i <= d.m; ++i) {
+            d.x[i][0] = 1;
+            for (int j = 1; j <= k; ++j) d.x[i][j] = e.data.values[j * DATA_COLUMN_STRIDE + i];
+            d.y[i] = e.data.values[(k + 1) * DATA_COLUMN_STRIDE + i];
+        }
+        LpTableau t;
+        int tableau_number = 0;
+        ASSERT_TRUE(descend_to_lad_fit(work, t, tableau_number));
+        EXPECT_GT(d.steps, k);
+        EXPECT_EQ(d.kept_count, k + 1);
+        EXPECT_NEAR(static_cast<double>(d.objective), simplex, 1e-9 * simplex);
+    }
 }
 
 std::string read_text(const std::string& path)
