@@ -14,16 +14,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// The shape of a LAD task: columns 1..e hold the coefficient pairs (a column
-// and its negation), then a positive and a negative deviation column per row;
-// every row carries its sign s = +-1 in the first column and the deviations.
-struct LadShape {
-    int coefficient_columns = 0;  // e
-    Real sign[MAX_LP_ROWS + 1] = {};
-};
-
 bool lad_shape(const LpTableau& t, const LpSnapshot& s, LadShape& shape)
 {
     const int m = t.row_count;
@@ -54,11 +44,6 @@ bool lad_shape(const LpTableau& t, const LpSnapshot& s, LadShape& shape)
     return true;
 }
 
-// A generous multiple of the rounding of a stored value (2^-52 of it).
-constexpr Real DATA_ROUNDING = 64 * 2.220446049250313e-16;
-// Data whose centres lie within this many scales of their origin are near it.
-constexpr Real NEAR_ORIGIN = 10;
-
 // True when the data of the LAD task are plainly near their origin: every
 // variable's largest magnitude at most 4.9 times its range. Its median then
 // lies within 9.8 of its scales (the largest distance from the median, at
@@ -80,6 +65,8 @@ bool plainly_near_origin(const LpSnapshot& s, const LadShape& shape)
     }
     return true;
 }
+
+namespace {
 
 // Surveys the conditioned task and raises the tolerances to its precision.
 void use_conditioned_task(LpFinishWork& work, const LpSnapshot& cs)
@@ -111,6 +98,8 @@ void centre_and_scale(const Real* values, int count, Wide& centre, Wide& scale)
     scale = largest > 0 ? largest : 1;
 }
 
+}  // namespace
+
 // The centres and scales of the map, and the precision of the conditioned
 // data. Returns how far the data lie from their origin: the largest
 // |centre| / scale of y and the explaining variables.
@@ -140,6 +129,8 @@ Real measure_conditioned_map(LpFinishWork& work, const LpSnapshot& s, const LadS
     }
     return distance;
 }
+
+namespace {
 
 // Builds the conditioned task of the LAD task s (its map measured) in the
 // layout of s: the same columns, each row signed so that its right-hand side
