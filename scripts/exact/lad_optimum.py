@@ -14,7 +14,7 @@ the fraction digits right to left, in double arithmetic), and every fit is
 solved exactly, so the figure does not depend on any tolerance: it is the
 reference for tasks whose rounding defeats floating-point solvers. Prints
 the optimum with 17 significant digits, then the coefficients of one
-optimal fit.
+optimal fit (0 for a column that is a combination of the others).
 """
 import itertools
 import sys
@@ -63,9 +63,30 @@ def solve(a, b):
     return [m[i][n] / m[i][i] for i in range(n)]
 
 
+def independent_columns(x):
+    """A largest set of columns of x that are independent (the others are their
+    combinations, so the fits of these columns are all the fits there are)."""
+    rows = [row[:] for row in x]
+    kept = []
+    for c in range(len(x[0])):
+        pivot = next((r for r in range(len(kept), len(rows)) if rows[r][c] != 0), None)
+        if pivot is None:
+            continue
+        at = len(kept)
+        rows[at], rows[pivot] = rows[pivot], rows[at]
+        for r in range(len(rows)):
+            if r != at and rows[r][c] != 0:
+                f = rows[r][c] / rows[at][c]
+                rows[r] = [rows[r][j] - f * rows[at][j] for j in range(len(x[0]))]
+        kept.append(c)
+    return kept
+
+
 def main():
     x, y = read(sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else None)
-    k = len(x[0])
+    columns = independent_columns(x)
+    x = [[row[c] for c in columns] for row in x]
+    k = len(columns)
     best = None
     for rows in itertools.combinations(range(len(y)), k):
         beta = solve([x[i] for i in rows], [y[i] for i in rows])
@@ -76,8 +97,11 @@ def main():
             best = (total, beta)
     if best is None:
         sys.exit("the design has no k independent observations")
+    coefficients = [Fraction(0)] * (max(columns) + 1)
+    for c, b in zip(columns, best[1]):
+        coefficients[c] = b
     print(f"{float(best[0]):.17g}")
-    print(" ".join(f"{float(b):.17g}" for b in best[1]))
+    print(" ".join(f"{float(b):.17g}" for b in coefficients))
 
 
 if __name__ == "__main__":

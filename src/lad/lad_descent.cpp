@@ -48,15 +48,29 @@ Wide column_size(const LpDescentWork& d, int q)
     return size;
 }
 
+// The rounding of one operation in extended precision (2^-63).
+constexpr Wide WIDE_ROUNDING = 1.0842021724855044340e-19L;
+// A column's unexplained part counts where it is more than this many times
+// the rounding it may carry.
+constexpr Wide ROUNDING_MARGIN = 16;
+
 // The first fit: the columns in turn, each by the observation where its part
 // not explained by the columns before is largest (elimination with row
-// pivoting); a column with no such part is left out.
+// pivoting). A column whose part is no more than the rounding it may carry
+// (each entry's bound follows the elimination), or below the data's
+// precision, is a combination of the others and left out: two columns that
+// differ only where a third one is not zero lose their difference to
+// rounding when the intercept is taken out of small values beside large ones.
 void choose_first_fit(LpDescentWork& d)
 {
     static_assert(LP_MAX_COEFFICIENTS <= MAX_LP_ROWS, "the work rows hold the design");
     Wide a[MAX_LP_ROWS + 1][LP_MAX_COEFFICIENTS];
+    Wide bound[MAX_LP_ROWS + 1][LP_MAX_COEFFICIENTS];
     for (int i = 1; i <= d.m; ++i) {
-        for (int q = 0; q < d.p; ++q) a[i][q] = d.x[i][q];
+        for (int q = 0; q < d.p; ++q) {
+            a[i][q] = d.x[i][q];
+            bound[i][q] = 2 * WIDE_ROUNDING * std::fabs(d.x[i][q]);
+        }
         d.on_fit[i] = false;
     }
     const Wide tolerance = std::fmax(RANK_TOLERANCE, (Wide)d.precision);
@@ -69,17 +83,24 @@ void choose_first_fit(LpDescentWork& d)
             if (best == 0 || std::fabs(a[i][q]) > std::fabs(a[best][q])) best = i;
         }
         const Wide size = column_size(d, q);
-        if (best == 0 || size == 0 || !(std::fabs(a[best][q]) > tolerance * size)) continue;
+        if (best == 0 || size == 0) continue;
+        const Wide pivot = a[best][q];
+        if (!(std::fabs(pivot) > tolerance * size) || !(std::fabs(pivot) > ROUNDING_MARGIN * bound[best][q])) continue;
         d.kept[q] = true;
         d.kept_column[d.kept_count] = q;
         d.through[d.kept_count] = best;
         ++d.kept_count;
         d.on_fit[best] = true;
         for (int i = 1; i <= d.m; ++i) {
-            if (d.on_fit[i]) continue;
-            const Wide f = a[i][q] / a[best][q];
-            if (f == 0) continue;
-            for (int r = q + 1; r < d.p; ++r) a[i][r] -= f * a[best][r];
+            if (d.on_fit[i] || a[i][q] == 0) continue;
+            const Wide f = a[i][q] / pivot;
+            const Wide f_bound = (bound[i][q] + std::fabs(f) * bound[best][q]) / std::fabs(pivot);
+            for (int r = q + 1; r < d.p; ++r) {
+                const Wide taken = f * a[best][r];
+                bound[i][r] += std::fabs(f) * bound[best][r] + f_bound * std::fabs(a[best][r]) +
+                               WIDE_ROUNDING * (std::fabs(a[i][r]) + std::fabs(taken));
+                a[i][r] -= taken;
+            }
         }
     }
     for (int i = 1; i <= d.m; ++i) d.side[i] = 1;

@@ -304,14 +304,16 @@ std::string read_text(const std::string& path)
 }
 
 // Tasks whose columns mix values near 1E7 with values near 1E-6 (found by
-// the simplex fuzzer), and one whose rows differ by 3.5E-6 beside 2500:
+// the simplex fuzzer; in mixed9 two columns differ only where a third is not
+// zero, so that one of them adds nothing), and one whose rows differ by
+// 3.5E-6 beside 2500:
 // the pivots of the task as stated and of its conditioned form lose their
 // way, and the descent gives the fit with the exact least sum.
 TEST(LadDescent, TasksWhosePivotsLoseTheirWayHaveTheirExactOptimum)
 {
     const std::string folder = std::string(KOVRAMEL_SOURCE_DIR) + "/tests/data/descent/";
     const char* const names[] = {"mixed1", "mixed2", "mixed3", "mixed4", "mixed5",
-                                 "mixed6", "mixed7", "mixed8", "nearly_parallel"};
+                                 "mixed6", "mixed7", "mixed8", "mixed9", "nearly_parallel"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         const std::string text = read_text(folder + name + ".dat");

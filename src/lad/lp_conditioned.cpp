@@ -401,17 +401,23 @@ bool descend_in_conditioned_form(LpFinishWork& work, LpTableau& t, const LpSnaps
             d.x[i][pair] = ((Wide)sign * s.rows[i][2 * pair + 1] - c.centre[pair]) / c.scale[pair];
         }
     }
-    if (!descend_to_lad_fit(work, t, tableau_number)) return false;
-
-    Wide b[MAX_LP_COLUMNS / 2 + 1] = {};
-    map_coefficients_back(c, d.b, e, b);
-    // Each observation off the fit by the deviation of its side; the
-    // coefficients of the kept columns in the rows of the observations the
-    // fit passes through.
-    int basis[MAX_LP_ROWS + 1];
-    for (int i = 1; i <= m; ++i) basis[i] = d.side[i] > 0 ? e + i : e + m + i;
-    for (int q = 0; q < d.kept_count; ++q) basis[d.through[q]] = coefficient_column(b, d.kept_column[q]);
-    return write_mapped_fit(work, t, s, shape, basis, b, whole_final);
+    // A fit whose basis is singular in s rests on directions that are
+    // rounding there: the descent goes again with columns that add less
+    // than a coarser precision left out.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!descend_to_lad_fit(work, t, tableau_number)) return false;
+        Wide b[MAX_LP_COLUMNS / 2 + 1] = {};
+        map_coefficients_back(c, d.b, e, b);
+        // Each observation off the fit by the deviation of its side; the
+        // coefficients of the kept columns in the rows of the observations
+        // the fit passes through.
+        int basis[MAX_LP_ROWS + 1];
+        for (int i = 1; i <= m; ++i) basis[i] = d.side[i] > 0 ? e + i : e + m + i;
+        for (int q = 0; q < d.kept_count; ++q) basis[d.through[q]] = coefficient_column(b, d.kept_column[q]);
+        if (write_mapped_fit(work, t, s, shape, basis, b, whole_final)) return true;
+        d.precision = std::fmax(d.precision * 1e4, (Real)1e-12);
+    }
+    return false;
 }
 
 // The body of finish_in_conditioned_form (whole_final: how the final
