@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -293,6 +294,59 @@ TEST(LadDescent, FullSizeTasksReachTheSimplexObjective)
         EXPECT_EQ(d.kept_count, k + 1);
         EXPECT_NEAR(static_cast<double>(d.objective), simplex, 1e-9 * simplex);
     }
+}
+
+// Tasks of up to 80 observations and 12 explaining variables whose columns
+// mix magnitudes up to 12 powers of ten apart: every one has a fit, and the
+// sum of absolute residuals reported is that of the coefficients reported.
+TEST(LadDescent, LargeTasksOfMixedMagnitudesAlwaysHaveAFit)
+{
+    std::mt19937_64 random(7);
+    int descended = 0;
+    for (int round = 0; round < 600; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int m = 10 + static_cast<int>(random() % 71);
+        const int k = 1 + static_cast<int>(random() % 12);
+        std::vector<int> magnitude(k + 2);
+        for (int j = 1; j <= k + 1; ++j) magnitude[j] = static_cast<int>(random() % 13) - 6;
+        std::string text;
+        for (int j = 1; j <= k; ++j) text += "X" + std::to_string(j) + " ";
+        text += "Y\n";
+        for (int i = 0; i < m; ++i) {
+            for (int j = 1; j <= k + 1; ++j) {
+                const int v = random() % 5 == 0 ? 0 : static_cast<int>(random() % 50) - 25;
+                const int power = std::min(6, random() % 6 == 0 ? magnitude[j] + 12 : magnitude[j]);
+                char value[64];
+                std::snprintf(value, sizeof value, "%.12f", v / 4.0 * std::pow(10.0, power));
+                text += value;
+                text += j <= k ? " " : "\n";
+            }
+        }
+        lad_test::Engine e;
+        ASSERT_TRUE(e.reserved);
+        ASSERT_TRUE(lad_test::load_data_text(text, e.data));
+        std::vector<std::string> explaining;
+        for (int j = 1; j <= k; ++j) explaining.push_back("X" + std::to_string(j));
+        ASSERT_TRUE(lad_test::set_model(e, "Y", explaining));
+        ASSERT_EQ(lad_test::run_regression(e), LP_STATUS_OK);
+        descended += e.work.lad.finish->work.descent.m != 0 ? 1 : 0;
+        const LadResult& r = e.result();
+        Long sum = 0;
+        Long size = 0;
+        for (int i = 1; i <= e.data.observation_count; ++i) {
+            const Long y = e.data.values[(k + 1) * DATA_COLUMN_STRIDE + i];
+            Long fit = r.intercept;
+            size += std::fabs(y) + std::fabs((Long)r.intercept);
+            for (int j = 1; j <= k; ++j) {
+                const Long term = (Long)r.coefficients[j] * e.data.values[j * DATA_COLUMN_STRIDE + i];
+                fit += term;
+                size += std::fabs(term);
+            }
+            sum += std::fabs(y - fit);
+        }
+        EXPECT_NEAR(static_cast<double>(sum), r.sum_abs_residuals, static_cast<double>(1e-7L * size + 1e-30L));
+    }
+    EXPECT_GT(descended, 0);  // some of them come to the descent
 }
 
 std::string read_text(const std::string& path)
