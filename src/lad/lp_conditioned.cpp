@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
-bool lad_shape(const LpTableau& t, const LpSnapshot& s, LadShape& shape)
+bool lad_layout(const LpTableau& t, const LpSnapshot& s, LadShape& shape)
 {
     const int m = t.row_count;
     const int e = t.column_count - 2 * m;
@@ -23,12 +23,22 @@ bool lad_shape(const LpTableau& t, const LpSnapshot& s, LadShape& shape)
         s.column_count != t.column_count) {
         return false;
     }
+    for (int i = 1; i <= m; ++i) shape.sign[i] = s.rows[i][1];
+    shape.coefficient_columns = e;
+    return true;
+}
+
+bool lad_shape(const LpTableau& t, const LpSnapshot& s, LadShape& shape)
+{
+    if (!lad_layout(t, s, shape)) return false;
+    const int m = t.row_count;
+    const int e = shape.coefficient_columns;
     for (int j = 1; j <= t.column_count; ++j) {
         if (t.objective[j] != (j <= e ? 0.0 : -1.0)) return false;
     }
     for (int i = 1; i <= m; ++i) {
         const Real* a = s.rows[i];
-        const Real sign = a[1];
+        const Real sign = shape.sign[i];
         if (sign != 1 && sign != -1) return false;
         for (int j = 1; j <= e; j += 2) {
             if (a[j + 1] != -a[j]) return false;
@@ -38,9 +48,7 @@ bool lad_shape(const LpTableau& t, const LpSnapshot& s, LadShape& shape)
         int entries = 0;
         for (int j = e + 1; j <= e + 2 * m; ++j) entries += a[j] != 0 ? 1 : 0;
         if (entries != 2) return false;
-        shape.sign[i] = sign;
     }
-    shape.coefficient_columns = e;
     return true;
 }
 
@@ -469,12 +477,15 @@ ConditionedEnd finish_in_conditioned_form(LpFinishWork& work, LpTableau& t, cons
                                           int& tableau_number, bool trust_final_basis)
 {
     LadShape shape;
+    if (!lad_layout(t, s, shape)) return ConditionedEnd::NotLad;
+    // Data near their origin make the task as stated as well-conditioned as
+    // its conditioned form: a basis its checks accepted stands. (Where the
+    // data are plainly near, that is so whether or not the task is a LAD
+    // task, so its entries need not be tested.)
+    if (trust_final_basis && plainly_near_origin(s, shape)) return ConditionedEnd::Confirmed;
     if (!lad_shape(t, s, shape)) return ConditionedEnd::NotLad;
     work.m = t.row_count;
     work.n = t.column_count;
-    // Data near their origin make the task as stated as well-conditioned as
-    // its conditioned form: a basis its checks accepted stands.
-    if (trust_final_basis && plainly_near_origin(s, shape)) return ConditionedEnd::Confirmed;
     if (measure_conditioned_map(work, s, shape) <= NEAR_ORIGIN && trust_final_basis) {
         return ConditionedEnd::Confirmed;
     }

@@ -101,7 +101,10 @@ struct LadShape {
     Real sign[MAX_LP_ROWS + 1] = {};
 };
 
-// False when t is not a LAD task.
+// The sizes of a LAD task and the signs of its rows, without the test of
+// its entries; false when its sizes are not those of a LAD task.
+bool lad_layout(const LpTableau& t, const LpSnapshot& s, LadShape& shape);
+// The same with the test of every entry: false when t is not a LAD task.
 bool lad_shape(const LpTableau& t, const LpSnapshot& s, LadShape& shape);
 
 // A generous multiple of the rounding of a stored value (2^-52 of it).
