@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "lad/lad.h"
+#include "lad/lp_columns.h"
 #include "lad/lp_scan.h"
 
 // ---- the fast step --------------------------------------------------------------
@@ -272,6 +273,8 @@ bool list_groups(const LpTableau& t, const Real* p, ComputedGroups& g)
     return all;
 }
 
+}  // namespace
+
 // The multipliers of the step's rows (0 for a row the step leaves alone, and
 // for the pivot row); false when one is not finite or the step would not
 // leave the key column's partner at 0 - the unit column. The partner's
@@ -280,7 +283,7 @@ bool list_groups(const LpTableau& t, const Real* p, ComputedGroups& g)
 // (Its pivot-row entry is -p / p = -1 always.) A multiplier that underflows
 // to 0 would still clear its key entry: that step too is left to the plain one.
 __attribute__((target_clones("avx2", "default")))
-bool step_factors(const LpTableau& t, int r, int c, const Real* key_column, Real* factors)
+bool mirror_step_factors(const LpTableau& t, int r, int c, const Real* key_column, Real* factors)
 {
     const int second = t.mirror_first + t.mirror_count;
     const bool in_block = c >= t.mirror_first && c < second + t.mirror_count;
@@ -317,6 +320,8 @@ bool step_factors(const LpTableau& t, int r, int c, const Real* key_column, Real
     }
     return fine;
 }
+
+namespace {
 
 __attribute__((target_clones("avx2", "default")))
 void eliminate_mirrored(LpTableau& t, int r, int c, const Real* factors,
@@ -422,7 +427,7 @@ bool pivot_and_clean_mirrored(LpTableau& t, int r, int c, int& tableau_number,
     ComputedGroups groups;
     Real factors[MAX_LP_ROWS + 1];
     if (!mirror_fits(t) || !list_groups(t, t.rows[r], groups) || !std::isfinite(t.rhs[r]) ||
-        !step_factors(t, r, c, key_column, factors)) {
+        !mirror_step_factors(t, r, c, key_column, factors)) {
         restore_mirror(t);
         pivot_and_clean(t, r, c, tableau_number, false);
         return false;
