@@ -92,23 +92,7 @@ void pivot_and_clean(LpTableau& tableau, int row, int column, int& tableau_numbe
                      bool all_rows);
 // Whether the tableau's mirror block holds in every row (see LpTableau).
 bool mirror_holds(const LpTableau& tableau);
-// The mirrored steps, on a clean tableau whose mirror block held when they
-// began: the second half of the block is left stale (every value there is
-// 0 - its partner in the first half), and restore_mirror writes it. A step
-// gives the same tableau as pivot_and_clean, bit for bit, once restored.
-// The key column's own pair is the exception the step checks first: when the
-// step would not leave it mirrored (or an entry it reads is not finite), the
-// tableau is restored, the step made as pivot_and_clean makes it, and false
-// returned: the mirrored steps end there.
-// key_column, when given, holds the key column's entries [1..row_count] as
-// mirrored_key_column gives them.
-bool pivot_and_clean_mirrored(LpTableau& tableau, int row, int column, int& tableau_number,
-                              const Real* key_column = nullptr);
-void restore_mirror(LpTableau& tableau);
-// The entries [1..row_count] of column `key` of a tableau whose second
-// mirror half is stale, and the ratio test on them.
-void mirrored_key_column(const LpTableau& tableau, int key, Real* column);
-int ratio_test_mirrored(const LpTableau& tableau, int key_column);
+// (The mirrored steps that rely on it: lp_columns.h.)
 
 // Results, in this order after an optimal solve.
 void check_lp_accuracy(const LpTableau& tableau, const LpSnapshot& snapshot, LadWork& work,

@@ -1,8 +1,21 @@
 // The mirrored steps on the column store (see lp_columns.h).
+//
+// With finite entries, the step is symmetric under negation: for a pair of
+// columns with a' = 0 - a in every row (the pivot row included), the step's
+// a' - p' * f is 0 - (a - p * f) exactly, and the clean treats both alike
+// (a zero result is +0 either way). So while the mirror block holds, its
+// second half need not be computed at all: the store leaves it out, and
+// store_columns writes it as the mirror of the first half. The key column's
+// own pair is the exception: the key column becomes a unit column exactly,
+// its partner only as far as the rounding of a - p * (a / p) is cleaned
+// away, which each step checks first.
 
 #include "lad/lp_columns.h"
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "lad/lad.h"
 
@@ -10,6 +23,16 @@ namespace {
 
 inline Real cleaned(Real v) { return std::fabs(v) < EPS_SMALL ? 0.0 : v; }
 inline Real mirror_of(Real x) { return 0.0 - x; }
+
+constexpr int GROUP = 4;  // entries tested together
+typedef Real Group __attribute__((vector_size(GROUP * sizeof(Real))));
+typedef long long GroupMask __attribute__((vector_size(GROUP * sizeof(Real))));
+
+bool mirror_fits(const LpTableau& t)
+{
+    return t.mirror_count > 0 && t.mirror_first >= 1 &&
+           t.mirror_first - 1 + 2 * t.mirror_count <= t.column_count;
+}
 
 // The entries of a column a step runs over: entry 0 up to whole groups past
 // row_count (all 0 outside the rows, with multipliers 0 there).
@@ -48,6 +71,52 @@ void eliminate_column(Real* __restrict target, Real p, const Real* __restrict fa
     Real* a = static_cast<Real*>(__builtin_assume_aligned(target, 64));
     const Real* f = static_cast<const Real*>(__builtin_assume_aligned(factors, 64));
     for (int i = 0; i < height; ++i) a[i] = cleaned(a[i] - p * f[i]);
+}
+
+// The multipliers of the step's rows (0 for a row the step leaves alone, and
+// for the pivot row); false when one is not finite or the step would not
+// leave the key column's partner at 0 - the unit column. The partner's
+// entries are 0 - the key column's, so the step gives it the clean of
+// 0 - (a - p * f) with f = a / p: +0 exactly when a - p * f cleans to +0.
+// (Its pivot-row entry is -p / p = -1 always.) A multiplier that underflows
+// to 0 would still clear its key entry: that step too is left to the plain one.
+__attribute__((target_clones("avx2", "default")))
+bool step_factors(const LpTableau& t, int r, int c, const Real* key_column, Real* factors)
+{
+    const int second = t.mirror_first + t.mirror_count;
+    const bool in_block = c >= t.mirror_first && c < second + t.mirror_count;
+    const int m = t.row_count;
+    for (int i = 1; i <= m; ++i) factors[i] = key_column[i];
+    const Real element = factors[r];
+    factors[r] = 0;
+    const Group limit = {EPS_SMALL, EPS_SMALL, EPS_SMALL, EPS_SMALL};
+    const Group huge = {DBL_MAX, DBL_MAX, DBL_MAX, DBL_MAX};
+    GroupMask kept = ~GroupMask{};
+    int i = 1;
+    for (; i + GROUP - 1 <= m; i += GROUP) {
+        Group a;
+        std::memcpy(&a, factors + i, sizeof a);
+        const Group f = a / element;
+        const Group rest = a - f * element;
+        const GroupMask bits = reinterpret_cast<GroupMask>(rest) & 0x7fffffffffffffffLL;
+        const GroupMask f_bits = reinterpret_cast<GroupMask>(f) & 0x7fffffffffffffffLL;
+        kept &= reinterpret_cast<Group>(f_bits) <= huge;
+        // A multiplier that underflows to 0 would still clear its key entry.
+        const Group zero = {};
+        kept &= (f != zero) | (a == zero);
+        if (in_block) kept &= reinterpret_cast<Group>(bits) < limit;
+        std::memcpy(factors + i, &f, sizeof f);
+    }
+    bool fine = true;
+    for (int lane = 0; lane < GROUP; ++lane) fine &= kept[lane] != 0;
+    for (; i <= m; ++i) {
+        const Real a = factors[i];
+        const Real f = a / element;
+        fine &= std::isfinite(f) && (f != 0 || a == 0) &&
+                (!in_block || std::fabs(a - f * element) < EPS_SMALL);
+        factors[i] = f;
+    }
+    return fine;
 }
 
 // The pivot row as the rows would hold it, [0..width-1]: the store's entries,
@@ -164,6 +233,26 @@ bool mark_unit_columns(const LpTableau& t, LpColumnStore& store)
 
 }  // namespace
 
+bool mirror_holds(const LpTableau& t)
+{
+    if (!mirror_fits(t)) return false;
+    const int first = t.mirror_first;
+    const int half = t.mirror_count;
+    bool holds = true;
+    for (int i = 1; i <= t.row_count && holds; ++i) {
+        const Real* a = t.rows[i];
+        for (int j = first; j < first + half; ++j) {
+            std::uint64_t second;
+            std::uint64_t mirrored;
+            const Real m = mirror_of(a[j]);
+            std::memcpy(&second, a + j + half, sizeof second);
+            std::memcpy(&mirrored, &m, sizeof mirrored);
+            holds &= second == mirrored;
+        }
+    }
+    return holds;
+}
+
 bool load_columns(const LpTableau& t, LpColumnStore& store)
 {
     const SecondHalf h = second_half(t);
@@ -210,7 +299,7 @@ bool pivot_in_columns(LpTableau& t, LpColumnStore& store, int r, int c, int& tab
     const int height = lp_column_height(t.row_count);
     for (int i = 0; i < height; ++i) factors[i] = 0;
     if (!gather_pivot_row(store, t, r, p, non_zero, count) || !std::isfinite(t.rhs[r]) ||
-        !mirror_step_factors(t, r, c, key_column, factors)) {
+        !step_factors(t, r, c, key_column, factors)) {
         store_columns(store, t);
         pivot_and_clean(t, r, c, tableau_number, false);
         return false;

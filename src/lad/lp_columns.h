@@ -1,13 +1,14 @@
 #pragma once
-// The mirrored steps on a copy of the tableau stored column by column.
+// The mirrored steps, on a copy of the tableau stored column by column.
 //
-// A mirrored step (see pivot_and_clean_mirrored) updates, in every row with a
-// non-zero key-column entry, the entries where the pivot row is non-zero. In
-// rows those entries are scattered groups; in columns each is one contiguous
-// column, and there are only as many of them as the pivot row has non-zero
-// entries outside the block's second half. Every entry gets the same
-// a - p * f and the same clean as in pivot_and_clean, so the tableau, once
-// stored back, is the same bit for bit.
+// On a clean tableau whose mirror block holds (see LpTableau) a step need
+// not compute the block's second half: every value there is 0 - its partner
+// in the first half, and stays so (lp_columns.cpp). Of the rest, a step
+// changes only the columns where the pivot row is not 0 (about a fifth of
+// them in a LAD task): in rows those entries are scattered, in columns each
+// is one contiguous run. Every entry gets the same a - p * f and the same
+// clean as in pivot_and_clean, so the tableau, once stored back, is the same
+// bit for bit.
 //
 // While the steps run, the store holds the tableau's columns outside the
 // block's second half (rows 1..row_count; the rest of each column is 0); the
@@ -30,14 +31,10 @@ void store_columns(const LpColumnStore& store, LpTableau& tableau);
 const Real* stored_key_column(const LpColumnStore& store, const LpTableau& tableau, int key,
                               Real* buffer);
 // The step on (row, column) in the store, with key_column from
-// stored_key_column; false when the mirrored step cannot take it (as in
-// pivot_and_clean_mirrored): the rows are then written back and the step
-// made by pivot_and_clean, and the store is no longer used.
+// stored_key_column; increases the tableau number. The key column's own pair
+// is the exception to the mirror: when the step would not leave its partner
+// the negated unit column, or an entry it reads is not finite, the rows are
+// written back, the step is made by pivot_and_clean, false is returned, and
+// the store is no longer to be used.
 bool pivot_in_columns(LpTableau& tableau, LpColumnStore& store, int row, int column,
                       int& tableau_number, const Real* key_column);
-
-// The multipliers a[i][column] / element of a mirrored step (0 for the pivot
-// row and for rows whose key entry is 0); false when the mirrored step cannot
-// be taken (lp_pivot.cpp).
-bool mirror_step_factors(const LpTableau& tableau, int row, int column, const Real* key_column,
-                         Real* factors);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -12,6 +13,7 @@
 
 #include "lad/lad.h"
 #include "lad/lad_test_support.h"
+#include "lad/lp_columns.h"
 #include "lad/reference_step_test_support.h"
 #include "reports/reports.h"
 #include "report/report_writer.h"
@@ -140,12 +142,16 @@ TEST(Simplex, FastStepEqualsTheStatedStep)
 }
 
 // A clean random tableau whose deviation-like block mirrors: columns
-// e + 1 .. e + h and e + h + 1 .. e + 2h hold x and 0 - x in every row. With
+// e + 1 .. e + h and e + h + 1 .. e + 2h hold x and 0 - x in every row, and
+// `tail` columns follow the block. Each row's basis column is its unit
+// column (in the block its partner the negated one), as in a LAD task. With
 // `large`, the entries are big enough that a - p * (a / p) leaves more than
 // the clean removes, so that the key column's partner is not mirrored.
-void random_mirrored_tableau(LpTableau& t, std::mt19937& rng, int rows, int e, int h, bool large)
+void random_mirrored_tableau(LpTableau& t, std::mt19937& rng, int rows, int e, int h, int tail,
+                             bool large)
 {
-    random_tableau(t, rng, rows, e + 2 * h);
+    const int columns = e + 2 * h + tail;
+    random_tableau(t, rng, rows, columns);
     t.mirror_first = e + 1;
     t.mirror_count = h;
     const Real scale = large ? 3.3e12 : 1;
@@ -153,6 +159,25 @@ void random_mirrored_tableau(LpTableau& t, std::mt19937& rng, int rows, int e, i
         for (int j = e + 1; j <= e + h; ++j) {
             t.rows[r][j] *= scale;
             t.rows[r][j + h] = 0.0 - t.rows[r][j];
+        }
+    }
+    std::vector<int> order;
+    for (int j = 1; j <= columns; ++j) order.push_back(j);
+    std::shuffle(order.begin(), order.end(), rng);
+    std::vector<bool> taken(static_cast<std::size_t>(columns + 1), false);
+    int k = 0;
+    for (int j : order) {
+        if (k == rows) break;
+        const bool in_block = j > e && j <= e + 2 * h;
+        const int partner = !in_block ? 0 : j <= e + h ? j + h : j - h;
+        if (taken[static_cast<std::size_t>(j)] || (partner != 0 && taken[static_cast<std::size_t>(partner)])) continue;
+        ++k;
+        taken[static_cast<std::size_t>(j)] = true;
+        t.basis[k] = j;
+        t.criteria[j] = 0;
+        for (int r = 1; r <= rows; ++r) {
+            t.rows[r][j] = r == k ? 1 : 0;
+            if (partner != 0) t.rows[r][partner] = r == k ? -1 : 0;
         }
     }
     reference_clean_tableau(t);
@@ -168,10 +193,11 @@ int positive_row(const LpTableau& t, int c, std::mt19937& rng)
     return found;
 }
 
-TEST(Simplex, MirroredStepsEqualTheStatedStep)
+TEST(Simplex, MirroredStepsInColumnsEqualTheStatedStep)
 {
     Engine a;
     Engine b;
+    LpColumnStore& store = *b.lad().columns;
     std::mt19937 rng(1985);
     int mirrored_steps = 0;
     int fallbacks = 0;
@@ -179,39 +205,46 @@ TEST(Simplex, MirroredStepsEqualTheStatedStep)
         SCOPED_TRACE(trial);
         const int rows = 2 + trial % 9;
         const int e = 2 + trial % 5;
-        const int h = 2 + (trial * 3) % 9;
+        const int h = rows + (trial * 3) % 5;
+        const int tail = trial % 3;
         const bool large = trial % 5 == 4;
-        random_mirrored_tableau(a.tableau(), rng, rows, e, h, large);
+        random_mirrored_tableau(a.tableau(), rng, rows, e, h, tail, large);
         copy_tableau(a.tableau(), b.tableau());
         b.tableau().mirror_first = a.tableau().mirror_first;
         b.tableau().mirror_count = a.tableau().mirror_count;
         ASSERT_TRUE(mirror_holds(b.tableau()));
-        bool mirrored = true;
+        bool in_columns = load_columns(b.tableau(), store);
+        ASSERT_TRUE(in_columns);
         int ta = 1;
         int tb = 1;
-        for (int step = 0; step < 6; ++step) {
+        for (int step = 0; step < 8; ++step) {
             // Key columns in both halves of the block and outside it.
-            const int c = 1 + static_cast<int>(rng() % static_cast<unsigned>(e + 2 * h));
+            const int c = 1 + static_cast<int>(rng() % static_cast<unsigned>(e + 2 * h + tail));
             const int r = positive_row(a.tableau(), c, rng);
             if (r == 0) continue;
             reference_pivot(a.tableau(), r, c, ta);
             reference_clean_tableau(a.tableau());
-            if (mirrored) {
-                mirrored = pivot_and_clean_mirrored(b.tableau(), r, c, tb);
-                mirrored_steps += mirrored ? 1 : 0;
-                fallbacks += mirrored ? 0 : 1;
+            if (in_columns) {
+                Real buffer[MAX_LP_ROWS + 1];
+                const Real* key = stored_key_column(store, b.tableau(), c, buffer);
+                for (int i = 1; i <= rows; ++i) {
+                    EXPECT_EQ(std::memcmp(&key[i], &b.tableau().rows[i][c], sizeof(Real)), 0);
+                }
+                in_columns = pivot_in_columns(b.tableau(), store, r, c, tb, key);
+                mirrored_steps += in_columns ? 1 : 0;
+                fallbacks += in_columns ? 0 : 1;
             } else {
                 pivot_and_clean(b.tableau(), r, c, tb, false);
             }
-            // The stale half written, the tableaux agree bit for bit; the
-            // mirrored steps may go on from a restored tableau. After a
-            // fallback the tableau is whole and no longer mirrors.
-            if (mirrored) restore_mirror(b.tableau());
+            // The rows written back, the tableaux agree bit for bit; the
+            // steps go on in the store. After a fallback the rows are whole
+            // and the store is no longer used.
+            if (in_columns) store_columns(store, b.tableau());
             EXPECT_EQ(ta, tb);
             expect_same_tableau(a.tableau(), b.tableau());
         }
     }
-    EXPECT_GT(mirrored_steps, 500);
+    EXPECT_GT(mirrored_steps, 700);
     EXPECT_GT(fallbacks, 10);
 }
 
@@ -220,13 +253,47 @@ TEST(Simplex, BrokenMirrorIsNotUsed)
 {
     Engine e;
     std::mt19937 rng(77);
-    random_mirrored_tableau(e.tableau(), rng, 4, 3, 5, false);
+    random_mirrored_tableau(e.tableau(), rng, 4, 3, 5, 0, false);
     EXPECT_TRUE(mirror_holds(e.tableau()));
     e.tableau().rows[3][3 + 5 + 2] += 1;  // one N entry off
     EXPECT_FALSE(mirror_holds(e.tableau()));
     e.tableau().rows[3][3 + 5 + 2] -= 1;
     e.tableau().mirror_count = 20;  // beyond the columns
     EXPECT_FALSE(mirror_holds(e.tableau()));
+}
+
+// The column store takes a basis only of unit columns, one for each row.
+TEST(Simplex, ColumnStoreRefusesABasisOfOtherColumns)
+{
+    Engine e;
+    LpColumnStore& store = *e.lad().columns;
+    std::mt19937 rng(78);
+    LpTableau& t = e.tableau();
+    const int h = 5;
+    random_mirrored_tableau(t, rng, 4, 3, h, 1, false);
+    EXPECT_TRUE(load_columns(t, store));
+    const int second = t.mirror_first + h;
+
+    // An entry off the unit column, in a row the column is not basic in
+    // (mirrored, so that the block still holds).
+    const int basic = t.basis[1];
+    const int kept = basic >= second && basic < second + h ? basic - h : basic;
+    const Real was = t.rows[2][kept];
+    t.rows[2][kept] = 0.25;
+    if (kept >= t.mirror_first && kept < second) t.rows[2][kept + h] = -0.25;
+    EXPECT_TRUE(mirror_holds(t));
+    EXPECT_FALSE(load_columns(t, store));
+    t.rows[2][kept] = was;
+    if (kept >= t.mirror_first && kept < second) t.rows[2][kept + h] = 0.0 - was;
+    EXPECT_TRUE(load_columns(t, store));
+
+    // One column basic in two rows, and a row without a basis column.
+    const int second_basic = t.basis[2];
+    t.basis[2] = t.basis[1];
+    EXPECT_FALSE(load_columns(t, store));
+    t.basis[2] = second_basic;
+    t.basis[3] = 0;
+    EXPECT_FALSE(load_columns(t, store));
 }
 
 TEST(Simplex, CleaningResetsBelowTheThresholdOnly)
