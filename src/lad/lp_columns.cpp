@@ -34,9 +34,13 @@ bool mirror_fits(const LpTableau& t)
            t.mirror_first - 1 + 2 * t.mirror_count <= t.column_count;
 }
 
-// The entries of a column a step runs over: entry 0 up to whole groups past
-// row_count (all 0 outside the rows, with multipliers 0 there).
-constexpr int lp_column_height(int row_count) { return (row_count + 1 + 7) / 8 * 8; }
+// Column j of the store. A step runs over its whole height: entry 0 up to
+// whole groups past row_count (all 0 outside the rows, with multipliers 0 there).
+inline Real* column_of(LpColumnStore& store, int j) { return store.entries + j * store.height; }
+inline const Real* column_of(const LpColumnStore& store, int j)
+{
+    return store.entries + j * store.height;
+}
 
 // The columns of the block's second half, which the store leaves out.
 struct SecondHalf {
@@ -135,7 +139,7 @@ bool gather_pivot_row(const LpColumnStore& store, const LpTableau& t, int r, Rea
     bool finite = true;
     for (int q = 0; q <= store.free_count; ++q) {
         const int j = q < store.free_count ? store.free_columns[q] : stored_column(t, t.basis[r]);
-        const Real v = store.entries[j][r];
+        const Real v = column_of(store, j)[r];
         finite &= v * 0.0 == 0.0;
         p[j] = v;
         if (j >= t.mirror_first && j < h.first) p[j + t.mirror_count] = mirror_of(v);
@@ -175,12 +179,12 @@ void eliminate_in_columns(LpTableau& t, LpColumnStore& store, int r, int c, cons
     for (int q = 0; q < count; ++q) {
         const int j = non_zero[q];
         if (j == c) continue;
-        Real* a = store.entries[j];
+        Real* a = column_of(store, j);
         eliminate_column(a, p[j], factors, height);
         a[r] = cleaned(p[j] / element);
     }
     if (!stale(h, c)) {
-        Real* key = store.entries[c];
+        Real* key = column_of(store, c);
         for (int i = 0; i < height; ++i) key[i] = 0;
         key[r] = 1;
     }
@@ -218,7 +222,7 @@ bool mark_unit_columns(const LpTableau& t, LpColumnStore& store)
         if (store.unit_row[s] != 0) return false;
         store.unit_row[s] = k;
         const Real one = stale(h, j) ? -1.0 : 1.0;
-        const Real* a = store.entries[s];
+        const Real* a = column_of(store, s);
         bool unit = a[k] == one;
         for (int i = 1; i <= t.row_count; ++i) unit &= i == k || a[i] == 0;
         if (!unit) return false;
@@ -257,13 +261,18 @@ bool load_columns(const LpTableau& t, LpColumnStore& store)
 {
     const SecondHalf h = second_half(t);
     const int height = lp_column_height(t.row_count);
-    for (int j = 1; j <= t.column_count; ++j) {
+    store.height = height;
+    for (int j = 0; j <= t.column_count; ++j) {
         store.unit_row[j] = 0;
-        if (stale(h, j)) continue;
-        Real* a = store.entries[j];
+        Real* a = column_of(store, j);
         a[0] = 0;
-        for (int i = 1; i <= t.row_count; ++i) a[i] = t.rows[i][j];
         for (int i = t.row_count + 1; i < height; ++i) a[i] = 0;
+    }
+    for (int i = 1; i <= t.row_count; ++i) {
+        const Real* row = t.rows[i];
+        Real* a = store.entries + i;
+        for (int j = 1; j < h.first; ++j) a[j * height] = row[j];
+        for (int j = h.end; j <= t.column_count; ++j) a[j * height] = row[j];
     }
     return mark_unit_columns(t, store);
 }
@@ -272,19 +281,21 @@ void store_columns(const LpColumnStore& store, LpTableau& t)
 {
     const SecondHalf h = second_half(t);
     const int half = t.mirror_count;
+    const int height = store.height;
     for (int i = 1; i <= t.row_count; ++i) {
         Real* row = t.rows[i];
-        for (int j = 1; j < h.first; ++j) row[j] = store.entries[j][i];
-        for (int j = h.first; j < h.end; ++j) row[j] = mirror_of(store.entries[j - half][i]);
-        for (int j = h.end; j <= t.column_count; ++j) row[j] = store.entries[j][i];
+        const Real* a = store.entries + i;
+        for (int j = 1; j < h.first; ++j) row[j] = a[j * height];
+        for (int j = h.first; j < h.end; ++j) row[j] = mirror_of(a[(j - half) * height]);
+        for (int j = h.end; j <= t.column_count; ++j) row[j] = a[j * height];
     }
 }
 
 const Real* stored_key_column(const LpColumnStore& store, const LpTableau& t, int key,
                               Real* buffer)
 {
-    if (!stale(second_half(t), key)) return store.entries[key];
-    const Real* partner = store.entries[key - t.mirror_count];
+    if (!stale(second_half(t), key)) return column_of(store, key);
+    const Real* partner = column_of(store, key - t.mirror_count);
     for (int i = 1; i <= t.row_count; ++i) buffer[i] = mirror_of(partner[i]);
     return buffer;
 }
