@@ -122,6 +122,54 @@ Real median_of_sorted(int count, const Real* a)
 
 namespace {
 
+// Whether any order of a[1..count] by value has the same bits in every
+// place, so that a selection gives what the sort gives: not with a NaN, nor
+// with zeros of both signs (equal, but which goes where is the sort's way).
+bool one_order(const Real* a, int count)
+{
+    bool positive_zero = false;
+    bool negative_zero = false;
+    bool numbers = true;
+    for (int i = 1; i <= count; ++i) {
+        numbers &= a[i] == a[i];
+        positive_zero |= a[i] == 0 && !std::signbit(a[i]);
+        negative_zero |= a[i] == 0 && std::signbit(a[i]);
+    }
+    return numbers && !(positive_zero && negative_zero);
+}
+
+}  // namespace
+
+Real median_by_selection(int count, Real* a)
+{
+    if (count < 1 || !one_order(a, count)) {
+        sort_ascending(1, count, a);
+        return median_of_sorted(count, a);
+    }
+    const int h = count / 2;
+    Real* first = a + 1;
+    // a[h + 1] of the sorted values: the (h + 1)-th smallest, and below it
+    // the largest of the h smaller ones.
+    std::nth_element(first, first + h, a + count + 1);
+    const Real upper = a[h + 1];
+    if (count % 2 != 0) return upper;
+    return (upper + *std::max_element(first, first + h)) / 2;
+}
+
+void order_statistics(Real* a, int count, int low, int high, Real& at_low, Real& at_high)
+{
+    if (low >= 1 && low < high && high <= count && one_order(a, count)) {
+        std::nth_element(a + 1, a + high, a + count + 1);
+        std::nth_element(a + 1, a + low, a + high);
+    } else {
+        sort_ascending(1, count, a);
+    }
+    at_low = a[low];
+    at_high = a[high];
+}
+
+namespace {
+
 void clear_sort_work(LadWork& work)
 {
     for (int i = 1; i <= OBSERVATION_SLOTS; ++i) work.sort_work[i] = 0;
@@ -141,8 +189,7 @@ void compute_medians(const DataMatrix& data, const ModelSpec& model, LadWork& wo
         for (int i = 1; i <= data.observation_count; ++i) {
             if (model.incomplete[i] == 0) values[++c] = x[i];
         }
-        sort_ascending(1, c, values);
-        result.medians[v] = median_of_sorted(c, values);
+        result.medians[v] = median_by_selection(c, values);
     }
     clear_sort_work(work);
 }

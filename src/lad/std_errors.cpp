@@ -134,17 +134,18 @@ StdErrorsNote compute_standard_errors(const DataMatrix& data, const ModelSpec& m
             sorted[++kept] = residual;
         }
     }
-    sort_ascending(1, kept, sorted);
-
     const int h = kept % 2 != 0 ? (kept + 1) / 2 : kept / 2;
     const int f = std::max(1, kept / SPREAD_FRACTION);
     result.std_errors_available = false;
     if (h - f < 1) return StdErrorsNote::NotEnoughObservations;
     if (h + f > OBSERVATION_SLOTS) return StdErrorsNote::TooManyObservations;
+    Real below = 0;
+    Real above = 0;
+    order_statistics(sorted, kept, h - f, h + f, below, above);
     // The spread is scaled by the number of observations in the fit. It is
     // judged against the terms the residuals are computed from, so that in
     // any units only a perfect fit has none.
-    const Real spread = n * (sorted[h + f] - sorted[h - f]);
+    const Real spread = n * (above - below);
     if (!(spread > ZERO_SPREAD_SHARE * residual_terms(data, model, result)) ||
         !std::isfinite(spread)) {
         return StdErrorsNote::None;
