@@ -69,8 +69,9 @@ inline int stored_column(const LpTableau& t, int j)
 // updates, entry by entry. With f = 0 (rows the step leaves alone, and the
 // rows outside the task) the entry stays as it is: a clean value a gives
 // a - p * 0 = a and a zero stays +0.
-__attribute__((target_clones("avx2", "default")))
-void eliminate_column(Real* __restrict target, Real p, const Real* __restrict factors, int height)
+__attribute__((always_inline)) inline void eliminate_column(Real* __restrict target, Real p,
+                                                            const Real* __restrict factors,
+                                                            int height)
 {
     Real* a = static_cast<Real*>(__builtin_assume_aligned(target, 64));
     const Real* f = static_cast<const Real*>(__builtin_assume_aligned(factors, 64));
@@ -123,29 +124,44 @@ bool step_factors(const LpTableau& t, int r, int c, const Real* key_column, Real
     return fine;
 }
 
-// The pivot row as the rows would hold it, [0..width-1]: the store's entries,
-// their mirror in the second half, 0 beyond the columns; and the stored
-// columns where it is not 0. Only the free columns and the unit column of
-// row r are read: the other unit columns are 0 in row r. False when an
-// entry is not finite (the mirrored step needs every entry finite).
+// The pivot row of a step.
+struct PivotRow {
+    // As the rows would hold it, [0..width-1]: the store's entries, their
+    // mirror in the second half, 0 beyond the columns.
+    alignas(64) Real p[LP_ROW_STRIDE];
+    // The stored columns where it is not 0, and its entries there.
+    int count = 0;
+    int non_zero[MAX_LP_COLUMNS + 1];
+    alignas(64) Real value[MAX_LP_COLUMNS + 4];
+};
+
+// Only the free columns and the unit column of row r are read: the other
+// unit columns are 0 in row r. False when an entry is not finite (the
+// mirrored step needs every entry finite).
 __attribute__((target_clones("avx2", "default")))
-bool gather_pivot_row(const LpColumnStore& store, const LpTableau& t, int r, Real* p,
-                      int* non_zero, int& count)
+bool gather_pivot_row(const LpColumnStore& store, const LpTableau& t, int r, PivotRow& row)
 {
     const SecondHalf h = second_half(t);
     const int width = lp_row_width(t.column_count);
+    Real* p = row.p;
     for (int j = 0; j < width; ++j) p[j] = 0;
-    count = 0;
+    int count = 0;
     bool finite = true;
     for (int q = 0; q <= store.free_count; ++q) {
         const int j = q < store.free_count ? store.free_columns[q] : stored_column(t, t.basis[r]);
         const Real v = column_of(store, j)[r];
         finite &= v * 0.0 == 0.0;
         p[j] = v;
-        if (j >= t.mirror_first && j < h.first) p[j + t.mirror_count] = mirror_of(v);
-        non_zero[count] = j;
+        // A first-half column's partner gets the mirror; any other writes
+        // entry 0, which is set back below.
+        const bool first_half = j >= t.mirror_first && j < h.first;
+        p[first_half ? j + t.mirror_count : 0] = mirror_of(v);
+        row.non_zero[count] = j;
+        row.value[count] = v;
         count += v != 0 ? 1 : 0;
     }
+    p[0] = 0;
+    row.count = count;
     return finite;
 }
 
@@ -166,29 +182,32 @@ void eliminate_criteria(LpTableau& t, const Real* p, int c)
 // checked: the columns where the pivot row is not 0, the right-hand sides,
 // the criteria and the pivot row's division.
 __attribute__((target_clones("avx2", "default")))
-void eliminate_in_columns(LpTableau& t, LpColumnStore& store, int r, int c, const Real* p,
-                          const int* non_zero, int count, const Real* factors)
+void eliminate_in_columns(LpTableau& t, LpColumnStore& store, int r, int c, PivotRow& row,
+                          const Real* factors)
 {
     const SecondHalf h = second_half(t);
     const int height = lp_column_height(t.row_count);
-    const Real element = p[c];
+    const Real element = row.p[c];
     const Real pivot_rhs = t.rhs[r];
     // (A right-hand side with multiplier 0 stays as it is: it is clean.)
     Real* rhs = t.rhs;
     for (int i = 1; i <= t.row_count; ++i) rhs[i] = cleaned(rhs[i] - pivot_rhs * factors[i]);
-    for (int q = 0; q < count; ++q) {
-        const int j = non_zero[q];
+    // The pivot row's new entries, all divisions at once.
+    alignas(64) Real divided[MAX_LP_COLUMNS + 4];
+    for (int q = 0; q < row.count; ++q) divided[q] = cleaned(row.value[q] / element);
+    for (int q = 0; q < row.count; ++q) {
+        const int j = row.non_zero[q];
         if (j == c) continue;
         Real* a = column_of(store, j);
-        eliminate_column(a, p[j], factors, height);
-        a[r] = cleaned(p[j] / element);
+        eliminate_column(a, row.value[q], factors, height);
+        a[r] = divided[q];
     }
     if (!stale(h, c)) {
         Real* key = column_of(store, c);
         for (int i = 0; i < height; ++i) key[i] = 0;
         key[r] = 1;
     }
-    eliminate_criteria(t, p, c);
+    eliminate_criteria(t, row.p, c);
     t.rhs[r] = cleaned(pivot_rhs / element);
 }
 
@@ -268,7 +287,24 @@ bool load_columns(const LpTableau& t, LpColumnStore& store)
         a[0] = 0;
         for (int i = t.row_count + 1; i < height; ++i) a[i] = 0;
     }
-    for (int i = 1; i <= t.row_count; ++i) {
+    // Four rows at a time, so that each column is written four entries at once.
+    int i = 1;
+    for (; i + 3 <= t.row_count; i += 4) {
+        const Real* r0 = t.rows[i];
+        const Real* r1 = t.rows[i + 1];
+        const Real* r2 = t.rows[i + 2];
+        const Real* r3 = t.rows[i + 3];
+        for (int j = 1; j <= t.column_count; ++j) {
+            if (j == h.first) j = h.end;
+            if (j > t.column_count) break;
+            Real* a = store.entries + j * height + i;
+            a[0] = r0[j];
+            a[1] = r1[j];
+            a[2] = r2[j];
+            a[3] = r3[j];
+        }
+    }
+    for (; i <= t.row_count; ++i) {
         const Real* row = t.rows[i];
         Real* a = store.entries + i;
         for (int j = 1; j < h.first; ++j) a[j * height] = row[j];
@@ -282,7 +318,23 @@ void store_columns(const LpColumnStore& store, LpTableau& t)
     const SecondHalf h = second_half(t);
     const int half = t.mirror_count;
     const int height = store.height;
-    for (int i = 1; i <= t.row_count; ++i) {
+    // Four rows at a time, so that each column is read four entries at once.
+    int i = 1;
+    for (; i + 3 <= t.row_count; i += 4) {
+        Real* r0 = t.rows[i];
+        Real* r1 = t.rows[i + 1];
+        Real* r2 = t.rows[i + 2];
+        Real* r3 = t.rows[i + 3];
+        for (int j = 1; j <= t.column_count; ++j) {
+            const bool mirrored = stale(h, j);
+            const Real* a = store.entries + (mirrored ? j - half : j) * height + i;
+            r0[j] = mirrored ? mirror_of(a[0]) : a[0];
+            r1[j] = mirrored ? mirror_of(a[1]) : a[1];
+            r2[j] = mirrored ? mirror_of(a[2]) : a[2];
+            r3[j] = mirrored ? mirror_of(a[3]) : a[3];
+        }
+    }
+    for (; i <= t.row_count; ++i) {
         Real* row = t.rows[i];
         const Real* a = store.entries + i;
         for (int j = 1; j < h.first; ++j) row[j] = a[j * height];
@@ -303,13 +355,11 @@ const Real* stored_key_column(const LpColumnStore& store, const LpTableau& t, in
 bool pivot_in_columns(LpTableau& t, LpColumnStore& store, int r, int c, int& tableau_number,
                       const Real* key_column)
 {
-    alignas(64) Real p[LP_ROW_STRIDE];
+    PivotRow row;
     alignas(64) Real factors[LP_COLUMN_STRIDE];
-    int non_zero[MAX_LP_COLUMNS + 1];
-    int count = 0;
     const int height = lp_column_height(t.row_count);
     for (int i = 0; i < height; ++i) factors[i] = 0;
-    if (!gather_pivot_row(store, t, r, p, non_zero, count) || !std::isfinite(t.rhs[r]) ||
+    if (!gather_pivot_row(store, t, r, row) || !std::isfinite(t.rhs[r]) ||
         !step_factors(t, r, c, key_column, factors)) {
         store_columns(store, t);
         pivot_and_clean(t, r, c, tableau_number, false);
@@ -322,6 +372,6 @@ bool pivot_in_columns(LpTableau& t, LpColumnStore& store, int r, int c, int& tab
     t.basis[r] = c;
     store.unit_row[stored_column(t, c)] = r;
     remove_free(store, stored_column(t, c));
-    eliminate_in_columns(t, store, r, c, p, non_zero, count, factors);
+    eliminate_in_columns(t, store, r, c, row, factors);
     return true;
 }
