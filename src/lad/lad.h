@@ -90,9 +90,7 @@ int ratio_test(const LpTableau& tableau, int key_column);
 // new tableau passes all_rows = true.
 void pivot_and_clean(LpTableau& tableau, int row, int column, int& tableau_number,
                      bool all_rows);
-// Whether the tableau's mirror block holds in every row (see LpTableau).
-bool mirror_holds(const LpTableau& tableau);
-// (The mirrored steps that rely on it: lp_columns.h.)
+// (The mirrored steps, on a tableau whose mirror block holds: lp_columns.h.)
 
 // Results, in this order after an optimal solve.
 void check_lp_accuracy(const LpTableau& tableau, const LpSnapshot& snapshot, LadWork& work,

@@ -85,8 +85,7 @@ __attribute__((always_inline)) inline void eliminate_column(Real* __restrict tar
 // 0 - (a - p * f) with f = a / p: +0 exactly when a - p * f cleans to +0.
 // (Its pivot-row entry is -p / p = -1 always.) A multiplier that underflows
 // to 0 would still clear its key entry: that step too is left to the plain one.
-__attribute__((target_clones("avx2", "default")))
-bool step_factors(const LpTableau& t, int r, int c, const Real* key_column, Real* factors)
+__attribute__((always_inline)) inline bool step_factors(const LpTableau& t, int r, int c, const Real* key_column, Real* factors)
 {
     const int second = t.mirror_first + t.mirror_count;
     const bool in_block = c >= t.mirror_first && c < second + t.mirror_count;
@@ -138,8 +137,7 @@ struct PivotRow {
 // Only the free columns and the unit column of row r are read: the other
 // unit columns are 0 in row r. False when an entry is not finite (the
 // mirrored step needs every entry finite).
-__attribute__((target_clones("avx2", "default")))
-bool gather_pivot_row(const LpColumnStore& store, const LpTableau& t, int r, PivotRow& row)
+__attribute__((always_inline)) inline bool gather_pivot_row(const LpColumnStore& store, const LpTableau& t, int r, PivotRow& row)
 {
     const SecondHalf h = second_half(t);
     const int width = lp_row_width(t.column_count);
@@ -167,7 +165,7 @@ bool gather_pivot_row(const LpColumnStore& store, const LpTableau& t, int r, Piv
 
 // The criteria as in the row step: over the padded width, or over the
 // columns alone when the multiplier is not finite.
-void eliminate_criteria(LpTableau& t, const Real* p, int c)
+__attribute__((always_inline)) inline void eliminate_criteria(LpTableau& t, const Real* p, int c)
 {
     const Real f = t.criteria[c] / p[c];
     const bool finite = std::isfinite(f);
@@ -181,8 +179,7 @@ void eliminate_criteria(LpTableau& t, const Real* p, int c)
 // The step proper, with every entry it reads finite and the multipliers
 // checked: the columns where the pivot row is not 0, the right-hand sides,
 // the criteria and the pivot row's division.
-__attribute__((target_clones("avx2", "default")))
-void eliminate_in_columns(LpTableau& t, LpColumnStore& store, int r, int c, PivotRow& row,
+__attribute__((always_inline)) inline void eliminate_in_columns(LpTableau& t, LpColumnStore& store, int r, int c, PivotRow& row,
                           const Real* factors)
 {
     const SecondHalf h = second_half(t);
@@ -256,29 +253,62 @@ bool mark_unit_columns(const LpTableau& t, LpColumnStore& store)
 
 }  // namespace
 
-bool mirror_holds(const LpTableau& t)
+namespace {
+
+// Whether b is 0 - a bit for bit (a zero mirrored stays +0).
+inline bool mirrors(Real a, Real b)
 {
-    if (!mirror_fits(t)) return false;
-    const int first = t.mirror_first;
+    const Real m = mirror_of(a);
+    std::uint64_t mirrored;
+    std::uint64_t held;
+    std::memcpy(&mirrored, &m, sizeof mirrored);
+    std::memcpy(&held, &b, sizeof held);
+    return mirrored == held;
+}
+
+// Copies the columns outside the second half of rows first..first+3 and
+// tests the second half against them; false when it does not mirror.
+bool load_four_rows(const LpTableau& t, LpColumnStore& store, int first)
+{
+    const SecondHalf h = second_half(t);
+    const int height = store.height;
     const int half = t.mirror_count;
+    const Real* const rows[4] = {t.rows[first], t.rows[first + 1], t.rows[first + 2],
+                                 t.rows[first + 3]};
+    for (int j = 1; j < h.first; ++j) {
+        Real* a = store.entries + j * height + first;
+        for (int q = 0; q < 4; ++q) a[q] = rows[q][j];
+    }
     bool holds = true;
-    for (int i = 1; i <= t.row_count && holds; ++i) {
-        const Real* a = t.rows[i];
-        for (int j = first; j < first + half; ++j) {
-            std::uint64_t second;
-            std::uint64_t mirrored;
-            const Real m = mirror_of(a[j]);
-            std::memcpy(&second, a + j + half, sizeof second);
-            std::memcpy(&mirrored, &m, sizeof mirrored);
-            holds &= second == mirrored;
-        }
+    for (int j = h.first; j < h.end; ++j) {
+        for (int q = 0; q < 4; ++q) holds &= mirrors(rows[q][j - half], rows[q][j]);
+    }
+    for (int j = h.end; j <= t.column_count; ++j) {
+        Real* a = store.entries + j * height + first;
+        for (int q = 0; q < 4; ++q) a[q] = rows[q][j];
     }
     return holds;
 }
 
-bool load_columns(const LpTableau& t, LpColumnStore& store)
+bool load_row(const LpTableau& t, LpColumnStore& store, int i)
 {
     const SecondHalf h = second_half(t);
+    const int height = store.height;
+    const Real* row = t.rows[i];
+    Real* a = store.entries + i;
+    for (int j = 1; j < h.first; ++j) a[j * height] = row[j];
+    bool holds = true;
+    for (int j = h.first; j < h.end; ++j) holds &= mirrors(row[j - t.mirror_count], row[j]);
+    for (int j = h.end; j <= t.column_count; ++j) a[j * height] = row[j];
+    return holds;
+}
+
+}  // namespace
+
+__attribute__((target_clones("avx2", "default")))
+bool load_columns(const LpTableau& t, LpColumnStore& store)
+{
+    if (!mirror_fits(t)) return false;
     const int height = lp_column_height(t.row_count);
     store.height = height;
     for (int j = 0; j <= t.column_count; ++j) {
@@ -288,29 +318,11 @@ bool load_columns(const LpTableau& t, LpColumnStore& store)
         for (int i = t.row_count + 1; i < height; ++i) a[i] = 0;
     }
     // Four rows at a time, so that each column is written four entries at once.
+    bool holds = true;
     int i = 1;
-    for (; i + 3 <= t.row_count; i += 4) {
-        const Real* r0 = t.rows[i];
-        const Real* r1 = t.rows[i + 1];
-        const Real* r2 = t.rows[i + 2];
-        const Real* r3 = t.rows[i + 3];
-        for (int j = 1; j <= t.column_count; ++j) {
-            if (j == h.first) j = h.end;
-            if (j > t.column_count) break;
-            Real* a = store.entries + j * height + i;
-            a[0] = r0[j];
-            a[1] = r1[j];
-            a[2] = r2[j];
-            a[3] = r3[j];
-        }
-    }
-    for (; i <= t.row_count; ++i) {
-        const Real* row = t.rows[i];
-        Real* a = store.entries + i;
-        for (int j = 1; j < h.first; ++j) a[j * height] = row[j];
-        for (int j = h.end; j <= t.column_count; ++j) a[j * height] = row[j];
-    }
-    return mark_unit_columns(t, store);
+    for (; i + 3 <= t.row_count && holds; i += 4) holds = load_four_rows(t, store, i);
+    for (; i <= t.row_count && holds; ++i) holds = load_row(t, store, i);
+    return holds && mark_unit_columns(t, store);
 }
 
 void store_columns(const LpColumnStore& store, LpTableau& t)
@@ -352,8 +364,12 @@ const Real* stored_key_column(const LpColumnStore& store, const LpTableau& t, in
     return buffer;
 }
 
-bool pivot_in_columns(LpTableau& t, LpColumnStore& store, int r, int c, int& tableau_number,
-                      const Real* key_column)
+namespace {
+
+// The step with its kernels in one piece for each kind of processor; false
+// (and nothing changed) when the mirrored step cannot take it.
+__attribute__((target_clones("avx2", "default")))
+bool mirrored_step(LpTableau& t, LpColumnStore& store, int r, int c, const Real* key_column)
 {
     PivotRow row;
     alignas(64) Real factors[LP_COLUMN_STRIDE];
@@ -361,11 +377,8 @@ bool pivot_in_columns(LpTableau& t, LpColumnStore& store, int r, int c, int& tab
     for (int i = 0; i < height; ++i) factors[i] = 0;
     if (!gather_pivot_row(store, t, r, row) || !std::isfinite(t.rhs[r]) ||
         !step_factors(t, r, c, key_column, factors)) {
-        store_columns(store, t);
-        pivot_and_clean(t, r, c, tableau_number, false);
         return false;
     }
-    ++tableau_number;
     const int leaving = stored_column(t, t.basis[r]);
     store.unit_row[leaving] = 0;
     add_free(store, leaving);
@@ -373,5 +386,19 @@ bool pivot_in_columns(LpTableau& t, LpColumnStore& store, int r, int c, int& tab
     store.unit_row[stored_column(t, c)] = r;
     remove_free(store, stored_column(t, c));
     eliminate_in_columns(t, store, r, c, row, factors);
+    return true;
+}
+
+}  // namespace
+
+bool pivot_in_columns(LpTableau& t, LpColumnStore& store, int r, int c, int& tableau_number,
+                      const Real* key_column)
+{
+    if (!mirrored_step(t, store, r, c, key_column)) {
+        store_columns(store, t);
+        pivot_and_clean(t, r, c, tableau_number, false);
+        return false;
+    }
+    ++tableau_number;
     return true;
 }

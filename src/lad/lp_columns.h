@@ -18,10 +18,10 @@
 #include "lad/lad_types.h"
 #include "lad/lad_work.h"
 
-// Copies the rows of a clean tableau whose mirror block holds into the
-// store; false when a basis column is not exactly its row's unit column (the
-// steps rely on it: such a column is 0 in every other row, and stays so), and
-// the store is then not to be used.
+// Copies the rows of a clean tableau into the store; false, and the store
+// not to be used, unless the tableau's mirror block holds in every row and
+// each basis column is exactly its row's unit column (the steps rely on it:
+// such a column is 0 in every other row, and stays so).
 bool load_columns(const LpTableau& tableau, LpColumnStore& store);
 // Writes the store back into the rows, the second half of the block as the
 // mirror of the first.

@@ -71,9 +71,7 @@ void take_step(LpTableau& t, LoopSteps& steps, int row, int key, int& tableau_nu
     // The first pivot makes the tableau clean; from then on the mirrored
     // steps may be taken while the block holds.
     pivot_and_clean(t, row, key, tableau_number, first_pivot);
-    if (first_pivot && steps.store != nullptr && mirror_holds(t)) {
-        steps.in_columns = load_columns(t, *steps.store);
-    }
+    if (first_pivot && steps.store != nullptr) steps.in_columns = load_columns(t, *steps.store);
 }
 
 // The main loop: test_optimality and ruzu_avainsarake in one scan of the

@@ -183,6 +183,20 @@ void random_mirrored_tableau(LpTableau& t, std::mt19937& rng, int rows, int e, i
     reference_clean_tableau(t);
 }
 
+// Whether the tableau's mirror block holds, bit for bit, in every row.
+bool block_mirrors(const LpTableau& t)
+{
+    for (int r = 1; r <= t.row_count; ++r) {
+        for (int j = t.mirror_first; j < t.mirror_first + t.mirror_count; ++j) {
+            const Real mirrored = 0.0 - t.rows[r][j];
+            if (std::memcmp(&mirrored, &t.rows[r][j + t.mirror_count], sizeof mirrored) != 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // A row with a positive entry in column c, preferring a large one; 0 when none.
 int positive_row(const LpTableau& t, int c, std::mt19937& rng)
 {
@@ -212,7 +226,7 @@ TEST(Simplex, MirroredStepsInColumnsEqualTheStatedStep)
         copy_tableau(a.tableau(), b.tableau());
         b.tableau().mirror_first = a.tableau().mirror_first;
         b.tableau().mirror_count = a.tableau().mirror_count;
-        ASSERT_TRUE(mirror_holds(b.tableau()));
+        ASSERT_TRUE(block_mirrors(b.tableau()));
         bool in_columns = load_columns(b.tableau(), store);
         ASSERT_TRUE(in_columns);
         int ta = 1;
@@ -252,14 +266,39 @@ TEST(Simplex, MirroredStepsInColumnsEqualTheStatedStep)
 TEST(Simplex, BrokenMirrorIsNotUsed)
 {
     Engine e;
+    LpColumnStore& store = *e.lad().columns;
     std::mt19937 rng(77);
-    random_mirrored_tableau(e.tableau(), rng, 4, 3, 5, 0, false);
-    EXPECT_TRUE(mirror_holds(e.tableau()));
-    e.tableau().rows[3][3 + 5 + 2] += 1;  // one N entry off
-    EXPECT_FALSE(mirror_holds(e.tableau()));
-    e.tableau().rows[3][3 + 5 + 2] -= 1;
-    e.tableau().mirror_count = 20;  // beyond the columns
-    EXPECT_FALSE(mirror_holds(e.tableau()));
+    for (int rows : {4, 7}) {
+        SCOPED_TRACE(rows);
+        random_mirrored_tableau(e.tableau(), rng, rows, 3, 8, 0, false);
+        EXPECT_TRUE(load_columns(e.tableau(), store));
+        // One entry of the second half off, in the last row (loaded on its
+        // own past the rows taken four at a time) and in the first.
+        for (int r : {rows, 1}) {
+            Real& entry = e.tableau().rows[r][3 + 8 + 2];
+            entry += 1;
+            EXPECT_FALSE(load_columns(e.tableau(), store)) << r;
+            entry -= 1;
+        }
+        // -0 where the mirror of a zero is +0, bit for bit (in a pair with
+        // no basis column).
+        auto basic_pair = [&](int j) {
+            for (int r = 1; r <= rows; ++r) {
+                if (e.tableau().basis[r] == j || e.tableau().basis[r] == j + 8) return true;
+            }
+            return false;
+        };
+        int zero_at = 3 + 1;
+        while (basic_pair(zero_at)) ++zero_at;
+        e.tableau().rows[2][zero_at] = 0;
+        e.tableau().rows[2][zero_at + 8] = 0;
+        EXPECT_TRUE(load_columns(e.tableau(), store));
+        e.tableau().rows[2][zero_at + 8] = -0.0;
+        EXPECT_FALSE(load_columns(e.tableau(), store));
+        e.tableau().rows[2][zero_at + 8] = 0;
+        e.tableau().mirror_count = 20;  // beyond the columns
+        EXPECT_FALSE(load_columns(e.tableau(), store));
+    }
 }
 
 // The column store takes a basis only of unit columns, one for each row.
@@ -281,7 +320,7 @@ TEST(Simplex, ColumnStoreRefusesABasisOfOtherColumns)
     const Real was = t.rows[2][kept];
     t.rows[2][kept] = 0.25;
     if (kept >= t.mirror_first && kept < second) t.rows[2][kept + h] = -0.25;
-    EXPECT_TRUE(mirror_holds(t));
+    EXPECT_TRUE(block_mirrors(t));
     EXPECT_FALSE(load_columns(t, store));
     t.rows[2][kept] = was;
     if (kept >= t.mirror_first && kept < second) t.rows[2][kept + h] = 0.0 - was;
