@@ -231,18 +231,19 @@ void remove_free(LpColumnStore& store, int j)
 bool mark_unit_columns(const LpTableau& t, LpColumnStore& store)
 {
     const SecondHalf h = second_half(t);
-    for (int k = 1; k <= t.row_count; ++k) {
+    bool units = true;
+    for (int k = 1; k <= t.row_count && units; ++k) {
         const int j = t.basis[k];
         if (j < 1 || j > t.column_count) return false;
         const int s = stored_column(t, j);
-        if (store.unit_row[s] != 0) return false;
+        units = store.unit_row[s] == 0;
         store.unit_row[s] = k;
-        const Real one = stale(h, j) ? -1.0 : 1.0;
         const Real* a = column_of(store, s);
-        bool unit = a[k] == one;
-        for (int i = 1; i <= t.row_count; ++i) unit &= i == k || a[i] == 0;
-        if (!unit) return false;
+        int non_zero = 0;
+        for (int i = 1; i <= t.row_count; ++i) non_zero += a[i] != 0 ? 1 : 0;
+        units &= non_zero == 1 && a[k] == (stale(h, j) ? -1.0 : 1.0);
     }
+    if (!units) return false;
     store.free_count = 0;
     for (int j = 1; j <= t.column_count; ++j) {
         store.free_place[j] = -1;
@@ -325,6 +326,7 @@ bool load_columns(const LpTableau& t, LpColumnStore& store)
     return holds && mark_unit_columns(t, store);
 }
 
+__attribute__((target_clones("avx2", "default")))
 void store_columns(const LpColumnStore& store, LpTableau& t)
 {
     const SecondHalf h = second_half(t);
@@ -333,17 +335,18 @@ void store_columns(const LpColumnStore& store, LpTableau& t)
     // Four rows at a time, so that each column is read four entries at once.
     int i = 1;
     for (; i + 3 <= t.row_count; i += 4) {
-        Real* r0 = t.rows[i];
-        Real* r1 = t.rows[i + 1];
-        Real* r2 = t.rows[i + 2];
-        Real* r3 = t.rows[i + 3];
-        for (int j = 1; j <= t.column_count; ++j) {
-            const bool mirrored = stale(h, j);
-            const Real* a = store.entries + (mirrored ? j - half : j) * height + i;
-            r0[j] = mirrored ? mirror_of(a[0]) : a[0];
-            r1[j] = mirrored ? mirror_of(a[1]) : a[1];
-            r2[j] = mirrored ? mirror_of(a[2]) : a[2];
-            r3[j] = mirrored ? mirror_of(a[3]) : a[3];
+        Real* const rows[4] = {t.rows[i], t.rows[i + 1], t.rows[i + 2], t.rows[i + 3]};
+        for (int j = 1; j < h.first; ++j) {
+            const Real* a = store.entries + j * height + i;
+            for (int q = 0; q < 4; ++q) rows[q][j] = a[q];
+        }
+        for (int j = h.first; j < h.end; ++j) {
+            const Real* a = store.entries + (j - half) * height + i;
+            for (int q = 0; q < 4; ++q) rows[q][j] = mirror_of(a[q]);
+        }
+        for (int j = h.end; j <= t.column_count; ++j) {
+            const Real* a = store.entries + j * height + i;
+            for (int q = 0; q < 4; ++q) rows[q][j] = a[q];
         }
     }
     for (; i <= t.row_count; ++i) {
