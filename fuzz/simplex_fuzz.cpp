@@ -118,9 +118,9 @@ bool best_vertex(const Task& t, Long& best)
 // Whether the task reaches beyond what the engine's absolute tolerances
 // (tableau entries below 5E-6 are taken as zero) can solve exactly: nonzero
 // entries, or the entries against the dependent variable, more than
-// SCALE_SPREAD apart. There the fit may be off by the dropped entries and a
-// solve may end as "UNBOUNDED", which the session reports. Within the spread
-// every task, degenerate or not, must be solved to optimality.
+// SCALE_SPREAD apart. There the fit is checked for consistency only (it may
+// be off by the rounding of such data); it must still be found. Within the
+// spread every task, degenerate or not, must be solved to optimality.
 constexpr Long SCALE_SPREAD = 1e4L;
 
 bool beyond_engine_tolerances(const Task& t)
@@ -228,10 +228,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // No observer: the solve writes nothing.
     int status = solve_lp(lad.tableau, lad.snapshot, LpOptions{}, lad, lad.result);
     const bool exact = !beyond_engine_tolerances(t);
-    // KOVRAMEL_FUZZ_KNOWN_UNBOUNDED set: tasks the engine is known to give up
-    // on (see the README) are passed over, so that a campaign goes on past them.
-    static const bool known_unbounded = std::getenv("KOVRAMEL_FUZZ_KNOWN_UNBOUNDED") != nullptr;
-    if (status == LP_STATUS_UNBOUNDED && !known_unbounded) check(!exact);
+    // A LAD task always has a fit, whatever the scales of its data.
+    check(status != LP_STATUS_UNBOUNDED);
     if (status != LP_STATUS_OK) return 0;
     compute_lad_results(g_data, lad);
 

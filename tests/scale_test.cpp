@@ -145,3 +145,28 @@ TEST(FarFromTheOrigin, AVariableNear1E9KeepsTheOthersStandardErrors)
 }
 
 }  // namespace
+
+namespace {
+
+// Rows that differ by 3.5E-6 beside values of 2500: the fit exists (the
+// exact optimum of scripts/exact/lad_optimum.py passes through the median of
+// the three observations that share their explaining values), with the
+// progress lines counting on through every stage of the finish.
+TEST(NearlyParallelColumns, TheFitIsReportedNotAnUnboundedSolution)
+{
+    Session run = regression("../descent/nearly_parallel.dat", "Y", "X1 X2 X3", false);
+    ASSERT_EQ(run.result.status, 0) << run.result.out;
+    EXPECT_EQ(run.result.out.find("UNBOUNDED"), std::string::npos) << run.result.out;
+    EXPECT_EQ(run.report.find("UNBOUNDED"), std::string::npos) << run.report;
+    std::vector<std::string> progress = lines_with(run.result.out, "COMPUTED LINEAR PROGRAMMING TABLEAU ");
+    ASSERT_FALSE(progress.empty());
+    for (std::size_t i = 0; i < progress.size(); ++i) {
+        EXPECT_EQ(progress[i], "COMPUTED LINEAR PROGRAMMING TABLEAU " + std::to_string(1 + i));
+    }
+    EXPECT_EQ(lines_with(run.report, "           X2 ").at(0).substr(0, 27), "           X2  4.107143E+10");
+    EXPECT_EQ(lines_with(run.report, "           X3 ").at(0).substr(0, 27), "           X3        0.0833");
+    EXPECT_EQ(lines_with(run.report, "SUM OF ABSOLUTE RESIDUALS").at(0),
+              "SUM OF ABSOLUTE RESIDUALS           =    77500.0000");
+}
+
+}  // namespace

@@ -14,17 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// The shape of a LAD task: columns 1..e hold the coefficient pairs (a column
-// and its negation), then a positive and a negative deviation column per row;
-// every row carries its sign s = +-1 in the first column and the deviations.
-struct LadShape {
-    int coefficient_columns = 0;  // e
-    Real sign[MAX_LP_ROWS + 1] = {};
-};
-
-bool lad_shape(const LpTableau& t, const LpSnapshot& s, LadShape& shape)
+bool lad_layout(const LpTableau& t, const LpSnapshot& s, LadShape& shape)
 {
     const int m = t.row_count;
     const int e = t.column_count - 2 * m;
@@ -33,12 +23,22 @@ bool lad_shape(const LpTableau& t, const LpSnapshot& s, LadShape& shape)
         s.column_count != t.column_count) {
         return false;
     }
+    for (int i = 1; i <= m; ++i) shape.sign[i] = s.rows[i][1];
+    shape.coefficient_columns = e;
+    return true;
+}
+
+bool lad_shape(const LpTableau& t, const LpSnapshot& s, LadShape& shape)
+{
+    if (!lad_layout(t, s, shape)) return false;
+    const int m = t.row_count;
+    const int e = shape.coefficient_columns;
     for (int j = 1; j <= t.column_count; ++j) {
         if (t.objective[j] != (j <= e ? 0.0 : -1.0)) return false;
     }
     for (int i = 1; i <= m; ++i) {
         const Real* a = s.rows[i];
-        const Real sign = a[1];
+        const Real sign = shape.sign[i];
         if (sign != 1 && sign != -1) return false;
         for (int j = 1; j <= e; j += 2) {
             if (a[j + 1] != -a[j]) return false;
@@ -48,16 +48,9 @@ bool lad_shape(const LpTableau& t, const LpSnapshot& s, LadShape& shape)
         int entries = 0;
         for (int j = e + 1; j <= e + 2 * m; ++j) entries += a[j] != 0 ? 1 : 0;
         if (entries != 2) return false;
-        shape.sign[i] = sign;
     }
-    shape.coefficient_columns = e;
     return true;
 }
-
-// A generous multiple of the rounding of a stored value (2^-52 of it).
-constexpr Real DATA_ROUNDING = 64 * 2.220446049250313e-16;
-// Data whose centres lie within this many scales of their origin are near it.
-constexpr Real NEAR_ORIGIN = 10;
 
 // True when the data of the LAD task are plainly near their origin: every
 // variable's largest magnitude at most 4.9 times its range. Its median then
@@ -80,6 +73,8 @@ bool plainly_near_origin(const LpSnapshot& s, const LadShape& shape)
     }
     return true;
 }
+
+namespace {
 
 // Surveys the conditioned task and raises the tolerances to its precision.
 void use_conditioned_task(LpFinishWork& work, const LpSnapshot& cs)
@@ -111,6 +106,8 @@ void centre_and_scale(const Real* values, int count, Wide& centre, Wide& scale)
     scale = largest > 0 ? largest : 1;
 }
 
+}  // namespace
+
 // The centres and scales of the map, and the precision of the conditioned
 // data. Returns how far the data lie from their origin: the largest
 // |centre| / scale of y and the explaining variables.
@@ -140,6 +137,8 @@ Real measure_conditioned_map(LpFinishWork& work, const LpSnapshot& s, const LadS
     }
     return distance;
 }
+
+namespace {
 
 // Builds the conditioned task of the LAD task s (its map measured) in the
 // layout of s: the same columns, each row signed so that its right-hand side
@@ -277,6 +276,158 @@ bool factorise_in_conditioned_form(LpFinishWork& work, const LpTableau& t, const
     return true;
 }
 
+// Pivots the conditioned task on from its tableau ct to a basis its fresh
+// checks confirm optimal, with every coefficient pair that can enter in it.
+// Pivots that lose their way (a basis the fresh checks cannot accept) go on
+// once more from the task's starting basis.
+bool reach_conditioned_optimum(LpFinishWork& work, LpTableau& ct, const LpSnapshot& cs, int e,
+                               int& tableau_number)
+{
+    bool restarted = false;
+    for (int round = 0; round < 3; ++round) {
+        FinishEnd end = run_finish(work, ct, cs, tableau_number);
+        if (end == FinishEnd::Lost && !restarted) {
+            restarted = true;
+            if (!refresh(work, ct, cs, cs.basis) || !fresh_feasible(work)) return false;
+            end = run_finish(work, ct, cs, tableau_number);
+        }
+        if (end != FinishEnd::Optimal) return false;
+        enter_free_coefficients(work, ct, e, tableau_number);
+        if (!refresh(work, ct, cs, ct.basis)) return false;
+        if (fresh_feasible(work) && fresh_optimal(work)) return true;
+    }
+    return false;
+}
+
+// Writes the fresh tableau of `basis` (the coefficient columns by the signs
+// of the fit's coefficients b, b[0] the intercept, and the deviations by the
+// sides of the fit) over t, its basic values from the fit (whole_final: how
+// it is written). False when the basis is singular in s.
+bool write_mapped_fit(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, const LadShape& shape,
+                      const int* basis, const Wide* b, bool whole_final)
+{
+    const int e = shape.coefficient_columns;
+    const int m = s.row_count;
+    survey_columns(work, s);
+    work.whole_tableau = whole_final;
+    if (!factorise(work, s, basis, true)) {
+        // The basis is regular in the conditioned form: so it is here, below
+        // the singularity test of the task as stated.
+        work.singular_tolerance = 0;
+        if (!factorise(work, s, basis, true)) return false;
+    }
+    compute_fresh_values(work, s, t.objective);
+
+    // The basic values from the mapped fit: each coefficient's magnitude, and
+    // each deviation's part of the residual y - a - sum b x of its row.
+    for (int k = 1; k <= m; ++k) {
+        const int j = basis[k];
+        if (is_coefficient_column(j, e)) {
+            work.x[k] = std::fabs(b[(j - 1) / 2]);
+            continue;
+        }
+        const int row = j - e <= m ? j - e : j - e - m;
+        const Real sign = shape.sign[row];
+        Wide residual = (Wide)sign * s.rhs[row] - b[0];
+        for (int pair = 1; 2 * pair < e; ++pair) {
+            residual -= b[pair] * ((Wide)sign * s.rows[row][2 * pair + 1]);
+        }
+        Wide deviation = j - e <= m ? residual : -residual;
+        // A deviation of the wrong sign is rounding of an observation on the fit.
+        if (deviation < 0) deviation = 0;
+        work.x[k] = deviation;
+    }
+    write_fresh_tableau(work, t, s, true);
+    return true;
+}
+
+// The coefficients of the conditioned fit c_b (c_b[0] the intercept) in the
+// units of the task as stated.
+void map_coefficients_back(const LpConditionedTask& c, const Wide* c_b, int e, Wide* b)
+{
+    Wide a = c.y_centre + c.y_scale * c_b[0];
+    for (int pair = 1; 2 * pair < e; ++pair) {
+        b[pair] = c_b[pair] * c.y_scale / c.scale[pair];
+        a -= b[pair] * c.centre[pair];
+    }
+    b[0] = a;
+}
+
+int coefficient_column(const Wide* b, int pair) { return b[pair] < 0 ? 2 * pair + 2 : 2 * pair + 1; }
+
+// Maps the optimal basis of the conditioned tableau ct (its fresh values
+// computed) back to the task s and writes its fresh tableau over t
+// (whole_final: how it is written). False when the basis has no intercept or
+// is singular in s.
+bool map_back_conditioned_fit(LpFinishWork& work, LpTableau& t, const LpSnapshot& s,
+                              const LpTableau& ct, const LadShape& shape, bool whole_final)
+{
+    const int e = shape.coefficient_columns;
+    const int m = s.row_count;
+    Wide value[MAX_LP_COLUMNS / 2 + 1] = {};
+    bool basic_pair[MAX_LP_COLUMNS / 2 + 1] = {};
+    for (int k = 1; k <= m; ++k) {
+        const int j = ct.basis[k];
+        if (!is_coefficient_column(j, e)) continue;
+        const int pair = (j - 1) / 2;
+        basic_pair[pair] = true;
+        value[pair] = j % 2 != 0 ? work.x[k] : -work.x[k];
+    }
+    if (!basic_pair[0]) return false;
+    Wide b[MAX_LP_COLUMNS / 2 + 1] = {};
+    map_coefficients_back(work.conditioned, value, e, b);
+
+    // The same basis in the columns of s: each coefficient by the sign of its
+    // value, the deviations as they are.
+    int basis[MAX_LP_ROWS + 1];
+    for (int k = 1; k <= m; ++k) {
+        const int j = ct.basis[k];
+        basis[k] = is_coefficient_column(j, e) ? coefficient_column(b, (j - 1) / 2) : j;
+    }
+    return write_mapped_fit(work, t, s, shape, basis, b, whole_final);
+}
+
+// Where the pivots on the conditioned task lose their way: the descent from
+// fit to fit on the conditioned data, its fit mapped back to s and written
+// over t. False when it finds no fit or its basis is singular in s.
+bool descend_in_conditioned_form(LpFinishWork& work, LpTableau& t, const LpSnapshot& s,
+                                 const LadShape& shape, int& tableau_number, bool whole_final)
+{
+    const LpConditionedTask& c = work.conditioned;
+    LpDescentWork& d = work.descent;
+    const int e = shape.coefficient_columns;
+    const int m = s.row_count;
+    d.m = m;
+    d.p = e / 2;
+    if (d.p > LP_MAX_COEFFICIENTS) return false;
+    d.precision = c.precision;
+    for (int i = 1; i <= m; ++i) {
+        const Real sign = shape.sign[i];
+        d.y[i] = ((Wide)sign * s.rhs[i] - c.y_centre) / c.y_scale;
+        d.x[i][0] = 1;
+        for (int pair = 1; pair < d.p; ++pair) {
+            d.x[i][pair] = ((Wide)sign * s.rows[i][2 * pair + 1] - c.centre[pair]) / c.scale[pair];
+        }
+    }
+    // A fit whose basis is singular in s rests on directions that are
+    // rounding there: the descent goes again with columns that add less
+    // than a coarser precision left out.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!descend_to_lad_fit(work, t, tableau_number)) return false;
+        Wide b[MAX_LP_COLUMNS / 2 + 1] = {};
+        map_coefficients_back(c, d.b, e, b);
+        // Each observation off the fit by the deviation of its side; the
+        // coefficients of the kept columns in the rows of the observations
+        // the fit passes through.
+        int basis[MAX_LP_ROWS + 1];
+        for (int i = 1; i <= m; ++i) basis[i] = d.side[i] > 0 ? e + i : e + m + i;
+        for (int q = 0; q < d.kept_count; ++q) basis[d.through[q]] = coefficient_column(b, d.kept_column[q]);
+        if (write_mapped_fit(work, t, s, shape, basis, b, whole_final)) return true;
+        d.precision = std::fmax(d.precision * 1e4, (Real)1e-12);
+    }
+    return false;
+}
+
 // The body of finish_in_conditioned_form (whole_final: how the final
 // tableau of s is written).
 ConditionedEnd solve_conditioned(LpFinishWork& work, LpTableau& t, const LpSnapshot& s,
@@ -284,8 +435,6 @@ ConditionedEnd solve_conditioned(LpFinishWork& work, LpTableau& t, const LpSnaps
                                  int& tableau_number, bool trust_final_basis, bool whole_final)
 {
     const int e = shape.coefficient_columns;
-    const int m = s.row_count;
-
     int start[MAX_LP_ROWS + 1];
     bool started = false;
     if (factorise_in_conditioned_form(work, t, cs, e, start)) {
@@ -304,73 +453,14 @@ ConditionedEnd solve_conditioned(LpFinishWork& work, LpTableau& t, const LpSnaps
         survey_columns(work, s);
         return ConditionedEnd::Confirmed;
     }
-    if (!started && (!refresh(work, ct, cs, cs.basis) || !fresh_feasible(work))) return ConditionedEnd::Failed;
-    bool optimal = false;
-    for (int round = 0; round < 3 && !optimal; ++round) {
-        if (run_finish(work, ct, cs, tableau_number) != FinishEnd::Optimal) return ConditionedEnd::Failed;
-        enter_free_coefficients(work, ct, e, tableau_number);
-        if (!refresh(work, ct, cs, ct.basis)) return ConditionedEnd::Failed;
-        optimal = fresh_feasible(work) && fresh_optimal(work);
+    const bool solved = (started || (refresh(work, ct, cs, cs.basis) && fresh_feasible(work))) &&
+                        reach_conditioned_optimum(work, ct, cs, e, tableau_number) &&
+                        map_back_conditioned_fit(work, t, s, ct, shape, whole_final);
+    if (solved) return ConditionedEnd::Solved;
+    // The pivots lost their way in rounding: the fit is found by descent.
+    if (!descend_in_conditioned_form(work, t, s, shape, tableau_number, whole_final)) {
+        return ConditionedEnd::Failed;
     }
-    if (!optimal) return ConditionedEnd::Failed;
-
-    // The coefficients of the conditioned fit, mapped back.
-    const LpConditionedTask& c = work.conditioned;
-    Wide value[MAX_LP_COLUMNS / 2 + 1] = {};
-    bool basic_pair[MAX_LP_COLUMNS / 2 + 1] = {};
-    for (int k = 1; k <= m; ++k) {
-        const int j = ct.basis[k];
-        if (!is_coefficient_column(j, e)) continue;
-        const int pair = (j - 1) / 2;
-        basic_pair[pair] = true;
-        value[pair] = j % 2 != 0 ? work.x[k] : -work.x[k];
-    }
-    if (!basic_pair[0]) return ConditionedEnd::Failed;
-    Wide b[MAX_LP_COLUMNS / 2 + 1] = {};
-    Wide a = c.y_centre + c.y_scale * value[0];
-    for (int pair = 1; 2 * pair < e; ++pair) {
-        b[pair] = value[pair] * c.y_scale / c.scale[pair];
-        a -= b[pair] * c.centre[pair];
-    }
-    b[0] = a;
-
-    // The same basis in the columns of s: each coefficient by the sign of its
-    // value, the deviations as they are.
-    int basis[MAX_LP_ROWS + 1];
-    for (int k = 1; k <= m; ++k) {
-        const int j = ct.basis[k];
-        if (!is_coefficient_column(j, e)) {
-            basis[k] = j;
-            continue;
-        }
-        const int pair = (j - 1) / 2;
-        basis[k] = b[pair] < 0 ? 2 * pair + 2 : 2 * pair + 1;
-    }
-    survey_columns(work, s);
-    work.whole_tableau = whole_final;
-    if (!factorise(work, s, basis, true)) return ConditionedEnd::Failed;
-    compute_fresh_values(work, s, t.objective);
-
-    // The basic values from the mapped fit: each coefficient's magnitude, and
-    // each deviation's part of the residual y - a - sum b x of its row.
-    for (int k = 1; k <= m; ++k) {
-        const int j = basis[k];
-        if (is_coefficient_column(j, e)) {
-            work.x[k] = std::fabs(b[(j - 1) / 2]);
-            continue;
-        }
-        const int row = j - e <= m ? j - e : j - e - m;
-        const Real sign = shape.sign[row];
-        Wide residual = (Wide)sign * s.rhs[row] - a;
-        for (int pair = 1; 2 * pair < e; ++pair) {
-            residual -= b[pair] * ((Wide)sign * s.rows[row][2 * pair + 1]);
-        }
-        Wide deviation = j - e <= m ? residual : -residual;
-        // A deviation of the wrong sign is rounding of an observation on the fit.
-        if (deviation < 0) deviation = 0;
-        work.x[k] = deviation;
-    }
-    write_fresh_tableau(work, t, s, true);
     return ConditionedEnd::Solved;
 }
 
@@ -387,12 +477,15 @@ ConditionedEnd finish_in_conditioned_form(LpFinishWork& work, LpTableau& t, cons
                                           int& tableau_number, bool trust_final_basis)
 {
     LadShape shape;
+    if (!lad_layout(t, s, shape)) return ConditionedEnd::NotLad;
+    // Data near their origin make the task as stated as well-conditioned as
+    // its conditioned form: a basis its checks accepted stands. (Where the
+    // data are plainly near, that is so whether or not the task is a LAD
+    // task, so its entries need not be tested.)
+    if (trust_final_basis && plainly_near_origin(s, shape)) return ConditionedEnd::Confirmed;
     if (!lad_shape(t, s, shape)) return ConditionedEnd::NotLad;
     work.m = t.row_count;
     work.n = t.column_count;
-    // Data near their origin make the task as stated as well-conditioned as
-    // its conditioned form: a basis its checks accepted stands.
-    if (trust_final_basis && plainly_near_origin(s, shape)) return ConditionedEnd::Confirmed;
     if (measure_conditioned_map(work, s, shape) <= NEAR_ORIGIN && trust_final_basis) {
         return ConditionedEnd::Confirmed;
     }

@@ -121,7 +121,12 @@ int verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
         if (accepted) return status;
         // An unbounded end or a basis given up on that is optimal after all:
         // its fresh tableau.
-        if (!refresh(work, t, s, t.basis, true)) return status;
+        if (!refresh(work, t, s, t.basis, true)) {
+            // Regular in the conditioned form, so regular here too, below
+            // the singularity test of the task as stated.
+            work.singular_tolerance = 0;
+            if (!refresh(work, t, s, t.basis, true)) return status;
+        }
         break;
     case ConditionedEnd::Solved:
         break;

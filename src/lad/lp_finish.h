@@ -127,6 +127,37 @@ struct LpConditionedTask {
     Real precision;
 };
 
+// Coefficients of a LAD task: the intercept and the explaining variables.
+constexpr int LP_MAX_COEFFICIENTS = MAX_VARIABLES;
+
+// The descent from fit to fit through observations of a conditioned LAD task
+// (see lad_descent.cpp): its data, the fit it has reached, and its work.
+struct LpDescentWork {
+    int m = 0;  // observations
+    int p = 0;  // coefficients, the intercept first
+    LpWide x[MAX_LP_ROWS + 1][LP_MAX_COEFFICIENTS];  // the design, x[i][0] = 1
+    LpWide y[MAX_LP_ROWS + 1];
+    Real precision = 0;  // below this share of a column's size, directions are rounding
+    // The fit: its coefficients (0 for a column left out as a combination of
+    // the others), the observations it passes through (one per kept column,
+    // in the order of the kept columns) and the side of the fit each other
+    // observation is counted on (+1 above, -1 below; for a residual of 0 the
+    // side it was last counted on).
+    bool kept[LP_MAX_COEFFICIENTS] = {};
+    int kept_count = 0;
+    int kept_column[LP_MAX_COEFFICIENTS] = {};
+    int through[LP_MAX_COEFFICIENTS] = {};
+    bool on_fit[MAX_LP_ROWS + 1] = {};
+    int side[MAX_LP_ROWS + 1] = {};
+    LpWide b[LP_MAX_COEFFICIENTS] = {};
+    LpWide residual[MAX_LP_ROWS + 1] = {};
+    LpWide objective = 0;
+    int steps = 0;
+    // The factorised rows of the observations the fit passes through.
+    LpWide lu[LP_MAX_COEFFICIENTS][LP_MAX_COEFFICIENTS] = {};
+    int lu_row[LP_MAX_COEFFICIENTS] = {};
+};
+
 // The finish's work area: the facts of the starting columns, the factorised
 // basis, its fresh values and the fresh tableau's dense part.
 struct LpFinishWork {
@@ -143,6 +174,7 @@ struct LpFinishWork {
     bool relative_leaving = false;
     Real singular_tolerance = 0;
     LpConditionedTask conditioned;
+    LpDescentWork descent;
     LpColumnTable column;
     bool is_basic[MAX_LP_COLUMNS + 1] = {};
     LpBasisFactor factor;

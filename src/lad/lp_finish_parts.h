@@ -96,9 +96,42 @@ FinishEnd run_finish(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, int&
 
 // ---- the conditioned form of a LAD task (lp_conditioned.cpp) --------------------------
 
+// The shape of a LAD task: columns 1..e hold the coefficient pairs (a column
+// and its negation), then a positive and a negative deviation column per row;
+// every row carries its sign s = +-1 in the first column and the deviations.
+struct LadShape {
+    int coefficient_columns = 0;  // e
+    Real sign[MAX_LP_ROWS + 1] = {};
+};
+
+// The sizes of a LAD task and the signs of its rows, without the test of
+// its entries; false when its sizes are not those of a LAD task.
+bool lad_layout(const LpTableau& t, const LpSnapshot& s, LadShape& shape);
+// The same with the test of every entry: false when t is not a LAD task.
+bool lad_shape(const LpTableau& t, const LpSnapshot& s, LadShape& shape);
+
+// A generous multiple of the rounding of a stored value (2^-52 of it).
+constexpr Real DATA_ROUNDING = 64 * 2.220446049250313e-16;
+// Data whose centres lie within this many scales of their origin are near it.
+constexpr Real NEAR_ORIGIN = 10;
+
+// A quick test that the data of the LAD task lie near their origin; when it
+// is true, so is measure_conditioned_map(...) <= NEAR_ORIGIN.
+bool plainly_near_origin(const LpSnapshot& s, const LadShape& shape);
+// Sets the centres and scales of the conditioned form and returns the largest
+// |centre| / scale of the data.
+Real measure_conditioned_map(LpFinishWork& work, const LpSnapshot& s, const LadShape& shape);
+
 enum class ConditionedEnd { NotLad, Confirmed, Solved, Failed };
 
 // Checks the final basis of the LAD task s in the task's conditioned form and
 // solves it there when the basis is short of the fit (see lp_conditioned.cpp).
 ConditionedEnd finish_in_conditioned_form(LpFinishWork& work, LpTableau& t, const LpSnapshot& s,
                                           int& tableau_number, bool trust_final_basis);
+
+// ---- the descent from fit to fit (lad_descent.cpp) ------------------------------------
+
+// Descends from a first fit through observations of the LAD task in
+// work.descent (its m, p, x, y and precision set) to its LAD fit, one
+// progress step per step; false when no first fit can be found.
+bool descend_to_lad_fit(LpFinishWork& work, const LpTableau& t, int& tableau_number);

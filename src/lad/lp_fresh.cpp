@@ -76,15 +76,13 @@ void find_twins(LpFinishWork& work, const LpSnapshot& s)
     }
 }
 
-}  // namespace
-
 // Gathers the facts of every column in one pass over the starting rows: the
 // number of nonzero entries, and the sums of the row numbers and of the
 // values of the nonzero entries, which are the row and the value of the one
 // entry of a singleton column. The size of a column is the sum of its
 // magnitudes.
 __attribute__((target_clones("avx2", "default")))
-void survey_columns(LpFinishWork& work, const LpSnapshot& s)
+void survey_columns_in_groups(LpFinishWork& work, const LpSnapshot& s)
 {
     work.pivot_tolerance = PIVOT_TOLERANCE;
     work.singular_tolerance = SINGULAR_TOLERANCE;
@@ -132,6 +130,12 @@ void survey_columns(LpFinishWork& work, const LpSnapshot& s)
     }
     find_twins(work, s);
 }
+
+}  // namespace
+
+// (A function with clones for several instruction sets is called only from
+// its own file: other files' calls could not find it with every compiler.)
+void survey_columns(LpFinishWork& work, const LpSnapshot& s) { survey_columns_in_groups(work, s); }
 // ---- the factorisation -------------------------------------------------------------
 
 // Factorises the basis matrix of `basis`; false when it is singular. The
@@ -578,7 +582,6 @@ void clear_negligible(const LpFinishWork& work, LpTableau& t, const int* list, i
 // Writes B^-1 A, B^-1 b and c - c_B B^-1 A of the factorised basis (whose
 // fresh values are computed) over the tableau: the whole body, or for a
 // final write of a tableau that is not shown, only its wanted columns.
-__attribute__((target_clones("avx2", "default")))
 void write_fresh_tableau(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, bool final)
 {
     const BasisFactor& f = work.factor;

@@ -357,38 +357,48 @@ std::string sixel_image_sized(const Framebuffer& fb, int width, int height)
     return out;
 }
 
-std::string text_picture(const Framebuffer& fb, int rows, int columns)
-{
-    const int native_rows = (fb.height + GLYPH_SIZE - 1) / GLYPH_SIZE;
-    const int native_columns = std::min((fb.width + GLYPH_SIZE - 1) / GLYPH_SIZE, TEXT_CELL_COLUMNS);
-    rows = std::clamp(rows, 1, std::min(native_rows, TEXT_CELL_ROWS));
-    columns = std::clamp(columns, 1, native_columns);
-    // The last row of cells (the prompt's) is kept as it is; the rows above it
-    // are scaled into the rows that remain.
-    const int body_rows = rows - 1;
-    const int body_height = (native_rows - 1) * GLYPH_SIZE;
-    const int width = native_columns * GLYPH_SIZE;
+namespace {
 
-    static char32_t shown[TEXT_CELL_ROWS][TEXT_CELL_COLUMNS];
-    static bool point[TEXT_CELL_ROWS][TEXT_CELL_COLUMNS];
-    static bool taken[TEXT_CELL_ROWS][TEXT_CELL_COLUMNS];
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
+// The cells of a text picture: what each shows, whether a point of the
+// diagram falls in it, and whether a text holds it.
+struct TextCells {
+    char32_t shown[TEXT_CELL_ROWS][TEXT_CELL_COLUMNS];
+    bool point[TEXT_CELL_ROWS][TEXT_CELL_COLUMNS];
+    bool taken[TEXT_CELL_ROWS][TEXT_CELL_COLUMNS];
+};
+
+// The size of a text picture and of the screen it shows.
+struct TextLayout {
+    int rows = 0;
+    int columns = 0;
+    int native_rows = 0;
+    int native_columns = 0;
+    int body_rows = 0;    // the rows above the prompt's
+    int body_height = 0;  // the pixels they show
+    int width = 0;
+};
+
+// The braille dots of every cell: a dot for each part of the screen that has
+// a graphics pixel.
+void draw_dots(const Framebuffer& fb, const TextLayout& l, TextCells& cells)
+{
+    for (int row = 0; row < l.rows; ++row) {
+        for (int column = 0; column < l.columns; ++column) {
             int bits = 0;
             bool any_point = false;
             for (int dy = 0; dy < CELL_DOT_ROWS; ++dy) {
                 int top = 0;
                 int bottom = 0;
-                if (row < body_rows) {
-                    top = (row * CELL_DOT_ROWS + dy) * body_height / (body_rows * CELL_DOT_ROWS);
-                    bottom = (row * CELL_DOT_ROWS + dy + 1) * body_height / (body_rows * CELL_DOT_ROWS);
+                if (row < l.body_rows) {
+                    top = (row * CELL_DOT_ROWS + dy) * l.body_height / (l.body_rows * CELL_DOT_ROWS);
+                    bottom = (row * CELL_DOT_ROWS + dy + 1) * l.body_height / (l.body_rows * CELL_DOT_ROWS);
                 } else {
-                    top = body_height + dy * GLYPH_SIZE / CELL_DOT_ROWS;
+                    top = l.body_height + dy * GLYPH_SIZE / CELL_DOT_ROWS;
                     bottom = top + GLYPH_SIZE / CELL_DOT_ROWS;
                 }
                 for (int dx = 0; dx < CELL_DOT_COLUMNS; ++dx) {
-                    const int left = (column * CELL_DOT_COLUMNS + dx) * width / (columns * CELL_DOT_COLUMNS);
-                    const int right = (column * CELL_DOT_COLUMNS + dx + 1) * width / (columns * CELL_DOT_COLUMNS);
+                    const int left = (column * CELL_DOT_COLUMNS + dx) * l.width / (l.columns * CELL_DOT_COLUMNS);
+                    const int right = (column * CELL_DOT_COLUMNS + dx + 1) * l.width / (l.columns * CELL_DOT_COLUMNS);
                     bool dot_point = false;
                     if (any_graphics_pixel(fb, left, top, right - left, bottom - top, dot_point)) {
                         bits |= BRAILLE_BITS[dy][dx];
@@ -396,53 +406,79 @@ std::string text_picture(const Framebuffer& fb, int rows, int columns)
                     any_point = any_point || dot_point;
                 }
             }
-            shown[row][column] = bits == 0 ? U' ' : static_cast<char32_t>(BRAILLE_BASE + bits);
-            point[row][column] = any_point;
-            taken[row][column] = false;
+            cells.shown[row][column] = bits == 0 ? U' ' : static_cast<char32_t>(BRAILLE_BASE + bits);
+            cells.point[row][column] = any_point;
+            cells.taken[row][column] = false;
         }
     }
+}
 
-    // The texts, the lowest first: the prompt, the axis labels, the title, the
-    // status lines. A text whose place a more important one holds already is
-    // left out; no character covers a point.
-    for (int native_row = std::min(native_rows, TEXT_CELL_ROWS) - 1; native_row >= 0; --native_row) {
-        int row = rows - 1;
-        if (native_row < native_rows - 1) {
-            if (body_rows == 0) continue;
-            row = std::min((native_row * GLYPH_SIZE + GLYPH_SIZE / 2) * body_rows / body_height, body_rows - 1);
+// The texts, the lowest first: the prompt, the axis labels, the title, the
+// status lines. A text whose place a more important one holds already is
+// left out; no character covers a point.
+void place_texts(const Framebuffer& fb, const TextLayout& l, TextCells& cells)
+{
+    for (int native_row = std::min(l.native_rows, TEXT_CELL_ROWS) - 1; native_row >= 0; --native_row) {
+        int row = l.rows - 1;
+        if (native_row < l.native_rows - 1) {
+            if (l.body_rows == 0) continue;
+            row = std::min((native_row * GLYPH_SIZE + GLYPH_SIZE / 2) * l.body_rows / l.body_height, l.body_rows - 1);
         }
-        const unsigned char* cells = fb.text_cells[native_row];
+        const unsigned char* codes = fb.text_cells[native_row];
         int start = 0;
-        while (start < native_columns) {
-            if (cells[start] == 0) {
+        while (start < l.native_columns) {
+            if (codes[start] == 0) {
                 ++start;
                 continue;
             }
             // One text: characters with single blanks between them.
             int end = start;
-            while (end + 1 < native_columns && (cells[end + 1] != 0 || (end + 2 < native_columns && cells[end + 2] != 0))) {
+            while (end + 1 < l.native_columns &&
+                   (codes[end + 1] != 0 || (end + 2 < l.native_columns && codes[end + 2] != 0))) {
                 ++end;
             }
-            const int length = std::min(end - start + 1, columns);
-            int column = start * columns / native_columns;
-            if (column + length > columns) column = columns - length;
+            const int length = std::min(end - start + 1, l.columns);
+            int column = start * l.columns / l.native_columns;
+            if (column + length > l.columns) column = l.columns - length;
             bool free = true;
-            for (int k = 0; k < length; ++k) free = free && !taken[row][column + k];
+            for (int k = 0; k < length; ++k) free = free && !cells.taken[row][column + k];
             if (free) {
                 for (int k = 0; k < length; ++k) {
-                    taken[row][column + k] = true;
+                    cells.taken[row][column + k] = true;
                     // A blank between words is a blank, also where the text lies on a line.
-                    const unsigned char code = cells[start + k];
-                    if (!point[row][column + k]) shown[row][column + k] = code != 0 ? cp437_to_unicode(code) : U' ';
+                    const unsigned char code = codes[start + k];
+                    if (!cells.point[row][column + k]) {
+                        cells.shown[row][column + k] = code != 0 ? cp437_to_unicode(code) : U' ';
+                    }
                 }
             }
             start = end + 1;
         }
     }
+}
+
+}  // namespace
+
+std::string text_picture(const Framebuffer& fb, int rows, int columns)
+{
+    TextLayout l;
+    l.native_rows = (fb.height + GLYPH_SIZE - 1) / GLYPH_SIZE;
+    l.native_columns = std::min((fb.width + GLYPH_SIZE - 1) / GLYPH_SIZE, TEXT_CELL_COLUMNS);
+    l.rows = std::clamp(rows, 1, std::min(l.native_rows, TEXT_CELL_ROWS));
+    l.columns = std::clamp(columns, 1, l.native_columns);
+    // The last row of cells (the prompt's) is kept as it is; the rows above it
+    // are scaled into the rows that remain.
+    l.body_rows = l.rows - 1;
+    l.body_height = (l.native_rows - 1) * GLYPH_SIZE;
+    l.width = l.native_columns * GLYPH_SIZE;
+
+    static TextCells cells;
+    draw_dots(fb, l, cells);
+    place_texts(fb, l, cells);
 
     std::string out;
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) append_utf8(out, shown[row][column]);
+    for (int row = 0; row < l.rows; ++row) {
+        for (int column = 0; column < l.columns; ++column) append_utf8(out, cells.shown[row][column]);
         out += '\n';
     }
     return out;
