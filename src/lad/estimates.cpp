@@ -33,44 +33,28 @@ void check_lp_accuracy(const LpTableau& t, const LpSnapshot& s, LadWork& work,
     result.lp_inaccuracy = sum > 0 ? std::sqrt(sum) : 0;
 }
 
-namespace {
-
-// The coefficient number of a column named prefix + number; 0 for any other name.
-int coefficient_number(const std::string& name, const char* prefix)
-{
-    if (name.size() < 3 || name.compare(0, 2, prefix) != 0) return 0;
-    int number = 0;
-    for (std::size_t i = 2; i < name.size(); ++i) {
-        char c = name[i];
-        if (c < '0' || c > '9') return 0;
-        number = number * 10 + (c - '0');
-        if (number > MAX_LP_ROWS) return 0;
-    }
-    return number;
-}
-
-}  // namespace
-
 void extract_estimates(const LpTableau& t, const ModelSpec& model, LadResult& result)
 {
+    // The task's columns: AP, AN, then BPj and BNj at 2j + 1 and 2j + 2.
+    const int k = std::clamp(model.explaining_count, 0, MAX_VARIABLES - 1);
     Real ap = 0;
     Real an = 0;
-    Real bp[MAX_LP_ROWS + 1] = {};
-    Real bn[MAX_LP_ROWS + 1] = {};
+    Real bp[MAX_VARIABLES + 1] = {};
+    Real bn[MAX_VARIABLES + 1] = {};
     for (int i = 1; i <= t.row_count; ++i) {
-        const std::string& name = t.column_names[t.basis[i]];
-        if (name == "AP") {
+        const int j = t.basis[i];
+        if (j == 1) {
             ap = t.rhs[i];
-        } else if (name == "AN") {
+        } else if (j == 2) {
             an = t.rhs[i];
-        } else if (int j = coefficient_number(name, "BP"); j > 0) {
-            bp[j] = t.rhs[i];
-        } else if (int l = coefficient_number(name, "BN"); l > 0) {
-            bn[l] = t.rhs[i];
+        } else if (j >= 3 && j <= 2 * k + 2 && j % 2 != 0) {
+            bp[(j - 1) / 2] = t.rhs[i];
+        } else if (j >= 3 && j <= 2 * k + 2) {
+            bn[(j - 1) / 2] = t.rhs[i];
         }
     }
     result.intercept = ap - an;
-    for (int j = 1; j <= model.explaining_count; ++j) result.coefficients[j] = bp[j] - bn[j];
+    for (int j = 1; j <= k; ++j) result.coefficients[j] = bp[j] - bn[j];
 
     // Row r (the r-th complete observation) has the deviation columns
     // e + r and e + m + r.

@@ -201,16 +201,17 @@ TEST(Estimates, SelectionsEqualTheSort)
     EXPECT_GT(selected, 1500);
 }
 
-TEST(Estimates, ExtractByColumnName)
+// The estimates are read from the basic columns of the task's layout (AP,
+// AN, then BPj and BNj), whatever the tableau's names.
+TEST(Estimates, ExtractByColumnPosition)
 {
     Engine e;
     LpTableau& t = e.tableau();
     clear_lp_tableau(t);
-    const char* names[] = {"AP", "AN", "BP1", "BN1", "BP2", "BN2", "BP3", "BN3", "P1", "N1"};
     t.column_count = 10;
-    for (int j = 1; j <= 10; ++j) t.column_names[j] = names[j - 1];
+    for (int j = 1; j <= 10; ++j) t.column_names[j] = "V" + std::to_string(j);
     t.row_count = 4;
-    const int basis[] = {7, 2, 4, 9};
+    const int basis[] = {7, 2, 4, 9};  // BP3, AN, BN1, P1
     const Real values[] = {2.5, 1.25, 0.5, 3};
     for (int r = 1; r <= 4; ++r) {
         t.basis[r] = basis[r - 1];

@@ -52,6 +52,10 @@ bool name_in_list(std::string_view name, int count, const std::string* list);
 
 // LP task and simplex.
 int build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& tableau);
+// The names of the rows, columns and level of the task build_lp_task built,
+// which only the display of its tableaux reads: AP, AN, BPj, BNj, then Pi and
+// Ni for each complete observation i, the rows Er, the level C1.
+void name_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& tableau);
 void take_lp_snapshot(const LpTableau& tableau, LpSnapshot& snapshot);
 struct LpOptions {
     bool finish = true;  // the check of the final basis and its finish

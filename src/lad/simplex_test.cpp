@@ -583,6 +583,7 @@ TEST(Simplex, DisplayOfTheFirstAndTheOptimalTableau)
                     lad_test::read_text_file(lad_test::engine_data_path("stackloss.dat")), e.data);
                 lad_test::set_model(e, "STACKLOSS", {"AIRFLOW", "WATERTEMP", "ACIDCONC"});
                 build_lp_task(e.data, e.model(), e.tableau());
+                name_lp_task(e.data, e.model(), e.tableau());
             }
             take_lp_snapshot(e.tableau(), e.work.lad.snapshot);
             ReportOutput out;
@@ -659,6 +660,7 @@ TEST(Simplex, DisplayLayout)
         lad_test::load_data_text("!! small task\nX Y\n1.5 2\n2 -1\n123456789.5 0\n", e.data);
         lad_test::set_model(e, "Y", {"X"});
         build_lp_task(e.data, e.model(), e.tableau());
+        name_lp_task(e.data, e.model(), e.tableau());
         ReportOutput out;
         if (!lad_test::open_file_report(out, path)) end_program(99);
         display_tableau(e.tableau(), 1, out);
