@@ -304,10 +304,10 @@ bool load_row(const LpTableau& t, LpColumnStore& store, int i)
     return holds;
 }
 
-}  // namespace
-
+// The copy to and from the rows, in a copy for each kind of processor
+// (load_columns and store_columns are their one entry points).
 __attribute__((target_clones("avx2", "default")))
-bool load_columns(const LpTableau& t, LpColumnStore& store)
+bool load_in_groups(const LpTableau& t, LpColumnStore& store)
 {
     if (!mirror_fits(t)) return false;
     const int height = lp_column_height(t.row_count);
@@ -327,7 +327,7 @@ bool load_columns(const LpTableau& t, LpColumnStore& store)
 }
 
 __attribute__((target_clones("avx2", "default")))
-void store_columns(const LpColumnStore& store, LpTableau& t)
+void store_in_groups(const LpColumnStore& store, LpTableau& t)
 {
     const SecondHalf h = second_half(t);
     const int half = t.mirror_count;
@@ -357,6 +357,12 @@ void store_columns(const LpColumnStore& store, LpTableau& t)
         for (int j = h.end; j <= t.column_count; ++j) row[j] = a[j * height];
     }
 }
+
+}  // namespace
+
+bool load_columns(const LpTableau& t, LpColumnStore& store) { return load_in_groups(t, store); }
+
+void store_columns(const LpColumnStore& store, LpTableau& t) { store_in_groups(store, t); }
 
 const Real* stored_key_column(const LpColumnStore& store, const LpTableau& t, int key,
                               Real* buffer)
