@@ -85,7 +85,8 @@ __attribute__((always_inline)) inline void eliminate_column(Real* __restrict tar
 // 0 - (a - p * f) with f = a / p: +0 exactly when a - p * f cleans to +0.
 // (Its pivot-row entry is -p / p = -1 always.) A multiplier that underflows
 // to 0 would still clear its key entry: that step too is left to the plain one.
-__attribute__((always_inline)) inline bool step_factors(const LpTableau& t, int r, int c, const Real* key_column, Real* factors)
+__attribute__((always_inline)) inline bool step_factors(const LpTableau& t, int r, int c,
+                                                       const Real* key_column, Real* factors)
 {
     const int second = t.mirror_first + t.mirror_count;
     const bool in_block = c >= t.mirror_first && c < second + t.mirror_count;
@@ -137,7 +138,8 @@ struct PivotRow {
 // Only the free columns and the unit column of row r are read: the other
 // unit columns are 0 in row r. False when an entry is not finite (the
 // mirrored step needs every entry finite).
-__attribute__((always_inline)) inline bool gather_pivot_row(const LpColumnStore& store, const LpTableau& t, int r, PivotRow& row)
+__attribute__((always_inline)) inline bool gather_pivot_row(const LpColumnStore& store,
+                                                           const LpTableau& t, int r, PivotRow& row)
 {
     const SecondHalf h = second_half(t);
     const int width = lp_row_width(t.column_count);
@@ -165,7 +167,8 @@ __attribute__((always_inline)) inline bool gather_pivot_row(const LpColumnStore&
 
 // The criteria as in the row step: over the padded width, or over the
 // columns alone when the multiplier is not finite.
-__attribute__((always_inline)) inline void eliminate_criteria(LpTableau& t, const Real* p, int c)
+__attribute__((always_inline)) inline void eliminate_criteria(LpTableau& t, const Real* p,
+                                                             int c)
 {
     const Real f = t.criteria[c] / p[c];
     const bool finite = std::isfinite(f);
@@ -179,8 +182,9 @@ __attribute__((always_inline)) inline void eliminate_criteria(LpTableau& t, cons
 // The step proper, with every entry it reads finite and the multipliers
 // checked: the columns where the pivot row is not 0, the right-hand sides,
 // the criteria and the pivot row's division.
-__attribute__((always_inline)) inline void eliminate_in_columns(LpTableau& t, LpColumnStore& store, int r, int c, PivotRow& row,
-                          const Real* factors)
+__attribute__((always_inline)) inline void eliminate_in_columns(LpTableau& t, LpColumnStore& store,
+                                                               int r, int c, PivotRow& row,
+                                                               const Real* factors)
 {
     const SecondHalf h = second_half(t);
     const int height = lp_column_height(t.row_count);

@@ -56,7 +56,8 @@ int leaving_row(const LpTableau& t, const LoopSteps& steps, int key)
 {
     if (!steps.in_columns) return ratio_test(t, key);
     Real buffer[MAX_LP_ROWS + 1];
-    return first_smallest_ratio(t.rhs, stored_key_column(*steps.store, t, key, buffer), t.row_count);
+    const Real* column = stored_key_column(*steps.store, t, key, buffer);
+    return first_smallest_ratio(t.rhs, column, t.row_count);
 }
 
 void take_step(LpTableau& t, LoopSteps& steps, int row, int key, int& tableau_number,

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -170,9 +172,10 @@ void random_mirrored_tableau(LpTableau& t, std::mt19937& rng, int rows, int e, i
         if (k == rows) break;
         const bool in_block = j > e && j <= e + 2 * h;
         const int partner = !in_block ? 0 : j <= e + h ? j + h : j - h;
-        if (taken[static_cast<std::size_t>(j)] || (partner != 0 && taken[static_cast<std::size_t>(partner)])) continue;
+        const auto at = [](int column) { return static_cast<std::size_t>(column); };
+        if (taken[at(j)] || (partner != 0 && taken[at(partner)])) continue;
         ++k;
-        taken[static_cast<std::size_t>(j)] = true;
+        taken[at(j)] = true;
         t.basis[k] = j;
         t.criteria[j] = 0;
         for (int r = 1; r <= rows; ++r) {
@@ -473,6 +476,43 @@ TEST(Simplex, SolveEqualsTheStatedLoopBitForBit)
         EXPECT_EQ(stated_solve(stated.tableau(), number), status);
         EXPECT_EQ(status, LP_STATUS_OK);
         EXPECT_GT(fast.result().pivot_count, 0);
+        EXPECT_EQ(fast.result().pivot_count, number - 1);
+        expect_same_tableau(fast.tableau(), stated.tableau());
+    }
+}
+
+// Whole solves of random tasks, some with an explaining variable in small
+// units: the same tableau as the stated loop, bit for bit.
+TEST(Simplex, SolveOfRandomTasksEqualsTheStatedLoopBitForBit)
+{
+    std::mt19937 rng(4242);
+    std::uniform_real_distribution<Real> value(-50, 50);
+    for (int trial = 0; trial < 40; ++trial) {
+        SCOPED_TRACE(trial);
+        const int n = 8 + trial % 30;
+        const int tiny = trial % 4 == 3 ? 4 : 0;  // decimals of X1 beyond its own
+        const Real scale = std::pow(10.0, -tiny);
+        std::string text = "X1 X2 Y\n";
+        for (int i = 0; i < n; ++i) {
+            const Real x1 = std::round(value(rng) * 100) / 100;
+            const Real x2 = std::round(value(rng) * 100) / 100;
+            const Real y = std::round((2 * x1 - x2 + value(rng) / 5) * 100) / 100;
+            char line[96];
+            std::snprintf(line, sizeof line, "%.*f %.2f %.2f\n", 2 + tiny, x1 * scale, x2, y);
+            text += line;
+        }
+        Engine fast;
+        Engine stated;
+        for (Engine* e : {&fast, &stated}) {
+            ASSERT_TRUE(lad_test::load_data_text(text, e->data));
+            ASSERT_TRUE(lad_test::set_model(*e, "Y", {"X1", "X2"}));
+            ASSERT_EQ(build_lp_task(e->data, e->model(), e->tableau()), LP_STATUS_OK);
+            take_lp_snapshot(e->tableau(), e->work.lad.snapshot);
+        }
+        const int status = solve_lp(fast.tableau(), fast.work.lad.snapshot,
+                                    lad_test::quiet_options(false), fast.lad(), fast.result());
+        int number = 0;
+        EXPECT_EQ(stated_solve(stated.tableau(), number), status);
         EXPECT_EQ(fast.result().pivot_count, number - 1);
         expect_same_tableau(fast.tableau(), stated.tableau());
     }
