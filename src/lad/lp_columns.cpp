@@ -78,6 +78,21 @@ __attribute__((always_inline)) inline void eliminate_column(Real* __restrict tar
     for (int i = 0; i < height; ++i) a[i] = cleaned(a[i] - p * f[i]);
 }
 
+// The same on two columns at once.
+__attribute__((always_inline)) inline void eliminate_two_columns(Real* __restrict first, Real p,
+                                                                 Real* __restrict second, Real q,
+                                                                 const Real* __restrict factors,
+                                                                 int height)
+{
+    Real* a = static_cast<Real*>(__builtin_assume_aligned(first, 64));
+    Real* b = static_cast<Real*>(__builtin_assume_aligned(second, 64));
+    const Real* f = static_cast<const Real*>(__builtin_assume_aligned(factors, 64));
+    for (int i = 0; i < height; ++i) {
+        a[i] = cleaned(a[i] - p * f[i]);
+        b[i] = cleaned(b[i] - q * f[i]);
+    }
+}
+
 // The multipliers of the step's rows (0 for a row the step leaves alone, and
 // for the pivot row); false when one is not finite or the step would not
 // leave the key column's partner at 0 - the unit column. The partner's
@@ -196,12 +211,25 @@ __attribute__((always_inline)) inline void eliminate_in_columns(LpTableau& t, Lp
     // The pivot row's new entries, all divisions at once.
     alignas(64) Real divided[MAX_LP_COLUMNS + 4];
     for (int q = 0; q < row.count; ++q) divided[q] = cleaned(row.value[q] / element);
+    // Two columns at a time, so that the multipliers are read once for both.
+    int pending = -1;  // a column's place in the row, waiting for a partner
     for (int q = 0; q < row.count; ++q) {
-        const int j = row.non_zero[q];
-        if (j == c) continue;
-        Real* a = column_of(store, j);
-        eliminate_column(a, row.value[q], factors, height);
-        a[r] = divided[q];
+        if (row.non_zero[q] == c) continue;
+        if (pending < 0) {
+            pending = q;
+            continue;
+        }
+        Real* a = column_of(store, row.non_zero[pending]);
+        Real* b = column_of(store, row.non_zero[q]);
+        eliminate_two_columns(a, row.value[pending], b, row.value[q], factors, height);
+        a[r] = divided[pending];
+        b[r] = divided[q];
+        pending = -1;
+    }
+    if (pending >= 0) {
+        Real* a = column_of(store, row.non_zero[pending]);
+        eliminate_column(a, row.value[pending], factors, height);
+        a[r] = divided[pending];
     }
     if (!stale(h, c)) {
         Real* key = column_of(store, c);
