@@ -33,44 +33,28 @@ void check_lp_accuracy(const LpTableau& t, const LpSnapshot& s, LadWork& work,
     result.lp_inaccuracy = sum > 0 ? std::sqrt(sum) : 0;
 }
 
-namespace {
-
-// The coefficient number of a column named prefix + number; 0 for any other name.
-int coefficient_number(const std::string& name, const char* prefix)
-{
-    if (name.size() < 3 || name.compare(0, 2, prefix) != 0) return 0;
-    int number = 0;
-    for (std::size_t i = 2; i < name.size(); ++i) {
-        char c = name[i];
-        if (c < '0' || c > '9') return 0;
-        number = number * 10 + (c - '0');
-        if (number > MAX_LP_ROWS) return 0;
-    }
-    return number;
-}
-
-}  // namespace
-
 void extract_estimates(const LpTableau& t, const ModelSpec& model, LadResult& result)
 {
+    // The task's columns: AP, AN, then BPj and BNj at 2j + 1 and 2j + 2.
+    const int k = std::clamp(model.explaining_count, 0, MAX_VARIABLES - 1);
     Real ap = 0;
     Real an = 0;
-    Real bp[MAX_LP_ROWS + 1] = {};
-    Real bn[MAX_LP_ROWS + 1] = {};
+    Real bp[MAX_VARIABLES + 1] = {};
+    Real bn[MAX_VARIABLES + 1] = {};
     for (int i = 1; i <= t.row_count; ++i) {
-        const std::string& name = t.column_names[t.basis[i]];
-        if (name == "AP") {
+        const int j = t.basis[i];
+        if (j == 1) {
             ap = t.rhs[i];
-        } else if (name == "AN") {
+        } else if (j == 2) {
             an = t.rhs[i];
-        } else if (int j = coefficient_number(name, "BP"); j > 0) {
-            bp[j] = t.rhs[i];
-        } else if (int l = coefficient_number(name, "BN"); l > 0) {
-            bn[l] = t.rhs[i];
+        } else if (j >= 3 && j <= 2 * k + 2 && j % 2 != 0) {
+            bp[(j - 1) / 2] = t.rhs[i];
+        } else if (j >= 3 && j <= 2 * k + 2) {
+            bn[(j - 1) / 2] = t.rhs[i];
         }
     }
     result.intercept = ap - an;
-    for (int j = 1; j <= model.explaining_count; ++j) result.coefficients[j] = bp[j] - bn[j];
+    for (int j = 1; j <= k; ++j) result.coefficients[j] = bp[j] - bn[j];
 
     // Row r (the r-th complete observation) has the deviation columns
     // e + r and e + m + r.
@@ -122,6 +106,54 @@ Real median_of_sorted(int count, const Real* a)
 
 namespace {
 
+// Whether any order of a[1..count] by value has the same bits in every
+// place, so that a selection gives what the sort gives: not with a NaN, nor
+// with zeros of both signs (equal, but which goes where is the sort's way).
+bool one_order(const Real* a, int count)
+{
+    bool positive_zero = false;
+    bool negative_zero = false;
+    bool numbers = true;
+    for (int i = 1; i <= count; ++i) {
+        numbers &= a[i] == a[i];
+        positive_zero |= a[i] == 0 && !std::signbit(a[i]);
+        negative_zero |= a[i] == 0 && std::signbit(a[i]);
+    }
+    return numbers && !(positive_zero && negative_zero);
+}
+
+}  // namespace
+
+Real median_by_selection(int count, Real* a)
+{
+    if (count < 1 || !one_order(a, count)) {
+        sort_ascending(1, count, a);
+        return median_of_sorted(count, a);
+    }
+    const int h = count / 2;
+    Real* first = a + 1;
+    // a[h + 1] of the sorted values: the (h + 1)-th smallest, and below it
+    // the largest of the h smaller ones.
+    std::nth_element(first, first + h, a + count + 1);
+    const Real upper = a[h + 1];
+    if (count % 2 != 0) return upper;
+    return (upper + *std::max_element(first, first + h)) / 2;
+}
+
+void order_statistics(Real* a, int count, int low, int high, Real& at_low, Real& at_high)
+{
+    if (low >= 1 && low < high && high <= count && one_order(a, count)) {
+        std::nth_element(a + 1, a + high, a + count + 1);
+        std::nth_element(a + 1, a + low, a + high);
+    } else {
+        sort_ascending(1, count, a);
+    }
+    at_low = a[low];
+    at_high = a[high];
+}
+
+namespace {
+
 void clear_sort_work(LadWork& work)
 {
     for (int i = 1; i <= OBSERVATION_SLOTS; ++i) work.sort_work[i] = 0;
@@ -141,8 +173,7 @@ void compute_medians(const DataMatrix& data, const ModelSpec& model, LadWork& wo
         for (int i = 1; i <= data.observation_count; ++i) {
             if (model.incomplete[i] == 0) values[++c] = x[i];
         }
-        sort_ascending(1, c, values);
-        result.medians[v] = median_of_sorted(c, values);
+        result.medians[v] = median_by_selection(c, values);
     }
     clear_sort_work(work);
 }

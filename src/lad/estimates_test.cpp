@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -156,16 +158,60 @@ TEST(Estimates, SortAscending)
     }
 }
 
-TEST(Estimates, ExtractByColumnName)
+// The selections give the sort's values bit for bit: with many equal
+// values, with zeros of both signs (left to the sort), NaNs and infinities.
+TEST(Estimates, SelectionsEqualTheSort)
+{
+    std::mt19937 rng(4111);
+    std::uniform_int_distribution<int> few(-3, 3);
+    std::uniform_real_distribution<Real> any(-100, 100);
+    const Real specials[] = {0.0, -0.0, std::numeric_limits<Real>::infinity(),
+                             -std::numeric_limits<Real>::infinity(),
+                             std::numeric_limits<Real>::quiet_NaN()};
+    int selected = 0;
+    for (int trial = 0; trial < 2000; ++trial) {
+        SCOPED_TRACE(trial);
+        const int count = 1 + trial % 81;
+        std::vector<Real> values(static_cast<std::size_t>(count) + 1, 0);
+        for (int i = 1; i <= count; ++i) {
+            Real v = trial % 3 == 0 ? few(rng) : any(rng);
+            if (trial % 7 == 2 && rng() % 4 == 0) v = specials[rng() % (trial % 2 == 0 ? 2 : 5)];
+            values[static_cast<std::size_t>(i)] = v;
+        }
+        std::vector<Real> sorted = values;
+        sort_ascending(1, count, sorted.data());
+        std::vector<Real> work = values;
+        const Real expected = median_of_sorted(count, sorted.data());
+        const Real median = median_by_selection(count, work.data());
+        EXPECT_EQ(std::memcmp(&median, &expected, sizeof median), 0) << median << " " << expected;
+
+        const int h = (count + 1) / 2;
+        const int f = std::max(1, count / 6);
+        if (h - f < 1) continue;
+        work = values;
+        Real low = 0;
+        Real high = 0;
+        order_statistics(work.data(), count, h - f, h + f, low, high);
+        const std::size_t lo = static_cast<std::size_t>(h - f);
+        const std::size_t hi = static_cast<std::size_t>(h + f);
+        EXPECT_EQ(std::memcmp(&low, &sorted[lo], sizeof low), 0);
+        EXPECT_EQ(std::memcmp(&high, &sorted[hi], sizeof high), 0);
+        ++selected;
+    }
+    EXPECT_GT(selected, 1500);
+}
+
+// The estimates are read from the basic columns of the task's layout (AP,
+// AN, then BPj and BNj), whatever the tableau's names.
+TEST(Estimates, ExtractByColumnPosition)
 {
     Engine e;
     LpTableau& t = e.tableau();
     clear_lp_tableau(t);
-    const char* names[] = {"AP", "AN", "BP1", "BN1", "BP2", "BN2", "BP3", "BN3", "P1", "N1"};
     t.column_count = 10;
-    for (int j = 1; j <= 10; ++j) t.column_names[j] = names[j - 1];
+    for (int j = 1; j <= 10; ++j) t.column_names[j] = "V" + std::to_string(j);
     t.row_count = 4;
-    const int basis[] = {7, 2, 4, 9};
+    const int basis[] = {7, 2, 4, 9};  // BP3, AN, BN1, P1
     const Real values[] = {2.5, 1.25, 0.5, 3};
     for (int r = 1; r <= 4; ++r) {
         t.basis[r] = basis[r - 1];

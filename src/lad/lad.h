@@ -52,6 +52,10 @@ bool name_in_list(std::string_view name, int count, const std::string* list);
 
 // LP task and simplex.
 int build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& tableau);
+// The names of the rows, columns and level of the task build_lp_task built,
+// which only the display of its tableaux reads: AP, AN, BPj, BNj, then Pi and
+// Ni for each complete observation i, the rows Er, the level C1.
+void name_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& tableau);
 void take_lp_snapshot(const LpTableau& tableau, LpSnapshot& snapshot);
 struct LpOptions {
     bool finish = true;  // the check of the final basis and its finish
@@ -90,25 +94,7 @@ int ratio_test(const LpTableau& tableau, int key_column);
 // new tableau passes all_rows = true.
 void pivot_and_clean(LpTableau& tableau, int row, int column, int& tableau_number,
                      bool all_rows);
-// Whether the tableau's mirror block holds in every row (see LpTableau).
-bool mirror_holds(const LpTableau& tableau);
-// The mirrored steps, on a clean tableau whose mirror block held when they
-// began: the second half of the block is left stale (every value there is
-// 0 - its partner in the first half), and restore_mirror writes it. A step
-// gives the same tableau as pivot_and_clean, bit for bit, once restored.
-// The key column's own pair is the exception the step checks first: when the
-// step would not leave it mirrored (or an entry it reads is not finite), the
-// tableau is restored, the step made as pivot_and_clean makes it, and false
-// returned: the mirrored steps end there.
-// key_column, when given, holds the key column's entries [1..row_count] as
-// mirrored_key_column gives them.
-bool pivot_and_clean_mirrored(LpTableau& tableau, int row, int column, int& tableau_number,
-                              const Real* key_column = nullptr);
-void restore_mirror(LpTableau& tableau);
-// The entries [1..row_count] of column `key` of a tableau whose second
-// mirror half is stale, and the ratio test on them.
-void mirrored_key_column(const LpTableau& tableau, int key, Real* column);
-int ratio_test_mirrored(const LpTableau& tableau, int key_column);
+// (The mirrored steps, on a tableau whose mirror block holds: lp_columns.h.)
 
 // Results, in this order after an optimal solve.
 void check_lp_accuracy(const LpTableau& tableau, const LpSnapshot& snapshot, LadWork& work,
@@ -128,6 +114,13 @@ StdErrorsNote compute_lad_results(const DataMatrix& data, LadWork& work);
 
 void sort_ascending(int lo, int hi, Real* values);
 Real median_of_sorted(int count, const Real* values);
+// The same bits as sort_ascending(1, count) and median_of_sorted, by
+// selection of the middle values; the values are left reordered.
+Real median_by_selection(int count, Real* values);
+// values[low] and values[high] (1 <= low < high <= count) as
+// sort_ascending(1, count) leaves them, by selection; the values are left
+// reordered. (Out of that range: by the sort.)
+void order_statistics(Real* values, int count, int low, int high, Real& at_low, Real& at_high);
 constexpr int CROSS_PRODUCT_STRIDE = MAX_VARIABLES + 1;  // the 21 x 21 matrix, indices 0..20
 // Replaces the upper triangle of the symmetric matrix of order last + 1 by
 // its inverse (and mirrors it); false when a pivot is not above

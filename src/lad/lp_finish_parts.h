@@ -70,6 +70,9 @@ bool fresh_feasible(const LpFinishWork& work);
 bool fresh_optimal(const LpFinishWork& work);
 // How far the tableau is from the fresh values (the largest share of the terms).
 Real tableau_disagreement(const LpFinishWork& work, const LpTableau& t, const LpSnapshot& s);
+// row[list[q]] = a[list[q]] / alpha for q < listed, bit for bit, with the
+// division left out where its result is known exactly.
+void divide_listed(Real* row, const Real* a, Real alpha, const int* list, int listed);
 // Writes the fresh tableau of the factorised basis over t (final: the finish ends with it).
 void write_fresh_tableau(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, bool final);
 // Factorises `basis`, computes its fresh values and writes its tableau.

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "data/data_test_support.h"
 #include "lad/lad.h"
 #include "lad/lp_finish.h"
+#include "lad/lp_finish_parts.h"
 #include "platform/console.h"
 #include "session/lp_dialogue.h"
 
@@ -888,6 +890,40 @@ TEST(LpFinish, TableauNotShownIsWrittenWhereTheResultsReadIt)
         for (int j = 1; j <= a.column_count; ++j) EXPECT_TRUE(same_bits(a.criteria[j], b.criteria[j])) << j;
     }
     EXPECT_GT(partial_writes, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The fresh rows' division of the listed entries of a starting row gives the
+// quotients bit for bit, by 1 and -1 (written without dividing), by zeros
+// and other values, with zeros of both signs, infinities and NaNs.
+TEST(LpFinish, ListedDivisionGivesTheQuotients)
+{
+    const Real infinity = std::numeric_limits<Real>::infinity();
+    const Real nan = std::numeric_limits<Real>::quiet_NaN();
+    const Real values[] = {0.0, -0.0, 1.0, -2.5, 3e-300, -7e305, infinity, -infinity, nan, -nan,
+                           0.1, 5e-6};
+    const Real divisors[] = {1.0, -1.0, 2.0, -3.0, 0.5, 0.0, -0.0, infinity, -infinity, nan, 1e-310};
+    constexpr int COUNT = sizeof values / sizeof values[0];
+    std::vector<int> list;
+    for (int j = 1; j <= COUNT; j += 1 + j % 2) list.push_back(j);
+    Real a[COUNT + 1] = {};
+    for (int j = 1; j <= COUNT; ++j) a[j] = values[j - 1];
+    for (Real alpha : divisors) {
+        SCOPED_TRACE(alpha);
+        Real row[COUNT + 1];
+        for (Real& x : row) x = 42;
+        divide_listed(row, a, alpha, list.data(), static_cast<int>(list.size()));
+        std::size_t q = 0;
+        for (int j = 1; j <= COUNT; ++j) {
+            const bool listed = q < list.size() && list[q] == j;
+            const Real expected = listed ? a[j] / alpha : 42;
+            EXPECT_TRUE(same_bits(row[j], expected)) << j << ": " << row[j] << " " << expected;
+            if (listed) ++q;
+        }
+    }
 }
 
 }  // namespace

@@ -476,6 +476,37 @@ int solve_dense_part(LpFinishWork& work, const LpSnapshot& s, const bool* wanted
     return dense;
 }
 
+}  // namespace
+
+void divide_listed(Real* row, const Real* a, Real alpha, const int* list, int listed)
+{
+    if (alpha == 1 || alpha == -1) {
+        // x / 1 is x and x / -1 is -x exactly (a NaN is passed on as it is):
+        // the singleton values of a LAD task.
+        const bool negate = alpha < 0;
+        for (int q = 0; q < listed; ++q) {
+            const Real x = a[list[q]];
+            row[list[q]] = negate && x == x ? -x : x;
+        }
+    } else if (alpha != 0 && alpha == alpha) {
+        // Most entries of a starting row are zeros: their quotient is a
+        // zero with the sign of the quotient, written without the division.
+        const Real signed_zero = std::signbit(alpha) ? -0.0 : 0.0;
+        for (int q = 0; q < listed; ++q) {
+            const Real x = a[list[q]];
+            if (x != 0) {
+                row[list[q]] = x / alpha;
+            } else {
+                row[list[q]] = std::signbit(x) ? -signed_zero : signed_zero;
+            }
+        }
+    } else {
+        for (int q = 0; q < listed; ++q) row[list[q]] = a[list[q]] / alpha;
+    }
+}
+
+namespace {
+
 // The rows of the tableau in the wanted columns (`list`, `listed` of them,
 // all n when whole): the dense rows from the dense part, each singleton row
 // from its starting row and the dense rows.
@@ -508,20 +539,8 @@ void write_fresh_rows(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, con
         Real* row = t.rows[k];
         if (whole) {
             for (int j = 1; j <= n; ++j) row[j] = a[j] / alpha;
-        } else if (alpha != 0 && alpha == alpha) {
-            // Most entries of a starting row are zeros: their quotient is a
-            // zero with the sign of the quotient, written without the division.
-            const Real signed_zero = std::signbit(alpha) ? -0.0 : 0.0;
-            for (int q = 0; q < listed; ++q) {
-                const Real x = a[list[q]];
-                if (x != 0) {
-                    row[list[q]] = x / alpha;
-                } else {
-                    row[list[q]] = std::signbit(x) ? -signed_zero : signed_zero;
-                }
-            }
         } else {
-            for (int q = 0; q < listed; ++q) row[list[q]] = a[list[q]] / alpha;
+            divide_listed(row, a, alpha, list, listed);
         }
         for (int q = 1; q <= dense; ++q) sum[q] = 0;
         for (int r = 1; r <= p; ++r) {

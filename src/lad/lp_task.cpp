@@ -137,7 +137,6 @@ void fill_rows(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
         a[e + n + r] = -1;
         t.rhs[r] = positive_zero(data_value(data, used[k + 1], i));
         t.basis[r] = e + r;
-        set_numbered_name(t.row_names[r], "E", r);
     }
 }
 
@@ -168,6 +167,7 @@ void negate_negative_rows(const DataMatrix& data, const ModelSpec& model, LpTabl
 
 // criteria[j] = c[j] - sum over the rows in order of a[i][j] * c[basis[i]],
 // accumulated row by row.
+__attribute__((target_clones("avx2", "default")))
 void compute_starting_criteria(LpTableau& t)
 {
     const Real* c = t.objective;
@@ -182,9 +182,17 @@ void compute_starting_criteria(LpTableau& t)
 
 }  // namespace
 
+void name_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
+{
+    name_columns(data, model, t);
+    for (int r = 1; r <= t.row_count; ++r) set_numbered_name(t.row_names[r], "E", r);
+    clear_names_from(t, t.row_count + 1, t.column_count + 1);
+    if (t.level_names[1] != "C1") t.level_names[1].assign("C1");
+}
+
 int build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
 {
-    // The names are written over below (or cleared when the task is refused).
+    // The names are left to name_lp_task (and cleared when the task is refused).
     clear_values(t);
     const int k = model.explaining_count;
     const int n = model.complete_count;
@@ -198,13 +206,10 @@ int build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
         return status;
     }
 
-    name_columns(data, model, t);
     fill_rows(data, model, t);
-    clear_names_from(t, n + 1, columns + 1);
     t.row_count = n;
     t.column_count = columns;
     t.level_count = 1;
-    if (t.level_names[1] != "C1") t.level_names[1].assign("C1");
     t.filled_rows = n;
     t.filled_width = lp_row_width(columns);
     t.page_comment = &data.header_comment;

@@ -42,6 +42,7 @@ TEST(LpTask, LayoutOfASmallTask)
     load(e, "X Y\n1.5 2\n2 -1\n0 0\n", "Y", {"X"});
     LpTableau& t = e.tableau();
     ASSERT_EQ(build_lp_task(e.data, e.model(), t), LP_STATUS_OK);
+    name_lp_task(e.data, e.model(), t);
 
     EXPECT_EQ(t.row_count, 3);
     EXPECT_EQ(t.column_count, 10);
@@ -76,6 +77,7 @@ TEST(LpTask, DeviationColumnsCarryTheObservationNumbers)
     load(e, "X Y Z\n1 1 1\n2 # 2\n3 4 #\n4 3 4\n5 6 5\n", "Y", {"X"});
     LpTableau& t = e.tableau();
     ASSERT_EQ(build_lp_task(e.data, e.model(), t), LP_STATUS_OK);
+    name_lp_task(e.data, e.model(), t);
     EXPECT_EQ(t.row_count, 4);  // Z, not used, does not make observation 3 incomplete
     EXPECT_EQ(column_names(t), (std::vector<std::string>{"AP", "AN", "BP1", "BN1", "P1", "P3", "P4",
                                                          "P5", "N1", "N3", "N4", "N5"}));
@@ -137,9 +139,11 @@ TEST(LpTask, SmallTaskAfterLargeOneIsClean)
     }
     load(e, big, "Y", {"A", "B", "C", "D"});
     ASSERT_EQ(lad_test::run_regression(e, false), LP_STATUS_OK);
+    name_lp_task(e.data, e.model(), e.tableau());
 
     load(e, "X Y\n1 3\n2 5\n3 8\n", "Y", {"X"});
     ASSERT_EQ(build_lp_task(e.data, e.model(), e.tableau()), LP_STATUS_OK);
+    name_lp_task(e.data, e.model(), e.tableau());
     take_lp_snapshot(e.tableau(), e.work.lad.snapshot);
     const LpTableau& t = e.tableau();
     const LpSnapshot& s = e.work.lad.snapshot;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "lad/lad.h"
+#include "lad/lp_columns.h"
 #include "lad/lp_finish.h"
 #include "lad/lp_scan.h"
 
@@ -43,15 +44,47 @@ int ratio_test(const LpTableau& t, int key)
 
 namespace {
 
+// How the main loop takes its steps: plainly, or mirrored on the column
+// store while the tableau's mirror block holds (its rows stale meanwhile).
+struct LoopSteps {
+    LpColumnStore* store = nullptr;  // none: every step plain
+    bool in_columns = false;
+};
+
+// The leaving row of the key column.
+int leaving_row(const LpTableau& t, const LoopSteps& steps, int key)
+{
+    if (!steps.in_columns) return ratio_test(t, key);
+    Real buffer[MAX_LP_ROWS + 1];
+    const Real* column = stored_key_column(*steps.store, t, key, buffer);
+    return first_smallest_ratio(t.rhs, column, t.row_count);
+}
+
+void take_step(LpTableau& t, LoopSteps& steps, int row, int key, int& tableau_number,
+               bool first_pivot)
+{
+    if (steps.in_columns) {
+        Real buffer[MAX_LP_ROWS + 1];
+        const Real* column = stored_key_column(*steps.store, t, key, buffer);
+        steps.in_columns = pivot_in_columns(t, *steps.store, row, key, tableau_number, column);
+        return;
+    }
+    // The first pivot makes the tableau clean; from then on the mirrored
+    // steps may be taken while the block holds.
+    pivot_and_clean(t, row, key, tableau_number, first_pivot);
+    if (first_pivot && steps.store != nullptr) steps.in_columns = load_columns(t, *steps.store);
+}
+
 // The main loop: test_optimality and ruzu_avainsarake in one scan of the
 // criteria, the ratio test and the step, until optimal, unbounded or
 // stopped by the guard. The tableau is whole when it returns.
 int run_main_loop(LpTableau& t, const LpOptions& options, LpLoopGuard& guard,
-                  int& tableau_number)
+                  LpColumnStore* store, int& tableau_number)
 {
     int level = 1;
     bool first_pivot = true;
-    bool mirrored = false;  // the tableau's mirror block holds, its second half stale
+    LoopSteps steps;
+    steps.store = store;
     int status = LP_STATUS_OK;
     for (;;) {
         Real best = 0;
@@ -66,29 +99,18 @@ int run_main_loop(LpTableau& t, const LpOptions& options, LpLoopGuard& guard,
             ++level;  // the level is finished
             continue;
         }
-        // The key column is read once for the ratio test and the mirrored step.
-        Real column[MAX_LP_ROWS + 1];
-        if (mirrored) mirrored_key_column(t, key, column);
-        const int row = mirrored ? first_smallest_ratio(t.rhs, column, t.row_count)
-                                 : ratio_test(t, key);
+        const int row = leaving_row(t, steps, key);
         if (row == 0) {
             status = LP_STATUS_UNBOUNDED;
             break;
         }
-        if (mirrored) {
-            mirrored = pivot_and_clean_mirrored(t, row, key, tableau_number, column);
-        } else {
-            // The first pivot makes the tableau clean; from then on the
-            // mirrored steps may be taken while the block holds.
-            pivot_and_clean(t, row, key, tableau_number, first_pivot);
-            mirrored = first_pivot && mirror_holds(t);
-        }
+        take_step(t, steps, row, key, tableau_number, first_pivot);
         first_pivot = false;
-        // (A progress step's tableau may have its second mirror half stale.)
+        // (A progress step's tableau rows may be stale.)
         notify(options.observer, LpEvent::Progress, t, tableau_number);
         if (options.finish && lp_guard_should_stop_after(guard, t, row)) break;
     }
-    if (mirrored) restore_mirror(t);
+    if (steps.in_columns) store_columns(*steps.store, t);
     return status;
 }
 
@@ -103,7 +125,7 @@ int solve_lp(LpTableau& t, const LpSnapshot& s, const LpOptions& options, LadWor
     const bool shown = options.display == LP_DISPLAY_FIRST_AND_OPTIMAL;
     notify(options.observer, shown ? LpEvent::Display : LpEvent::Progress, t, tableau_number);
     if (options.finish) lp_guard_start(finish.guard, t);
-    int status = run_main_loop(t, options, finish.guard, tableau_number);
+    int status = run_main_loop(t, options, finish.guard, work.columns, tableau_number);
     if (status == LP_STATUS_LEVEL_FAILURE) return status;
 
     // A LAD task is never truly unbounded, and the cleaning can stop the loop

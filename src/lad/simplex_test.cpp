@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -12,6 +15,7 @@
 
 #include "lad/lad.h"
 #include "lad/lad_test_support.h"
+#include "lad/lp_columns.h"
 #include "lad/reference_step_test_support.h"
 #include "reports/reports.h"
 #include "report/report_writer.h"
@@ -140,12 +144,16 @@ TEST(Simplex, FastStepEqualsTheStatedStep)
 }
 
 // A clean random tableau whose deviation-like block mirrors: columns
-// e + 1 .. e + h and e + h + 1 .. e + 2h hold x and 0 - x in every row. With
+// e + 1 .. e + h and e + h + 1 .. e + 2h hold x and 0 - x in every row, and
+// `tail` columns follow the block. Each row's basis column is its unit
+// column (in the block its partner the negated one), as in a LAD task. With
 // `large`, the entries are big enough that a - p * (a / p) leaves more than
 // the clean removes, so that the key column's partner is not mirrored.
-void random_mirrored_tableau(LpTableau& t, std::mt19937& rng, int rows, int e, int h, bool large)
+void random_mirrored_tableau(LpTableau& t, std::mt19937& rng, int rows, int e, int h, int tail,
+                             bool large)
 {
-    random_tableau(t, rng, rows, e + 2 * h);
+    const int columns = e + 2 * h + tail;
+    random_tableau(t, rng, rows, columns);
     t.mirror_first = e + 1;
     t.mirror_count = h;
     const Real scale = large ? 3.3e12 : 1;
@@ -155,7 +163,41 @@ void random_mirrored_tableau(LpTableau& t, std::mt19937& rng, int rows, int e, i
             t.rows[r][j + h] = 0.0 - t.rows[r][j];
         }
     }
+    std::vector<int> order;
+    for (int j = 1; j <= columns; ++j) order.push_back(j);
+    std::shuffle(order.begin(), order.end(), rng);
+    std::vector<bool> taken(static_cast<std::size_t>(columns + 1), false);
+    int k = 0;
+    for (int j : order) {
+        if (k == rows) break;
+        const bool in_block = j > e && j <= e + 2 * h;
+        const int partner = !in_block ? 0 : j <= e + h ? j + h : j - h;
+        const auto at = [](int column) { return static_cast<std::size_t>(column); };
+        if (taken[at(j)] || (partner != 0 && taken[at(partner)])) continue;
+        ++k;
+        taken[at(j)] = true;
+        t.basis[k] = j;
+        t.criteria[j] = 0;
+        for (int r = 1; r <= rows; ++r) {
+            t.rows[r][j] = r == k ? 1 : 0;
+            if (partner != 0) t.rows[r][partner] = r == k ? -1 : 0;
+        }
+    }
     reference_clean_tableau(t);
+}
+
+// Whether the tableau's mirror block holds, bit for bit, in every row.
+bool block_mirrors(const LpTableau& t)
+{
+    for (int r = 1; r <= t.row_count; ++r) {
+        for (int j = t.mirror_first; j < t.mirror_first + t.mirror_count; ++j) {
+            const Real mirrored = 0.0 - t.rows[r][j];
+            if (std::memcmp(&mirrored, &t.rows[r][j + t.mirror_count], sizeof mirrored) != 0) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 // A row with a positive entry in column c, preferring a large one; 0 when none.
@@ -168,10 +210,11 @@ int positive_row(const LpTableau& t, int c, std::mt19937& rng)
     return found;
 }
 
-TEST(Simplex, MirroredStepsEqualTheStatedStep)
+TEST(Simplex, MirroredStepsInColumnsEqualTheStatedStep)
 {
     Engine a;
     Engine b;
+    LpColumnStore& store = *b.lad().columns;
     std::mt19937 rng(1985);
     int mirrored_steps = 0;
     int fallbacks = 0;
@@ -179,39 +222,46 @@ TEST(Simplex, MirroredStepsEqualTheStatedStep)
         SCOPED_TRACE(trial);
         const int rows = 2 + trial % 9;
         const int e = 2 + trial % 5;
-        const int h = 2 + (trial * 3) % 9;
+        const int h = rows + (trial * 3) % 5;
+        const int tail = trial % 3;
         const bool large = trial % 5 == 4;
-        random_mirrored_tableau(a.tableau(), rng, rows, e, h, large);
+        random_mirrored_tableau(a.tableau(), rng, rows, e, h, tail, large);
         copy_tableau(a.tableau(), b.tableau());
         b.tableau().mirror_first = a.tableau().mirror_first;
         b.tableau().mirror_count = a.tableau().mirror_count;
-        ASSERT_TRUE(mirror_holds(b.tableau()));
-        bool mirrored = true;
+        ASSERT_TRUE(block_mirrors(b.tableau()));
+        bool in_columns = load_columns(b.tableau(), store);
+        ASSERT_TRUE(in_columns);
         int ta = 1;
         int tb = 1;
-        for (int step = 0; step < 6; ++step) {
+        for (int step = 0; step < 8; ++step) {
             // Key columns in both halves of the block and outside it.
-            const int c = 1 + static_cast<int>(rng() % static_cast<unsigned>(e + 2 * h));
+            const int c = 1 + static_cast<int>(rng() % static_cast<unsigned>(e + 2 * h + tail));
             const int r = positive_row(a.tableau(), c, rng);
             if (r == 0) continue;
             reference_pivot(a.tableau(), r, c, ta);
             reference_clean_tableau(a.tableau());
-            if (mirrored) {
-                mirrored = pivot_and_clean_mirrored(b.tableau(), r, c, tb);
-                mirrored_steps += mirrored ? 1 : 0;
-                fallbacks += mirrored ? 0 : 1;
+            if (in_columns) {
+                Real buffer[MAX_LP_ROWS + 1];
+                const Real* key = stored_key_column(store, b.tableau(), c, buffer);
+                for (int i = 1; i <= rows; ++i) {
+                    EXPECT_EQ(std::memcmp(&key[i], &b.tableau().rows[i][c], sizeof(Real)), 0);
+                }
+                in_columns = pivot_in_columns(b.tableau(), store, r, c, tb, key);
+                mirrored_steps += in_columns ? 1 : 0;
+                fallbacks += in_columns ? 0 : 1;
             } else {
                 pivot_and_clean(b.tableau(), r, c, tb, false);
             }
-            // The stale half written, the tableaux agree bit for bit; the
-            // mirrored steps may go on from a restored tableau. After a
-            // fallback the tableau is whole and no longer mirrors.
-            if (mirrored) restore_mirror(b.tableau());
+            // The rows written back, the tableaux agree bit for bit; the
+            // steps go on in the store. After a fallback the rows are whole
+            // and the store is no longer used.
+            if (in_columns) store_columns(store, b.tableau());
             EXPECT_EQ(ta, tb);
             expect_same_tableau(a.tableau(), b.tableau());
         }
     }
-    EXPECT_GT(mirrored_steps, 500);
+    EXPECT_GT(mirrored_steps, 700);
     EXPECT_GT(fallbacks, 10);
 }
 
@@ -219,14 +269,73 @@ TEST(Simplex, MirroredStepsEqualTheStatedStep)
 TEST(Simplex, BrokenMirrorIsNotUsed)
 {
     Engine e;
+    LpColumnStore& store = *e.lad().columns;
     std::mt19937 rng(77);
-    random_mirrored_tableau(e.tableau(), rng, 4, 3, 5, false);
-    EXPECT_TRUE(mirror_holds(e.tableau()));
-    e.tableau().rows[3][3 + 5 + 2] += 1;  // one N entry off
-    EXPECT_FALSE(mirror_holds(e.tableau()));
-    e.tableau().rows[3][3 + 5 + 2] -= 1;
-    e.tableau().mirror_count = 20;  // beyond the columns
-    EXPECT_FALSE(mirror_holds(e.tableau()));
+    for (int rows : {4, 7}) {
+        SCOPED_TRACE(rows);
+        random_mirrored_tableau(e.tableau(), rng, rows, 3, 8, 0, false);
+        EXPECT_TRUE(load_columns(e.tableau(), store));
+        // One entry of the second half off, in the last row (loaded on its
+        // own past the rows taken four at a time) and in the first.
+        for (int r : {rows, 1}) {
+            Real& entry = e.tableau().rows[r][3 + 8 + 2];
+            entry += 1;
+            EXPECT_FALSE(load_columns(e.tableau(), store)) << r;
+            entry -= 1;
+        }
+        // -0 where the mirror of a zero is +0, bit for bit (in a pair with
+        // no basis column).
+        auto basic_pair = [&](int j) {
+            for (int r = 1; r <= rows; ++r) {
+                if (e.tableau().basis[r] == j || e.tableau().basis[r] == j + 8) return true;
+            }
+            return false;
+        };
+        int zero_at = 3 + 1;
+        while (basic_pair(zero_at)) ++zero_at;
+        e.tableau().rows[2][zero_at] = 0;
+        e.tableau().rows[2][zero_at + 8] = 0;
+        EXPECT_TRUE(load_columns(e.tableau(), store));
+        e.tableau().rows[2][zero_at + 8] = -0.0;
+        EXPECT_FALSE(load_columns(e.tableau(), store));
+        e.tableau().rows[2][zero_at + 8] = 0;
+        e.tableau().mirror_count = 20;  // beyond the columns
+        EXPECT_FALSE(load_columns(e.tableau(), store));
+    }
+}
+
+// The column store takes a basis only of unit columns, one for each row.
+TEST(Simplex, ColumnStoreRefusesABasisOfOtherColumns)
+{
+    Engine e;
+    LpColumnStore& store = *e.lad().columns;
+    std::mt19937 rng(78);
+    LpTableau& t = e.tableau();
+    const int h = 5;
+    random_mirrored_tableau(t, rng, 4, 3, h, 1, false);
+    EXPECT_TRUE(load_columns(t, store));
+    const int second = t.mirror_first + h;
+
+    // An entry off the unit column, in a row the column is not basic in
+    // (mirrored, so that the block still holds).
+    const int basic = t.basis[1];
+    const int kept = basic >= second && basic < second + h ? basic - h : basic;
+    const Real was = t.rows[2][kept];
+    t.rows[2][kept] = 0.25;
+    if (kept >= t.mirror_first && kept < second) t.rows[2][kept + h] = -0.25;
+    EXPECT_TRUE(block_mirrors(t));
+    EXPECT_FALSE(load_columns(t, store));
+    t.rows[2][kept] = was;
+    if (kept >= t.mirror_first && kept < second) t.rows[2][kept + h] = 0.0 - was;
+    EXPECT_TRUE(load_columns(t, store));
+
+    // One column basic in two rows, and a row without a basis column.
+    const int second_basic = t.basis[2];
+    t.basis[2] = t.basis[1];
+    EXPECT_FALSE(load_columns(t, store));
+    t.basis[2] = second_basic;
+    t.basis[3] = 0;
+    EXPECT_FALSE(load_columns(t, store));
 }
 
 TEST(Simplex, CleaningResetsBelowTheThresholdOnly)
@@ -372,6 +481,43 @@ TEST(Simplex, SolveEqualsTheStatedLoopBitForBit)
     }
 }
 
+// Whole solves of random tasks, some with an explaining variable in small
+// units: the same tableau as the stated loop, bit for bit.
+TEST(Simplex, SolveOfRandomTasksEqualsTheStatedLoopBitForBit)
+{
+    std::mt19937 rng(4242);
+    std::uniform_real_distribution<Real> value(-50, 50);
+    for (int trial = 0; trial < 40; ++trial) {
+        SCOPED_TRACE(trial);
+        const int n = 8 + trial % 30;
+        const int tiny = trial % 4 == 3 ? 4 : 0;  // decimals of X1 beyond its own
+        const Real scale = std::pow(10.0, -tiny);
+        std::string text = "X1 X2 Y\n";
+        for (int i = 0; i < n; ++i) {
+            const Real x1 = std::round(value(rng) * 100) / 100;
+            const Real x2 = std::round(value(rng) * 100) / 100;
+            const Real y = std::round((2 * x1 - x2 + value(rng) / 5) * 100) / 100;
+            char line[96];
+            std::snprintf(line, sizeof line, "%.*f %.2f %.2f\n", 2 + tiny, x1 * scale, x2, y);
+            text += line;
+        }
+        Engine fast;
+        Engine stated;
+        for (Engine* e : {&fast, &stated}) {
+            ASSERT_TRUE(lad_test::load_data_text(text, e->data));
+            ASSERT_TRUE(lad_test::set_model(*e, "Y", {"X1", "X2"}));
+            ASSERT_EQ(build_lp_task(e->data, e->model(), e->tableau()), LP_STATUS_OK);
+            take_lp_snapshot(e->tableau(), e->work.lad.snapshot);
+        }
+        const int status = solve_lp(fast.tableau(), fast.work.lad.snapshot,
+                                    lad_test::quiet_options(false), fast.lad(), fast.result());
+        int number = 0;
+        EXPECT_EQ(stated_solve(stated.tableau(), number), status);
+        EXPECT_EQ(fast.result().pivot_count, number - 1);
+        expect_same_tableau(fast.tableau(), stated.tableau());
+    }
+}
+
 // ---- in a child: the screen and the report ---------------------------------------------
 
 // 1 row, column 2 improving with no positive entry.
@@ -477,6 +623,7 @@ TEST(Simplex, DisplayOfTheFirstAndTheOptimalTableau)
                     lad_test::read_text_file(lad_test::engine_data_path("stackloss.dat")), e.data);
                 lad_test::set_model(e, "STACKLOSS", {"AIRFLOW", "WATERTEMP", "ACIDCONC"});
                 build_lp_task(e.data, e.model(), e.tableau());
+                name_lp_task(e.data, e.model(), e.tableau());
             }
             take_lp_snapshot(e.tableau(), e.work.lad.snapshot);
             ReportOutput out;
@@ -553,6 +700,7 @@ TEST(Simplex, DisplayLayout)
         lad_test::load_data_text("!! small task\nX Y\n1.5 2\n2 -1\n123456789.5 0\n", e.data);
         lad_test::set_model(e, "Y", {"X"});
         build_lp_task(e.data, e.model(), e.tableau());
+        name_lp_task(e.data, e.model(), e.tableau());
         ReportOutput out;
         if (!lad_test::open_file_report(out, path)) end_program(99);
         display_tableau(e.tableau(), 1, out);

@@ -24,6 +24,7 @@ void clear_sort_work(LadWork& work)
 // their origin. Each variable is centred on its computed mean c and the sum
 // corrected by n d d', d being the mean of x - c, so that the rounding of
 // the means does not enter either.
+__attribute__((target_clones("avx2", "default")))
 void fill_centred_cross_products(const DataMatrix& data, const ModelSpec& model,
                                  const LadResult& result, Real* s)
 {
@@ -134,17 +135,18 @@ StdErrorsNote compute_standard_errors(const DataMatrix& data, const ModelSpec& m
             sorted[++kept] = residual;
         }
     }
-    sort_ascending(1, kept, sorted);
-
     const int h = kept % 2 != 0 ? (kept + 1) / 2 : kept / 2;
     const int f = std::max(1, kept / SPREAD_FRACTION);
     result.std_errors_available = false;
     if (h - f < 1) return StdErrorsNote::NotEnoughObservations;
     if (h + f > OBSERVATION_SLOTS) return StdErrorsNote::TooManyObservations;
+    Real below = 0;
+    Real above = 0;
+    order_statistics(sorted, kept, h - f, h + f, below, above);
     // The spread is scaled by the number of observations in the fit. It is
     // judged against the terms the residuals are computed from, so that in
     // any units only a perfect fit has none.
-    const Real spread = n * (sorted[h + f] - sorted[h - f]);
+    const Real spread = n * (above - below);
     if (!(spread > ZERO_SPREAD_SHARE * residual_terms(data, model, result)) ||
         !std::isfinite(spread)) {
         return StdErrorsNote::None;

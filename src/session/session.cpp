@@ -249,6 +249,7 @@ SolveEnd solve_task(SessionState& s)
     options.display = ask_display_lp_task() ? LP_DISPLAY_FIRST_AND_OPTIMAL : LP_DISPLAY_NONE;
     options.observer = lp_dialogue_observer(report);
     const bool displayed = options.display == LP_DISPLAY_FIRST_AND_OPTIMAL;
+    if (displayed) name_lp_task(s.data, work.model, work.tableau);
     status = solve_lp(work.tableau, work.snapshot, options, work, work.result);
     if (status == LP_STATUS_LEVEL_FAILURE) report_level_failure();
     if (status == LP_STATUS_UNBOUNDED) {

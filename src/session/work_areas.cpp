@@ -151,8 +151,10 @@ bool reserve_stores(DataMatrix& data, WorkStorage& work)
         && reserve_block(lad.accuracy_work, LP_ROW_SLOTS)                            // 20
         && reserve_block(s.rhs, LP_ROW_SLOTS)
         && reserve_block(s.basis, LP_ROW_SLOTS)
-        // The check of the final basis and its finish, beyond the table above.
-        && reserve_block(lad.finish, 1);
+        // The check of the final basis and its finish, and the column store of
+        // the mirrored steps, beyond the table above.
+        && reserve_block(lad.finish, 1)
+        && reserve_block(lad.columns, 1);
 }
 
 // Everything reserved so far, newest first; safe on a partial reservation.
@@ -165,6 +167,7 @@ void release_stores(DataMatrix& data, WorkStorage& work)
     LpTableau& t = lad.tableau;
     LpSnapshot& s = lad.snapshot;
     LadResult& r = lad.result;
+    release_block(lad.columns);
     release_block(lad.finish);
     release_block(s.basis);
     release_block(s.rhs);

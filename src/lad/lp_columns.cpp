@@ -1,0 +1,445 @@
+// The mirrored steps on the column store (see lp_columns.h).
+//
+// With finite entries, the step is symmetric under negation: for a pair of
+// columns with a' = 0 - a in every row (the pivot row included), the step's
+// a' - p' * f is 0 - (a - p * f) exactly, and the clean treats both alike
+// (a zero result is +0 either way). So while the mirror block holds, its
+// second half need not be computed at all: the store leaves it out, and
+// store_columns writes it as the mirror of the first half. The key column's
+// own pair is the exception: the key column becomes a unit column exactly,
+// its partner only as far as the rounding of a - p * (a / p) is cleaned
+// away, which each step checks first.
+
+#include "lad/lp_columns.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "lad/lad.h"
+
+namespace {
+
+inline Real cleaned(Real v) { return std::fabs(v) < EPS_SMALL ? 0.0 : v; }
+inline Real mirror_of(Real x) { return 0.0 - x; }
+
+constexpr int GROUP = 4;  // entries tested together
+typedef Real Group __attribute__((vector_size(GROUP * sizeof(Real))));
+typedef long long GroupMask __attribute__((vector_size(GROUP * sizeof(Real))));
+
+bool mirror_fits(const LpTableau& t)
+{
+    return t.mirror_count > 0 && t.mirror_first >= 1 &&
+           t.mirror_first - 1 + 2 * t.mirror_count <= t.column_count;
+}
+
+// Column j of the store. A step runs over its whole height: entry 0 up to
+// whole groups past row_count (all 0 outside the rows, with multipliers 0 there).
+inline Real* column_of(LpColumnStore& store, int j) { return store.entries + j * store.height; }
+inline const Real* column_of(const LpColumnStore& store, int j)
+{
+    return store.entries + j * store.height;
+}
+
+// The columns of the block's second half, which the store leaves out.
+struct SecondHalf {
+    int first = 0;
+    int end = 0;  // one past its last column
+};
+
+SecondHalf second_half(const LpTableau& t)
+{
+    SecondHalf h;
+    h.first = t.mirror_first + t.mirror_count;
+    h.end = h.first + t.mirror_count;
+    return h;
+}
+
+inline bool stale(const SecondHalf& h, int j) { return j >= h.first && j < h.end; }
+
+// The stored column that holds column j (itself, or the partner of a column
+// in the second half).
+inline int stored_column(const LpTableau& t, int j)
+{
+    return stale(second_half(t), j) ? j - t.mirror_count : j;
+}
+
+// a = cleaned(a - p * f) over the column: the same arithmetic as the row
+// updates, entry by entry. With f = 0 (rows the step leaves alone, and the
+// rows outside the task) the entry stays as it is: a clean value a gives
+// a - p * 0 = a and a zero stays +0.
+__attribute__((always_inline)) inline void eliminate_column(Real* __restrict target, Real p,
+                                                            const Real* __restrict factors,
+                                                            int height)
+{
+    Real* a = static_cast<Real*>(__builtin_assume_aligned(target, 64));
+    const Real* f = static_cast<const Real*>(__builtin_assume_aligned(factors, 64));
+    for (int i = 0; i < height; ++i) a[i] = cleaned(a[i] - p * f[i]);
+}
+
+// The same on two columns at once.
+__attribute__((always_inline)) inline void eliminate_two_columns(Real* __restrict first, Real p,
+                                                                 Real* __restrict second, Real q,
+                                                                 const Real* __restrict factors,
+                                                                 int height)
+{
+    Real* a = static_cast<Real*>(__builtin_assume_aligned(first, 64));
+    Real* b = static_cast<Real*>(__builtin_assume_aligned(second, 64));
+    const Real* f = static_cast<const Real*>(__builtin_assume_aligned(factors, 64));
+    for (int i = 0; i < height; ++i) {
+        a[i] = cleaned(a[i] - p * f[i]);
+        b[i] = cleaned(b[i] - q * f[i]);
+    }
+}
+
+// The multipliers of the step's rows (0 for a row the step leaves alone, and
+// for the pivot row); false when one is not finite or the step would not
+// leave the key column's partner at 0 - the unit column. The partner's
+// entries are 0 - the key column's, so the step gives it the clean of
+// 0 - (a - p * f) with f = a / p: +0 exactly when a - p * f cleans to +0.
+// (Its pivot-row entry is -p / p = -1 always.) A multiplier that underflows
+// to 0 would still clear its key entry: that step too is left to the plain one.
+__attribute__((always_inline)) inline bool step_factors(const LpTableau& t, int r, int c,
+                                                       const Real* key_column, Real* factors)
+{
+    const int second = t.mirror_first + t.mirror_count;
+    const bool in_block = c >= t.mirror_first && c < second + t.mirror_count;
+    const int m = t.row_count;
+    for (int i = 1; i <= m; ++i) factors[i] = key_column[i];
+    const Real element = factors[r];
+    factors[r] = 0;
+    const Group limit = {EPS_SMALL, EPS_SMALL, EPS_SMALL, EPS_SMALL};
+    const Group huge = {DBL_MAX, DBL_MAX, DBL_MAX, DBL_MAX};
+    GroupMask kept = ~GroupMask{};
+    int i = 1;
+    for (; i + GROUP - 1 <= m; i += GROUP) {
+        Group a;
+        std::memcpy(&a, factors + i, sizeof a);
+        const Group f = a / element;
+        const Group rest = a - f * element;
+        const GroupMask bits = reinterpret_cast<GroupMask>(rest) & 0x7fffffffffffffffLL;
+        const GroupMask f_bits = reinterpret_cast<GroupMask>(f) & 0x7fffffffffffffffLL;
+        kept &= reinterpret_cast<Group>(f_bits) <= huge;
+        // A multiplier that underflows to 0 would still clear its key entry.
+        const Group zero = {};
+        kept &= (f != zero) | (a == zero);
+        if (in_block) kept &= reinterpret_cast<Group>(bits) < limit;
+        std::memcpy(factors + i, &f, sizeof f);
+    }
+    bool fine = true;
+    for (int lane = 0; lane < GROUP; ++lane) fine &= kept[lane] != 0;
+    for (; i <= m; ++i) {
+        const Real a = factors[i];
+        const Real f = a / element;
+        fine &= std::isfinite(f) && (f != 0 || a == 0) &&
+                (!in_block || std::fabs(a - f * element) < EPS_SMALL);
+        factors[i] = f;
+    }
+    return fine;
+}
+
+// The pivot row of a step.
+struct PivotRow {
+    // As the rows would hold it, [0..width-1]: the store's entries, their
+    // mirror in the second half, 0 beyond the columns.
+    alignas(64) Real p[LP_ROW_STRIDE];
+    // The stored columns where it is not 0, and its entries there.
+    int count = 0;
+    int non_zero[MAX_LP_COLUMNS + 1];
+    alignas(64) Real value[MAX_LP_COLUMNS + 4];
+};
+
+// Only the free columns and the unit column of row r are read: the other
+// unit columns are 0 in row r. False when an entry is not finite (the
+// mirrored step needs every entry finite).
+__attribute__((always_inline)) inline bool gather_pivot_row(const LpColumnStore& store,
+                                                           const LpTableau& t, int r, PivotRow& row)
+{
+    const SecondHalf h = second_half(t);
+    const int width = lp_row_width(t.column_count);
+    Real* p = row.p;
+    for (int j = 0; j < width; ++j) p[j] = 0;
+    int count = 0;
+    bool finite = true;
+    for (int q = 0; q <= store.free_count; ++q) {
+        const int j = q < store.free_count ? store.free_columns[q] : stored_column(t, t.basis[r]);
+        const Real v = column_of(store, j)[r];
+        finite &= v * 0.0 == 0.0;
+        p[j] = v;
+        // A first-half column's partner gets the mirror; any other writes
+        // entry 0, which is set back below.
+        const bool first_half = j >= t.mirror_first && j < h.first;
+        p[first_half ? j + t.mirror_count : 0] = mirror_of(v);
+        row.non_zero[count] = j;
+        row.value[count] = v;
+        count += v != 0 ? 1 : 0;
+    }
+    p[0] = 0;
+    row.count = count;
+    return finite;
+}
+
+// The criteria as in the row step: over the padded width, or over the
+// columns alone when the multiplier is not finite.
+__attribute__((always_inline)) inline void eliminate_criteria(LpTableau& t, const Real* p,
+                                                             int c)
+{
+    const Real f = t.criteria[c] / p[c];
+    const bool finite = std::isfinite(f);
+    const int from = finite ? 0 : 1;
+    const int end = finite ? lp_row_width(t.column_count) : t.column_count + 1;
+    Real* criteria = t.criteria;
+    for (int j = from; j < end; ++j) criteria[j] = cleaned(criteria[j] - p[j] * f);
+    criteria[c] = 0;
+}
+
+// The step proper, with every entry it reads finite and the multipliers
+// checked: the columns where the pivot row is not 0, the right-hand sides,
+// the criteria and the pivot row's division.
+__attribute__((always_inline)) inline void eliminate_in_columns(LpTableau& t, LpColumnStore& store,
+                                                               int r, int c, PivotRow& row,
+                                                               const Real* factors)
+{
+    const SecondHalf h = second_half(t);
+    const int height = lp_column_height(t.row_count);
+    const Real element = row.p[c];
+    const Real pivot_rhs = t.rhs[r];
+    // (A right-hand side with multiplier 0 stays as it is: it is clean.)
+    Real* rhs = t.rhs;
+    for (int i = 1; i <= t.row_count; ++i) rhs[i] = cleaned(rhs[i] - pivot_rhs * factors[i]);
+    // The pivot row's new entries, all divisions at once.
+    alignas(64) Real divided[MAX_LP_COLUMNS + 4];
+    for (int q = 0; q < row.count; ++q) divided[q] = cleaned(row.value[q] / element);
+    // Two columns at a time, so that the multipliers are read once for both.
+    int pending = -1;  // a column's place in the row, waiting for a partner
+    for (int q = 0; q < row.count; ++q) {
+        if (row.non_zero[q] == c) continue;
+        if (pending < 0) {
+            pending = q;
+            continue;
+        }
+        Real* a = column_of(store, row.non_zero[pending]);
+        Real* b = column_of(store, row.non_zero[q]);
+        eliminate_two_columns(a, row.value[pending], b, row.value[q], factors, height);
+        a[r] = divided[pending];
+        b[r] = divided[q];
+        pending = -1;
+    }
+    if (pending >= 0) {
+        Real* a = column_of(store, row.non_zero[pending]);
+        eliminate_column(a, row.value[pending], factors, height);
+        a[r] = divided[pending];
+    }
+    if (!stale(h, c)) {
+        Real* key = column_of(store, c);
+        for (int i = 0; i < height; ++i) key[i] = 0;
+        key[r] = 1;
+    }
+    eliminate_criteria(t, row.p, c);
+    t.rhs[r] = cleaned(pivot_rhs / element);
+}
+
+void add_free(LpColumnStore& store, int j)
+{
+    if (store.free_place[j] >= 0) return;
+    store.free_place[j] = store.free_count;
+    store.free_columns[store.free_count++] = j;
+}
+
+void remove_free(LpColumnStore& store, int j)
+{
+    const int place = store.free_place[j];
+    if (place < 0) return;
+    const int last = store.free_columns[--store.free_count];
+    store.free_columns[place] = last;
+    store.free_place[last] = place;
+    store.free_place[j] = -1;
+}
+
+// Sets unit_row of every basis column's stored column; false unless each
+// one is exactly the unit column of its row (its second-half partner the
+// negated unit column), each for one row only.
+bool mark_unit_columns(const LpTableau& t, LpColumnStore& store)
+{
+    const SecondHalf h = second_half(t);
+    bool units = true;
+    for (int k = 1; k <= t.row_count && units; ++k) {
+        const int j = t.basis[k];
+        if (j < 1 || j > t.column_count) return false;
+        const int s = stored_column(t, j);
+        units = store.unit_row[s] == 0;
+        store.unit_row[s] = k;
+        const Real* a = column_of(store, s);
+        int non_zero = 0;
+        for (int i = 1; i <= t.row_count; ++i) non_zero += a[i] != 0 ? 1 : 0;
+        units &= non_zero == 1 && a[k] == (stale(h, j) ? -1.0 : 1.0);
+    }
+    if (!units) return false;
+    store.free_count = 0;
+    for (int j = 1; j <= t.column_count; ++j) {
+        store.free_place[j] = -1;
+        if (!stale(h, j) && store.unit_row[j] == 0) add_free(store, j);
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// Whether b is 0 - a bit for bit (a zero mirrored stays +0).
+inline bool mirrors(Real a, Real b)
+{
+    const Real m = mirror_of(a);
+    std::uint64_t mirrored;
+    std::uint64_t held;
+    std::memcpy(&mirrored, &m, sizeof mirrored);
+    std::memcpy(&held, &b, sizeof held);
+    return mirrored == held;
+}
+
+// Copies the columns outside the second half of rows first..first+3 and
+// tests the second half against them; false when it does not mirror.
+bool load_four_rows(const LpTableau& t, LpColumnStore& store, int first)
+{
+    const SecondHalf h = second_half(t);
+    const int height = store.height;
+    const int half = t.mirror_count;
+    const Real* const rows[4] = {t.rows[first], t.rows[first + 1], t.rows[first + 2],
+                                 t.rows[first + 3]};
+    for (int j = 1; j < h.first; ++j) {
+        Real* a = store.entries + j * height + first;
+        for (int q = 0; q < 4; ++q) a[q] = rows[q][j];
+    }
+    bool holds = true;
+    for (int j = h.first; j < h.end; ++j) {
+        for (int q = 0; q < 4; ++q) holds &= mirrors(rows[q][j - half], rows[q][j]);
+    }
+    for (int j = h.end; j <= t.column_count; ++j) {
+        Real* a = store.entries + j * height + first;
+        for (int q = 0; q < 4; ++q) a[q] = rows[q][j];
+    }
+    return holds;
+}
+
+bool load_row(const LpTableau& t, LpColumnStore& store, int i)
+{
+    const SecondHalf h = second_half(t);
+    const int height = store.height;
+    const Real* row = t.rows[i];
+    Real* a = store.entries + i;
+    for (int j = 1; j < h.first; ++j) a[j * height] = row[j];
+    bool holds = true;
+    for (int j = h.first; j < h.end; ++j) holds &= mirrors(row[j - t.mirror_count], row[j]);
+    for (int j = h.end; j <= t.column_count; ++j) a[j * height] = row[j];
+    return holds;
+}
+
+// The copy to and from the rows, in a copy for each kind of processor
+// (load_columns and store_columns are their one entry points).
+__attribute__((target_clones("avx2", "default")))
+bool load_in_groups(const LpTableau& t, LpColumnStore& store)
+{
+    if (!mirror_fits(t)) return false;
+    const int height = lp_column_height(t.row_count);
+    store.height = height;
+    for (int j = 0; j <= t.column_count; ++j) {
+        store.unit_row[j] = 0;
+        Real* a = column_of(store, j);
+        a[0] = 0;
+        for (int i = t.row_count + 1; i < height; ++i) a[i] = 0;
+    }
+    // Four rows at a time, so that each column is written four entries at once.
+    bool holds = true;
+    int i = 1;
+    for (; i + 3 <= t.row_count && holds; i += 4) holds = load_four_rows(t, store, i);
+    for (; i <= t.row_count && holds; ++i) holds = load_row(t, store, i);
+    return holds && mark_unit_columns(t, store);
+}
+
+__attribute__((target_clones("avx2", "default")))
+void store_in_groups(const LpColumnStore& store, LpTableau& t)
+{
+    const SecondHalf h = second_half(t);
+    const int half = t.mirror_count;
+    const int height = store.height;
+    // Four rows at a time, so that each column is read four entries at once.
+    int i = 1;
+    for (; i + 3 <= t.row_count; i += 4) {
+        Real* const rows[4] = {t.rows[i], t.rows[i + 1], t.rows[i + 2], t.rows[i + 3]};
+        for (int j = 1; j < h.first; ++j) {
+            const Real* a = store.entries + j * height + i;
+            for (int q = 0; q < 4; ++q) rows[q][j] = a[q];
+        }
+        for (int j = h.first; j < h.end; ++j) {
+            const Real* a = store.entries + (j - half) * height + i;
+            for (int q = 0; q < 4; ++q) rows[q][j] = mirror_of(a[q]);
+        }
+        for (int j = h.end; j <= t.column_count; ++j) {
+            const Real* a = store.entries + j * height + i;
+            for (int q = 0; q < 4; ++q) rows[q][j] = a[q];
+        }
+    }
+    for (; i <= t.row_count; ++i) {
+        Real* row = t.rows[i];
+        const Real* a = store.entries + i;
+        for (int j = 1; j < h.first; ++j) row[j] = a[j * height];
+        for (int j = h.first; j < h.end; ++j) row[j] = mirror_of(a[(j - half) * height]);
+        for (int j = h.end; j <= t.column_count; ++j) row[j] = a[j * height];
+    }
+}
+
+}  // namespace
+
+bool load_columns(const LpTableau& t, LpColumnStore& store) { return load_in_groups(t, store); }
+
+void store_columns(const LpColumnStore& store, LpTableau& t) { store_in_groups(store, t); }
+
+const Real* stored_key_column(const LpColumnStore& store, const LpTableau& t, int key,
+                              Real* buffer)
+{
+    if (!stale(second_half(t), key)) return column_of(store, key);
+    const Real* partner = column_of(store, key - t.mirror_count);
+    for (int i = 1; i <= t.row_count; ++i) buffer[i] = mirror_of(partner[i]);
+    return buffer;
+}
+
+namespace {
+
+// The step with its kernels in one piece for each kind of processor; false
+// (and nothing changed) when the mirrored step cannot take it.
+__attribute__((target_clones("avx2", "default")))
+bool mirrored_step(LpTableau& t, LpColumnStore& store, int r, int c, const Real* key_column)
+{
+    PivotRow row;
+    alignas(64) Real factors[LP_COLUMN_STRIDE];
+    const int height = lp_column_height(t.row_count);
+    for (int i = 0; i < height; ++i) factors[i] = 0;
+    if (!gather_pivot_row(store, t, r, row) || !std::isfinite(t.rhs[r]) ||
+        !step_factors(t, r, c, key_column, factors)) {
+        return false;
+    }
+    const int leaving = stored_column(t, t.basis[r]);
+    store.unit_row[leaving] = 0;
+    add_free(store, leaving);
+    t.basis[r] = c;
+    store.unit_row[stored_column(t, c)] = r;
+    remove_free(store, stored_column(t, c));
+    eliminate_in_columns(t, store, r, c, row, factors);
+    return true;
+}
+
+}  // namespace
+
+bool pivot_in_columns(LpTableau& t, LpColumnStore& store, int r, int c, int& tableau_number,
+                      const Real* key_column)
+{
+    if (!mirrored_step(t, store, r, c, key_column)) {
+        store_columns(store, t);
+        pivot_and_clean(t, r, c, tableau_number, false);
+        return false;
+    }
+    ++tableau_number;
+    return true;
+}

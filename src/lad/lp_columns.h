@@ -1,0 +1,40 @@
+#pragma once
+// The mirrored steps, on a copy of the tableau stored column by column.
+//
+// On a clean tableau whose mirror block holds (see LpTableau) a step need
+// not compute the block's second half: every value there is 0 - its partner
+// in the first half, and stays so (lp_columns.cpp). Of the rest, a step
+// changes only the columns where the pivot row is not 0 (about a fifth of
+// them in a LAD task): in rows those entries are scattered, in columns each
+// is one contiguous run. Every entry gets the same a - p * f and the same
+// clean as in pivot_and_clean, so the tableau, once stored back, is the same
+// bit for bit.
+//
+// While the steps run, the store holds the tableau's columns outside the
+// block's second half (rows 1..row_count; the rest of each column is 0); the
+// tableau keeps its right-hand sides, criteria and basis up to date, but its
+// rows are stale until store_columns writes them.
+
+#include "lad/lad_types.h"
+#include "lad/lad_work.h"
+
+// Copies the rows of a clean tableau into the store; false, and the store
+// not to be used, unless the tableau's mirror block holds in every row and
+// each basis column is exactly its row's unit column (the steps rely on it:
+// such a column is 0 in every other row, and stays so).
+bool load_columns(const LpTableau& tableau, LpColumnStore& store);
+// Writes the store back into the rows, the second half of the block as the
+// mirror of the first.
+void store_columns(const LpColumnStore& store, LpTableau& tableau);
+// The entries [1..row_count] of column `key`: the store's own column, or its
+// mirror gathered into `buffer` for a column in the second half.
+const Real* stored_key_column(const LpColumnStore& store, const LpTableau& tableau, int key,
+                              Real* buffer);
+// The step on (row, column) in the store, with key_column from
+// stored_key_column; increases the tableau number. The key column's own pair
+// is the exception to the mirror: when the step would not leave its partner
+// the negated unit column, or an entry it reads is not finite, the rows are
+// written back, the step is made by pivot_and_clean, false is returned, and
+// the store is no longer to be used.
+bool pivot_in_columns(LpTableau& tableau, LpColumnStore& store, int row, int column,
+                      int& tableau_number, const Real* key_column);
