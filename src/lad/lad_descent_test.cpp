@@ -155,6 +155,18 @@ bool design_has_full_rank_in(const Task& t)
     return rank == k;
 }
 
+// The task as the descent's data, as they stand (no conditioning).
+void load_descent(const Task& task, LpDescentWork& d)
+{
+    d.m = task.n;
+    d.p = task.p;
+    d.precision = 0;
+    for (int i = 1; i <= task.n; ++i) {
+        for (int q = 0; q < task.p; ++q) d.x[i][q] = task.x[i - 1][q];
+        d.y[i] = task.y[i - 1];
+    }
+}
+
 TEST(LadDescent, ReachesTheLeastSumOfAbsoluteResidualsOnRandomTasks)
 {
     lad_test::Engine e;
@@ -169,13 +181,7 @@ TEST(LadDescent, ReachesTheLeastSumOfAbsoluteResidualsOnRandomTasks)
         const Task task = random_task(random);
         if (!design_has_full_rank_in(task)) continue;
         ++tasks;
-        d.m = task.n;
-        d.p = task.p;
-        d.precision = 0;
-        for (int i = 1; i <= task.n; ++i) {
-            for (int q = 0; q < task.p; ++q) d.x[i][q] = task.x[i - 1][q];
-            d.y[i] = task.y[i - 1];
-        }
+        load_descent(task, d);
         int tableau_number = 7;
         ASSERT_TRUE(descend_to_lad_fit(work, t, tableau_number));
         SCOPED_TRACE("round " + std::to_string(round));
@@ -228,13 +234,7 @@ TEST(LadDescent, ObservationsOnOneLineDoNotMakeItGoRound)
         const bool above = i % 9 == 0 || (i % 5 == 4 && i < 20);
         task.y.push_back(1 + u - v + (above ? 10 : i % 11 == 0 ? -6 : 0));
     }
-    d.m = task.n;
-    d.p = task.p;
-    d.precision = 0;
-    for (int i = 1; i <= task.n; ++i) {
-        for (int q = 0; q < task.p; ++q) d.x[i][q] = task.x[i - 1][q];
-        d.y[i] = task.y[i - 1];
-    }
+    load_descent(task, d);
     int tableau_number = 0;
     ASSERT_TRUE(descend_to_lad_fit(work, t, tableau_number));
     EXPECT_GT(d.steps, 0);
