@@ -101,7 +101,7 @@ FinishEnd run_finish(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, int&
 // every row carries its sign s = +-1 in the first column and the deviations.
 struct LadShape {
     int coefficient_columns = 0;  // e
-    Real sign[MAX_LP_ROWS + 1] = {};
+    Real sign[MAX_LP_ROWS + 1];  // [1..m], set by lad_layout
 };
 
 // The sizes of a LAD task and the signs of its rows, without the test of
