@@ -167,11 +167,25 @@ void load_descent(const Task& task, LpDescentWork& d)
     }
 }
 
+// Storage whose finish work area holds the descent's data.
+struct DescentEngine {
+    lad_test::Engine e;
+    LpFinishWork& work() { return e.work.lad.finish->work; }
+};
+
+// The data text as the data, and the model Y on X1..Xk.
+bool load_regression(lad_test::Engine& e, const std::string& text, int k)
+{
+    std::vector<std::string> explaining;
+    for (int j = 1; j <= k; ++j) explaining.push_back("X" + std::to_string(j));
+    return lad_test::load_data_text(text, e.data) && lad_test::set_model(e, "Y", explaining);
+}
+
 TEST(LadDescent, ReachesTheLeastSumOfAbsoluteResidualsOnRandomTasks)
 {
-    lad_test::Engine e;
-    ASSERT_TRUE(e.reserved);
-    LpFinishWork& work = e.work.lad.finish->work;
+    DescentEngine engine;
+    ASSERT_TRUE(engine.e.reserved);
+    LpFinishWork& work = engine.work();
     LpDescentWork& d = work.descent;
     LpTableau t;
     std::mt19937_64 random(20261224);
@@ -216,9 +230,9 @@ TEST(LadDescent, ReachesTheLeastSumOfAbsoluteResidualsOnRandomTasks)
 // do not lower the objective end, and the fit is the best.
 TEST(LadDescent, ObservationsOnOneLineDoNotMakeItGoRound)
 {
-    lad_test::Engine e;
-    ASSERT_TRUE(e.reserved);
-    LpFinishWork& work = e.work.lad.finish->work;
+    DescentEngine engine;
+    ASSERT_TRUE(engine.e.reserved);
+    LpFinishWork& work = engine.work();
     LpDescentWork& d = work.descent;
     LpTableau t;
     Task task;
@@ -270,10 +284,7 @@ TEST(LadDescent, FullSizeTasksReachTheSimplexObjective)
         }
         lad_test::Engine e;
         ASSERT_TRUE(e.reserved);
-        ASSERT_TRUE(lad_test::load_data_text(text, e.data));
-        std::vector<std::string> explaining;
-        for (int j = 1; j <= k; ++j) explaining.push_back("X" + std::to_string(j));
-        ASSERT_TRUE(lad_test::set_model(e, "Y", explaining));
+        ASSERT_TRUE(load_regression(e, text, k));
         ASSERT_EQ(lad_test::run_regression(e), LP_STATUS_OK);
         const Real simplex = e.result().sum_abs_residuals;
 
@@ -324,10 +335,7 @@ TEST(LadDescent, LargeTasksOfMixedMagnitudesAlwaysHaveAFit)
         }
         lad_test::Engine e;
         ASSERT_TRUE(e.reserved);
-        ASSERT_TRUE(lad_test::load_data_text(text, e.data));
-        std::vector<std::string> explaining;
-        for (int j = 1; j <= k; ++j) explaining.push_back("X" + std::to_string(j));
-        ASSERT_TRUE(lad_test::set_model(e, "Y", explaining));
+        ASSERT_TRUE(load_regression(e, text, k));
         ASSERT_EQ(lad_test::run_regression(e), LP_STATUS_OK);
         descended += e.work.lad.finish->work.descent.m != 0 ? 1 : 0;
         const LadResult& r = e.result();
