@@ -1,4 +1,5 @@
 #include "lad/lad.h"
+#include "lad/fit_ranges.h"
 
 StdErrorsNote compute_lad_results(const DataMatrix& data, LadWork& work)
 {
@@ -9,6 +10,7 @@ StdErrorsNote compute_lad_results(const DataMatrix& data, LadWork& work)
     compute_means(data, model, result);
     compute_medians(data, model, work, result);
     compute_fit(data, model, result);
+    compute_fit_ranges(data, work);
     const StdErrorsNote note = compute_standard_errors(data, model, work, result);
     compute_probabilities(model, result);
     return note;

@@ -94,4 +94,12 @@ struct LadResult {
     bool std_errors_available = false;
 
     int pivot_count = 0;  // pivots made by the solver (for the benchmark)
+
+    // Whether no other fit reaches the same least sum of absolute residuals;
+    // when one does, the smallest and largest value of each estimate over
+    // all such fits ([0] the intercept, [1..k] the coefficients; an end
+    // without a bound is an infinity). Set by compute_fit_ranges.
+    bool fit_unique = true;
+    Real range_low[MAX_VARIABLES + 1] = {};
+    Real range_high[MAX_VARIABLES + 1] = {};
 };

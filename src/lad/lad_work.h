@@ -5,6 +5,7 @@
 #include "lad/lad_types.h"
 
 struct LpFinishArea;
+struct FitRangeWork;
 
 // Entries of a column of the column store: rows 1..MAX_LP_ROWS, entry 0 and
 // the rest 0, padded so that each column is a whole number of groups.
@@ -40,4 +41,5 @@ struct LadWork {
     Real* accuracy_work = nullptr;   // [1..MAX_LP_ROWS]
     LpFinishArea* finish = nullptr;  // the check of the final basis, its finish and the loop guard
     LpColumnStore* columns = nullptr;  // the main loop's mirrored steps
+    FitRangeWork* ranges = nullptr;    // the ranges of the estimates over all the best fits
 };

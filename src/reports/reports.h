@@ -10,6 +10,10 @@ void list_observations(ReportOutput& out, const DataMatrix& data, int width, int
 void write_results_report(ReportOutput& out, const DataMatrix& data, const ModelSpec& model,
                           const LadResult& result, int width, int decimals);
 void write_inaccuracy_line(ReportOutput& out, Real lp_inaccuracy, int width);
+// After the last line, when another fit reaches the same least sum: the
+// range of every estimate over all such fits.
+void write_fit_ranges(ReportOutput& out, const DataMatrix& data, const ModelSpec& model,
+                      const LadResult& result, int width, int decimals);
 void write_residual_listing(ReportOutput& out, const DataMatrix& data, const ModelSpec& model,
                             const LadResult& result, int width, int decimals);
 void show_residuals_help();

@@ -1,6 +1,7 @@
 // The results of a regression: the estimates with their inference, the
 // summary figures and the inaccuracy of the LP solution.
 
+#include <limits>
 #include <string>
 
 #include "console/dialogue.h"
@@ -82,6 +83,7 @@ void write_results_report(ReportOutput& out, const DataMatrix& data, const Model
         guarded_line(out, pad_right(scale, SUMMARY_LABEL_WIDTH) + "= " + pad_left(NO_VALUE, width));
     }
     write_inaccuracy_line(out, result.lp_inaccuracy, width);
+    write_fit_ranges(out, data, model, result, width, decimals);
 }
 
 void write_inaccuracy_line(ReportOutput& out, Real lp_inaccuracy, int width)
@@ -98,4 +100,30 @@ void write_inaccuracy_line(ReportOutput& out, Real lp_inaccuracy, int width)
     report_write_checked(out, "  WARNING!");
     report_line_end_checked(out);
     set_normal_colours();
+}
+
+namespace {
+
+// One end of a range: the number, or an infinity where the data leave the
+// estimate free (collinear variables).
+std::string range_end(Real value, int width, int decimals)
+{
+    if (value == std::numeric_limits<Real>::infinity()) return pad_left("INFINITY", width);
+    if (value == -std::numeric_limits<Real>::infinity()) return pad_left("-INFINITY", width);
+    return format_real_readable(value, width, decimals);
+}
+
+}  // namespace
+
+void write_fit_ranges(ReportOutput& out, const DataMatrix& data, const ModelSpec& model,
+                      const LadResult& result, int width, int decimals)
+{
+    if (result.fit_unique) return;
+    const int k = model.explaining_count;
+    checked_line(out, "LAD SOLUTION NOT UNIQUE: EACH ESTIMATE HAS ANY VALUE IN ITS RANGE IN A BEST FIT");
+    for (int i = 0; i <= k; ++i) {
+        const std::string name = i == 0 ? std::string("INTERCEPT") : variable_name(data, model.used_variables[i]);
+        checked_line(out, pad_left(name, width) + " " + range_end(result.range_low[i], width, decimals) +
+                              " TO " + range_end(result.range_high[i], width, decimals));
+    }
 }

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "console/dialogue.h"
+#include "lad/fit_ranges.h"
 #include "lad/lp_finish.h"
 #include "platform/memory.h"
 #include "support/exit_actions.h"
@@ -151,10 +152,12 @@ bool reserve_stores(DataMatrix& data, WorkStorage& work)
         && reserve_block(lad.accuracy_work, LP_ROW_SLOTS)                            // 20
         && reserve_block(s.rhs, LP_ROW_SLOTS)
         && reserve_block(s.basis, LP_ROW_SLOTS)
-        // The check of the final basis and its finish, and the column store of
-        // the mirrored steps, beyond the table above.
+        // The check of the final basis and its finish, the column store of
+        // the mirrored steps and the search of the best fits' face, beyond
+        // the table above.
         && reserve_block(lad.finish, 1)
-        && reserve_block(lad.columns, 1);
+        && reserve_block(lad.columns, 1)
+        && reserve_block(lad.ranges, 1);
 }
 
 // Everything reserved so far, newest first; safe on a partial reservation.
@@ -167,6 +170,7 @@ void release_stores(DataMatrix& data, WorkStorage& work)
     LpTableau& t = lad.tableau;
     LpSnapshot& s = lad.snapshot;
     LadResult& r = lad.result;
+    release_block(lad.ranges);
     release_block(lad.columns);
     release_block(lad.finish);
     release_block(s.basis);

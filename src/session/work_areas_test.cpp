@@ -38,7 +38,7 @@ std::vector<const void*> bound_pointers(const DataMatrix& d, const WorkStorage& 
     const LadResult& r = l.result;
     return {d.names, d.values, d.missing, w.row_values, w.row_missing, w.row_items, w.recall_lines,
             l.sort_work, g.x, g.y, l.cross_products, g.grid, l.accuracy_work, l.finish,
-            l.columns,
+            l.columns, l.ranges,
             m.used_variables, m.incomplete, m.explaining_names, t.column_names, t.row_names,
             t.level_names, t.rows, t.rhs, t.objective, t.criteria, t.basis, s.rows, s.rhs, s.basis,
             r.coefficients, r.means, r.medians, r.predicted, r.residuals, r.std_errors, r.t_values,

@@ -1,0 +1,493 @@
+// The ranges of the estimates over all the best fits.
+//
+// A LAD fit is often not the only one: with ties, an even number of
+// observations around a median or integer data, a whole face of coefficient
+// vectors reaches the same least sum of absolute residuals, and the simplex
+// stops at one corner of it. The optimal tableau tells which: a deviation
+// column whose criterion is zero may enter at no cost, so its observation
+// may leave the fit to that column's side; one whose criterion is negative
+// may not. By complementary slackness with the duals of that tableau, the
+// fits with the least sum are exactly the coefficient vectors whose
+// residuals keep to those sides:
+//
+//   r(i) = 0   for an observation on the fit with no such column,
+//   r(i) >= 0  where the positive deviation is basic or may enter,
+//   r(i) <= 0  where the negative deviation is basic or may enter,
+//
+// with every coefficient free. A small simplex of its own walks from corner
+// to corner of that polyhedron, maximising and minimising each estimate in
+// turn; the extreme values are reached at corners, or the polyhedron is
+// unbounded in a direction the data cannot tell (collinear variables). It
+// works in extended precision on the data centred and scaled, so that its
+// tolerances are shares of the spread of the data, and decides "unique" by
+// the ranges it finds: a degenerate tableau whose face is a single point,
+// or ranges as narrow as rounding, leave the fit unique. Every corner it
+// ends at must reach the least sum again, or nothing is claimed.
+//
+// The screen before it costs one pass over the basis: where every
+// observation on the fit has only deviation columns of negative criterion
+// and every coefficient has a basic column, the fit is unique.
+
+#include "lad/fit_ranges.h"
+
+#include <cmath>
+#include <limits>
+
+#include "lad/lad.h"
+
+namespace {
+
+// A direction's gain in the objective above this share of the sizes of the
+// two is an improvement; a constraint's rate along a direction below this
+// share of their sizes does not limit it.
+constexpr FaceReal GAIN_TOLERANCE = 1e-13L;
+constexpr FaceReal RATE_TOLERANCE = 1e-13L;
+// A step below this is degenerate; after this many in a row the lowest
+// index chooses (Bland's rule), which cannot cycle.
+constexpr FaceReal DEGENERATE_STEP = 1e-15L;
+constexpr int DEGENERATE_RUN_LIMIT = 8;
+// An elimination pivot below this share of the largest entry of the
+// constraints is singular.
+constexpr FaceReal SINGULAR_SHARE = 1e-14L;
+// Pivots between two fresh inversions, and per search at most (per row and
+// coefficient).
+constexpr int REFRESH_INTERVAL = 16;
+constexpr int PIVOTS_PER_SIZE = 50;
+
+constexpr Real UNBOUNDED_END = std::numeric_limits<Real>::infinity();
+
+// ---- the screen ----------------------------------------------------------------------
+
+// Whether the optimal tableau leaves room for another fit: a coefficient
+// with no basic column, or an observation on the fit with a deviation
+// column that may enter at no cost.
+bool face_possible(const LpTableau& t, int k, bool* basic)
+{
+    const int m = t.row_count;
+    const int e = 2 * k + 2;
+    for (int j = 1; j <= t.column_count; ++j) basic[j] = false;
+    for (int i = 1; i <= m; ++i) basic[t.basis[i]] = true;
+    for (int j = 0; j <= k; ++j) {
+        if (!basic[2 * j + 1] && !basic[2 * j + 2]) return true;
+    }
+    for (int r = 1; r <= m; ++r) {
+        if (basic[e + r] || basic[e + m + r]) continue;
+        if (t.criteria[e + r] > -FACE_CRITERION_TOLERANCE) return true;
+        if (t.criteria[e + m + r] > -FACE_CRITERION_TOLERANCE) return true;
+    }
+    return false;
+}
+
+// ---- the face ------------------------------------------------------------------------
+
+FaceReal centred(const FitRangeWork& w, int j, Real value)
+{
+    return (static_cast<FaceReal>(value) - w.centre[j]) / w.scale[j];
+}
+
+// The centre (the mean) and the scale (the largest distance from it, 1 for
+// a constant) of the complete values of a variable.
+void measure(const Real* values, const ModelSpec& model, int count, FaceReal& centre,
+             FaceReal& scale)
+{
+    FaceReal sum = 0;
+    int n = 0;
+    for (int i = 1; i <= count; ++i) {
+        if (model.incomplete[i] != 0) continue;
+        sum += values[i];
+        ++n;
+    }
+    centre = n > 0 ? sum / n : 0;
+    scale = 0;
+    for (int i = 1; i <= count; ++i) {
+        if (model.incomplete[i] == 0) scale = std::fmax(scale, std::fabs(values[i] - centre));
+    }
+    if (!(scale > 0)) scale = 1;
+}
+
+// The data centred and scaled, and the side of the fit each observation may take.
+void load_face(const DataMatrix& data, const LadWork& work, const bool* basic, FitRangeWork& w)
+{
+    const ModelSpec& model = work.model;
+    const LpTableau& t = work.tableau;
+    const int k = model.explaining_count;
+    const int e = 2 * k + 2;
+    w.m = t.row_count;
+    w.p = k + 1;
+    w.centre[0] = 0;
+    w.scale[0] = 1;
+    for (int j = 1; j <= k; ++j) {
+        measure(data_column(data, model.used_variables[j]), model, data.observation_count,
+                w.centre[j], w.scale[j]);
+    }
+    const Real* y = data_column(data, model.used_variables[k + 1]);
+    measure(y, model, data.observation_count, w.y_centre, w.y_scale);
+
+    int r = 0;
+    for (int i = 1; i <= data.observation_count && r < w.m; ++i) {
+        if (model.incomplete[i] != 0) continue;
+        ++r;
+        w.x[r][0] = 1;
+        for (int j = 1; j <= k; ++j) {
+            w.x[r][j] = centred(w, j, data_value(data, model.used_variables[j], i));
+        }
+        w.y[r] = (static_cast<FaceReal>(y[i]) - w.y_centre) / w.y_scale;
+        const int positive = e + r;
+        const int negative = e + w.m + r;
+        if (basic[positive] || t.criteria[positive] > -FACE_CRITERION_TOLERANCE) {
+            w.side[r] = 1;
+        } else if (basic[negative] || t.criteria[negative] > -FACE_CRITERION_TOLERANCE) {
+            w.side[r] = -1;
+        } else {
+            w.side[r] = 0;
+        }
+        w.in_active[r] = false;
+    }
+}
+
+// The intercept as a function of the scaled coefficients: intercept =
+// y_scale * (g . b) + y_centre.
+void intercept_objective(const FitRangeWork& w, FaceReal* g)
+{
+    g[0] = 1;
+    for (int j = 1; j < w.p; ++j) g[j] = -w.centre[j] / w.scale[j];
+}
+
+FaceReal dot(const FaceReal* a, const FaceReal* b, int p)
+{
+    FaceReal sum = 0;
+    for (int j = 0; j < p; ++j) sum += a[j] * b[j];
+    return sum;
+}
+
+FaceReal norm(const FaceReal* a, int p) { return std::sqrt(dot(a, a, p)); }
+
+// The constraint of observation r, on the side it may take: row . b <= rhs.
+void observation_constraint(const FitRangeWork& w, int r, FaceReal* row, FaceReal& rhs)
+{
+    const FaceReal sign = w.side[r] < 0 ? -1 : 1;
+    for (int j = 0; j < w.p; ++j) row[j] = sign * w.x[r][j];
+    rhs = sign * w.y[r];
+}
+
+// The constraints of the corner the simplex reached: its observations on
+// the fit, and every coefficient without a basic column held at its value.
+bool start_corner(const LadWork& work, const bool* basic, FitRangeWork& w)
+{
+    const LadResult& result = work.result;
+    const int k = w.p - 1;
+    const int e = 2 * k + 2;
+    // The reported estimates in the scaled coordinates.
+    FaceReal b[MAX_VARIABLES];
+    FaceReal shifted = result.intercept - w.y_centre;
+    for (int j = 1; j <= k; ++j) {
+        b[j] = result.coefficients[j] * w.scale[j] / w.y_scale;
+        shifted += static_cast<FaceReal>(result.coefficients[j]) * w.centre[j];
+    }
+    b[0] = shifted / w.y_scale;
+
+    int count = 0;
+    for (int j = 0; j <= k && count <= w.p; ++j) {
+        if (basic[2 * j + 1] || basic[2 * j + 2]) continue;
+        if (count == w.p) return false;
+        if (j == 0) {
+            intercept_objective(w, w.row[count]);
+        } else {
+            for (int q = 0; q < w.p; ++q) w.row[count][q] = q == j ? 1 : 0;
+        }
+        w.rhs[count] = dot(w.row[count], b, w.p);
+        w.active[count++] = -(j + 1);
+    }
+    for (int r = 1; r <= w.m; ++r) {
+        if (basic[e + r] || basic[e + w.m + r]) continue;
+        if (count == w.p) return false;
+        observation_constraint(w, r, w.row[count], w.rhs[count]);
+        w.in_active[r] = true;
+        w.active[count++] = r;
+    }
+    return count == w.p;
+}
+
+// The inverse of the active rows by Gauss-Jordan elimination with partial
+// pivoting, and the corner they hold; false when they are singular.
+bool refresh_corner(FitRangeWork& w)
+{
+    const int p = w.p;
+    FaceReal a[MAX_VARIABLES][2 * MAX_VARIABLES];
+    FaceReal largest = 0;
+    for (int i = 0; i < p; ++i) {
+        for (int j = 0; j < p; ++j) {
+            a[i][j] = w.row[i][j];
+            a[i][p + j] = i == j ? 1 : 0;
+            largest = std::fmax(largest, std::fabs(a[i][j]));
+        }
+    }
+    for (int c = 0; c < p; ++c) {
+        int pivot = c;
+        for (int i = c + 1; i < p; ++i) {
+            if (std::fabs(a[i][c]) > std::fabs(a[pivot][c])) pivot = i;
+        }
+        if (!(std::fabs(a[pivot][c]) > SINGULAR_SHARE * largest)) return false;
+        if (pivot != c) {
+            for (int j = 0; j < 2 * p; ++j) std::swap(a[c][j], a[pivot][j]);
+        }
+        const FaceReal divisor = a[c][c];
+        for (int j = 0; j < 2 * p; ++j) a[c][j] /= divisor;
+        for (int i = 0; i < p; ++i) {
+            const FaceReal f = a[i][c];
+            if (i == c || f == 0) continue;
+            for (int j = 0; j < 2 * p; ++j) a[i][j] -= f * a[c][j];
+        }
+    }
+    // a = rows^-1 in its right half: inverse[j][q] = (rows^-1)[j][q].
+    for (int j = 0; j < p; ++j) {
+        for (int q = 0; q < p; ++q) w.inverse[j][q] = a[j][p + q];
+    }
+    for (int j = 0; j < p; ++j) {
+        FaceReal sum = 0;
+        for (int q = 0; q < p; ++q) sum += w.inverse[j][q] * w.rhs[q];
+        w.point[j] = sum;
+    }
+    return true;
+}
+
+// The sum of absolute residuals of the corner (scaled), and the terms it is made of.
+FaceReal sum_at(const FitRangeWork& w, FaceReal* terms)
+{
+    FaceReal sum = 0;
+    FaceReal size = 0;
+    for (int r = 1; r <= w.m; ++r) {
+        FaceReal fitted = 0;
+        for (int j = 0; j < w.p; ++j) {
+            fitted += w.x[r][j] * w.point[j];
+            size += std::fabs(w.x[r][j] * w.point[j]);
+        }
+        sum += std::fabs(w.y[r] - fitted);
+        size += std::fabs(w.y[r]);
+    }
+    if (terms != nullptr) *terms = size;
+    return sum;
+}
+
+// Observation r replaces the constraint in slot q: the inverse is updated
+// by the exchange of one row.
+void exchange(FitRangeWork& w, int q, int r)
+{
+    const int p = w.p;
+    FaceReal a[MAX_VARIABLES];
+    FaceReal rhs = 0;
+    observation_constraint(w, r, a, rhs);
+    FaceReal u[MAX_VARIABLES];
+    for (int l = 0; l < p; ++l) {
+        FaceReal sum = 0;
+        for (int j = 0; j < p; ++j) sum += a[j] * w.inverse[j][l];
+        u[l] = sum;
+    }
+    const FaceReal alpha = u[q];
+    for (int j = 0; j < p; ++j) w.inverse[j][q] /= alpha;
+    for (int l = 0; l < p; ++l) {
+        if (l == q || u[l] == 0) continue;
+        for (int j = 0; j < p; ++j) w.inverse[j][l] -= w.inverse[j][q] * u[l];
+    }
+    const int left = w.active[q];
+    if (left > 0) w.in_active[left] = false;
+    w.in_active[r] = true;
+    w.active[q] = r;
+    for (int j = 0; j < p; ++j) w.row[q][j] = a[j];
+    w.rhs[q] = rhs;
+}
+
+enum class FaceEnd { Optimal, Unbounded, Failed };
+
+// The constraint to leave for the objective c: its slot and the direction
+// (+1 or -1 times its inverse column), or -1 when the corner is optimal.
+int leaving_slot(const FitRangeWork& w, const FaceReal* c, bool lowest_index, FaceReal& direction)
+{
+    const FaceReal c_size = norm(c, w.p);
+    int slot = -1;
+    FaceReal best = 0;
+    int best_index = 0;
+    for (int q = 0; q < w.p; ++q) {
+        const int item = w.active[q];
+        if (item > 0 && w.side[item] == 0) continue;  // on the fit in every best fit
+        FaceReal along = 0;
+        FaceReal size = 0;
+        for (int j = 0; j < w.p; ++j) {
+            along += c[j] * w.inverse[j][q];
+            size += w.inverse[j][q] * w.inverse[j][q];
+        }
+        size = std::sqrt(size);
+        // An observation leaves its constraint to the side of a positive
+        // slack (against its inverse column); a held coefficient either way.
+        const FaceReal sign = item > 0 ? -1 : (along > 0 ? 1 : -1);
+        const FaceReal gain = sign * along;
+        if (!(gain > GAIN_TOLERANCE * c_size * size)) continue;
+        const int index = item > 0 ? item : w.m - item;
+        const bool better = lowest_index ? (slot < 0 || index < best_index) : gain / size > best;
+        if (!better) continue;
+        slot = q;
+        best = gain / size;
+        best_index = index;
+        direction = sign;
+    }
+    return slot;
+}
+
+// Maximises c . b over the face from the current corner.
+FaceEnd maximise(FitRangeWork& w, const FaceReal* c)
+{
+    if (!refresh_corner(w)) return FaceEnd::Failed;
+    const int limit = PIVOTS_PER_SIZE * (w.m + w.p);
+    int degenerate_run = 0;
+    int since_refresh = 0;
+    for (int pivot = 0; pivot < limit; ++pivot) {
+        FaceReal sign = 1;
+        const int q = leaving_slot(w, c, degenerate_run >= DEGENERATE_RUN_LIMIT, sign);
+        if (q < 0) return FaceEnd::Optimal;
+        FaceReal d[MAX_VARIABLES];
+        for (int j = 0; j < w.p; ++j) d[j] = sign * w.inverse[j][q];
+        const FaceReal d_size = norm(d, w.p);
+        // The ratio test; ties go to the lowest observation.
+        int enter = 0;
+        FaceReal step = 0;
+        for (int r = 1; r <= w.m; ++r) {
+            if (w.in_active[r] || w.side[r] == 0) continue;
+            const FaceReal sign_r = w.side[r];
+            FaceReal rate = 0;
+            FaceReal level = 0;
+            FaceReal size = 0;
+            for (int j = 0; j < w.p; ++j) {
+                rate += sign_r * w.x[r][j] * d[j];
+                level += sign_r * w.x[r][j] * w.point[j];
+                size += w.x[r][j] * w.x[r][j];
+            }
+            if (!(rate > RATE_TOLERANCE * std::sqrt(size) * d_size)) continue;
+            const FaceReal slack = std::fmax(FaceReal{0}, sign_r * w.y[r] - level);
+            const FaceReal ratio = slack / rate;
+            if (enter == 0 || ratio < step) {
+                enter = r;
+                step = ratio;
+            }
+        }
+        if (enter == 0) return FaceEnd::Unbounded;
+        degenerate_run = step * d_size > DEGENERATE_STEP ? 0 : degenerate_run + 1;
+        for (int j = 0; j < w.p; ++j) w.point[j] += step * d[j];
+        exchange(w, q, enter);
+        ++w.pivots;
+        if (++since_refresh == REFRESH_INTERVAL) {
+            since_refresh = 0;
+            if (!refresh_corner(w)) return FaceEnd::Failed;
+        }
+    }
+    return FaceEnd::Failed;
+}
+
+// The smallest and largest value of c . b over the face; false when a
+// search fails or ends at a corner that does not reach the least sum.
+bool extremes(FitRangeWork& w, const FaceReal* c, FaceReal& low, FaceReal& high)
+{
+    FaceReal negated[MAX_VARIABLES];
+    for (int j = 0; j < w.p; ++j) negated[j] = -c[j];
+    for (int turn = 0; turn < 2; ++turn) {
+        const FaceEnd end = maximise(w, turn == 0 ? c : negated);
+        if (end == FaceEnd::Failed) return false;
+        FaceReal value = dot(c, w.point, w.p);
+        if (end == FaceEnd::Unbounded) {
+            value = turn == 0 ? UNBOUNDED_END : -UNBOUNDED_END;
+        } else if (!(std::fabs(sum_at(w, nullptr) - w.corner_sum) <= FACE_SUM_SHARE * w.sum_terms)) {
+            return false;
+        }
+        (turn == 0 ? high : low) = value;
+    }
+    return true;
+}
+
+bool is_point(FaceReal low, FaceReal high, FaceReal scale)
+{
+    return high - low <= FIT_RANGE_SHARE * scale;
+}
+
+// The ranges of the estimates in the data's units; false when the face is
+// a single point or the search cannot be trusted.
+bool search_face(FitRangeWork& w, LadResult& result)
+{
+    const int p = w.p;
+    FaceReal low[MAX_VARIABLES];
+    FaceReal high[MAX_VARIABLES];
+    bool unique = true;
+    for (int j = 0; j < p; ++j) {
+        FaceReal c[MAX_VARIABLES] = {};
+        c[j] = 1;
+        if (!extremes(w, c, low[j], high[j])) return false;
+        unique = unique && is_point(low[j], high[j], 1);
+    }
+    if (unique) return false;
+
+    // The intercept at the origin of the data, not at their centre.
+    FaceReal g[MAX_VARIABLES];
+    intercept_objective(w, g);
+    FaceReal g_low = 0;
+    FaceReal g_high = 0;
+    if (!extremes(w, g, g_low, g_high)) return false;
+    FaceReal g_scale = 0;
+    for (int j = 0; j < p; ++j) g_scale += std::fabs(g[j]);
+    if (is_point(g_low, g_high, g_scale)) {
+        result.range_low[0] = result.range_high[0] = result.intercept;
+    } else {
+        result.range_low[0] = static_cast<Real>(w.y_scale * g_low + w.y_centre);
+        result.range_high[0] = static_cast<Real>(w.y_scale * g_high + w.y_centre);
+    }
+    for (int j = 1; j < p; ++j) {
+        const FaceReal unit = w.y_scale / w.scale[j];
+        if (is_point(low[j], high[j], 1)) {
+            result.range_low[j] = result.range_high[j] = result.coefficients[j];
+        } else {
+            result.range_low[j] = static_cast<Real>(unit * low[j]);
+            result.range_high[j] = static_cast<Real>(unit * high[j]);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void compute_fit_ranges(const DataMatrix& data, LadWork& work)
+{
+    LadResult& result = work.result;
+    const int k = work.model.explaining_count;
+    result.fit_unique = true;
+    for (int j = 0; j <= MAX_VARIABLES; ++j) result.range_low[j] = result.range_high[j] = 0;
+    result.range_low[0] = result.range_high[0] = result.intercept;
+    for (int j = 1; j <= k && j <= MAX_VARIABLES; ++j) {
+        result.range_low[j] = result.range_high[j] = result.coefficients[j];
+    }
+    if (work.ranges == nullptr) return;
+    FitRangeWork& w = *work.ranges;
+    w.searched = false;
+    w.pivots = 0;
+    const LpTableau& t = work.tableau;
+    if (k < 1 || k + 1 > MAX_VARIABLES || t.level_count != 1 || t.row_count < 1 ||
+        t.row_count > MAX_LP_ROWS || t.column_count != 2 * k + 2 + 2 * t.row_count) {
+        return;
+    }
+    bool basic[MAX_LP_COLUMNS + 1];
+    if (!face_possible(t, k, basic)) return;
+
+    w.searched = true;
+    load_face(data, work, basic, w);
+    if (!start_corner(work, basic, w) || !refresh_corner(w)) return;
+    w.corner_sum = sum_at(w, &w.sum_terms);
+    if (!search_face(w, result)) {
+        // Nothing claimed: the reported estimates are their own ranges.
+        result.range_low[0] = result.range_high[0] = result.intercept;
+        for (int j = 1; j <= k; ++j) result.range_low[j] = result.range_high[j] = result.coefficients[j];
+        return;
+    }
+    // The corner reported lies in every range, whatever the rounding of either.
+    for (int j = 0; j <= k; ++j) {
+        const Real estimate = j == 0 ? result.intercept : result.coefficients[j];
+        if (estimate < result.range_low[j]) result.range_low[j] = estimate;
+        if (estimate > result.range_high[j]) result.range_high[j] = estimate;
+    }
+    result.fit_unique = false;
+}
