@@ -65,5 +65,10 @@ void show_residuals_help()
         "dependent variable, observation by observation. They are written to the output",
         "device (screen or file). Notice that if the output device is a file, the",
         "results will not be echoed on the screen.",
+        "When other fits reach the same least sum of absolute residuals, the results",
+        "end with \"LAD SOLUTION NOT UNIQUE\" and, for each estimate, the smallest and",
+        "the largest value it takes over all these best fits; every value in between",
+        "is the estimate of some best fit. The estimates reported are those of one of",
+        "them. An estimate of collinear variables can take any value (INFINITY).",
     });
 }
