@@ -6,11 +6,17 @@
 //   stack_loss              the stack loss data on its three variables, the simplex alone
 //   full_size_with_finish   as full_size, with the check of the final basis and its finish
 //   stack_loss_with_finish  as stack_loss, with them
+//   full_size_not_unique_with_finish
+//                           80 observations in pairs around a plane, 19 explaining
+//                           variables (tests/data/ranges/fullties.dat): a face of
+//                           best fits of full dimension, searched for every range
+//   ..._without_ranges      the same without the search of the best fits' face
 //
 // full_size reads tests/data/engine/full.dat (Y on X1..X19) unless
 // KOVRAMEL_BENCH_DATA names another data file and KOVRAMEL_BENCH_MODEL its
 // model: the dependent variable, then the explaining ones, separated by blanks.
-// The counter "pivots" is the number of pivots of one solve.
+// The counter "pivots" is the number of pivots of one solve, "face_pivots"
+// those of the search of the best fits' face.
 //
 // The solver runs without an observer: no progress lines, so the screen is not
 // timed.
@@ -25,6 +31,7 @@
 
 #include "data/data_input.h"
 #include "session/work_areas.h"
+#include "lad/fit_ranges.h"
 #include "lad/lad.h"
 #include "lad/lp_finish.h"
 #include "platform/text_input.h"
@@ -37,6 +44,7 @@ struct Regression {
     WorkStorage work;
     bool ready = false;
     bool finish = false;
+    bool ranges = true;  // the search of the best fits' face
     std::string problem;
 };
 
@@ -115,7 +123,10 @@ int regression(Regression& r)
     options.finish = r.finish;
     status = solve_lp(w.tableau, w.snapshot, options, w, result);
     if (status != LP_STATUS_OK) return status;
+    FitRangeWork* ranges = w.ranges;
+    if (!r.ranges) w.ranges = nullptr;
     compute_lad_results(data, w);
+    w.ranges = ranges;
     return status;
 }
 
@@ -126,7 +137,7 @@ std::string source_path(const std::string& relative)
 
 // Each benchmark keeps its own data set, read once.
 void run(benchmark::State& state, Regression& r, const std::string& path, const std::string& model,
-         bool finish)
+         bool finish, bool ranges = true)
 {
     if (!r.ready && r.problem.empty()) prepare(r, path, model);
     if (!r.ready) {
@@ -134,6 +145,7 @@ void run(benchmark::State& state, Regression& r, const std::string& path, const 
         return;
     }
     r.finish = finish;
+    r.ranges = ranges;
     int status = LP_STATUS_OK;
     for (auto _ : state) {
         status = regression(r);
@@ -143,6 +155,7 @@ void run(benchmark::State& state, Regression& r, const std::string& path, const 
     if (status != LP_STATUS_OK) state.SkipWithError("the LP task failed");
     state.counters["pivots"] = r.work.lad.result.pivot_count;
     state.counters["objective"] = r.work.lad.result.sum_abs_residuals;
+    state.counters["face_pivots"] = ranges ? r.work.lad.ranges->pivots : 0;
 }
 
 std::string full_size_path()
@@ -185,11 +198,33 @@ void stack_loss_with_finish(benchmark::State& state)
     run(state, r, source_path(STACK_LOSS_DATA), STACK_LOSS_MODEL, true);
 }
 
+void full_size_with_finish_without_ranges(benchmark::State& state)
+{
+    static Regression r;
+    run(state, r, full_size_path(), full_size_model(), true, false);
+}
+
+const std::string NOT_UNIQUE_DATA = "tests/data/ranges/fullties.dat";
+
+void full_size_not_unique_with_finish(benchmark::State& state)
+{
+    static Regression r;
+    run(state, r, source_path(NOT_UNIQUE_DATA), full_size_model(), true);
+}
+void full_size_not_unique_with_finish_without_ranges(benchmark::State& state)
+{
+    static Regression r;
+    run(state, r, source_path(NOT_UNIQUE_DATA), full_size_model(), true, false);
+}
+
 }  // namespace
 
 BENCHMARK(full_size)->Unit(benchmark::kMicrosecond);
 BENCHMARK(stack_loss)->Unit(benchmark::kMicrosecond);
 BENCHMARK(full_size_with_finish)->Unit(benchmark::kMicrosecond);
 BENCHMARK(stack_loss_with_finish)->Unit(benchmark::kMicrosecond);
+BENCHMARK(full_size_with_finish_without_ranges)->Unit(benchmark::kMicrosecond);
+BENCHMARK(full_size_not_unique_with_finish)->Unit(benchmark::kMicrosecond);
+BENCHMARK(full_size_not_unique_with_finish_without_ranges)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
