@@ -51,7 +51,7 @@ constexpr int DEGENERATE_RUN_LIMIT = 8;
 constexpr FaceReal SINGULAR_SHARE = 1e-14L;
 // Pivots between two fresh inversions, and per search at most (per row and
 // coefficient).
-constexpr int REFRESH_INTERVAL = 16;
+constexpr int REFRESH_INTERVAL = 50;
 constexpr int PIVOTS_PER_SIZE = 50;
 
 constexpr Real UNBOUNDED_END = std::numeric_limits<Real>::infinity();
@@ -132,6 +132,9 @@ void load_face(const DataMatrix& data, const LadWork& work, const bool* basic, F
             w.x[r][j] = centred(w, j, data_value(data, model.used_variables[j], i));
         }
         w.y[r] = (static_cast<FaceReal>(y[i]) - w.y_centre) / w.y_scale;
+        FaceReal size = 0;
+        for (int j = 0; j <= k; ++j) size += w.x[r][j] * w.x[r][j];
+        w.row_size[r] = std::sqrt(size);
         const int positive = e + r;
         const int negative = e + w.m + r;
         if (basic[positive] || t.criteria[positive] > -FACE_CRITERION_TOLERANCE) {
@@ -161,6 +164,9 @@ FaceReal dot(const FaceReal* a, const FaceReal* b, int p)
 }
 
 FaceReal norm(const FaceReal* a, int p) { return std::sqrt(dot(a, a, p)); }
+
+// A slack that rounding has taken below 0 is 0.
+FaceReal at_least_zero(FaceReal value) { return value > 0 ? value : 0; }
 
 // The constraint of observation r, on the side it may take: row . b <= rhs.
 void observation_constraint(const FitRangeWork& w, int r, FaceReal* row, FaceReal& rhs)
@@ -239,14 +245,18 @@ bool refresh_corner(FitRangeWork& w)
             for (int j = 0; j < 2 * p; ++j) a[i][j] -= f * a[c][j];
         }
     }
-    // a = rows^-1 in its right half: inverse[j][q] = (rows^-1)[j][q].
-    for (int j = 0; j < p; ++j) {
-        for (int q = 0; q < p; ++q) w.inverse[j][q] = a[j][p + q];
+    // a holds rows^-1 in its right half; each of its columns is stored whole.
+    for (int q = 0; q < p; ++q) {
+        for (int j = 0; j < p; ++j) w.direction[q][j] = a[j][p + q];
     }
-    for (int j = 0; j < p; ++j) {
-        FaceReal sum = 0;
-        for (int q = 0; q < p; ++q) sum += w.inverse[j][q] * w.rhs[q];
-        w.point[j] = sum;
+    for (int j = 0; j < p; ++j) w.point[j] = 0;
+    for (int q = 0; q < p; ++q) {
+        for (int j = 0; j < p; ++j) w.point[j] += w.direction[q][j] * w.rhs[q];
+    }
+    for (int r = 1; r <= w.m; ++r) {
+        if (w.in_active[r] || w.side[r] == 0) continue;
+        const FaceReal fitted = dot(w.x[r], w.point, p);
+        w.slack[r] = at_least_zero(w.side[r] * (w.y[r] - fitted));
     }
     return true;
 }
@@ -278,16 +288,12 @@ void exchange(FitRangeWork& w, int q, int r)
     FaceReal rhs = 0;
     observation_constraint(w, r, a, rhs);
     FaceReal u[MAX_VARIABLES];
-    for (int l = 0; l < p; ++l) {
-        FaceReal sum = 0;
-        for (int j = 0; j < p; ++j) sum += a[j] * w.inverse[j][l];
-        u[l] = sum;
-    }
+    for (int l = 0; l < p; ++l) u[l] = dot(a, w.direction[l], p);
     const FaceReal alpha = u[q];
-    for (int j = 0; j < p; ++j) w.inverse[j][q] /= alpha;
+    for (int j = 0; j < p; ++j) w.direction[q][j] /= alpha;
     for (int l = 0; l < p; ++l) {
         if (l == q || u[l] == 0) continue;
-        for (int j = 0; j < p; ++j) w.inverse[j][l] -= w.inverse[j][q] * u[l];
+        for (int j = 0; j < p; ++j) w.direction[l][j] -= w.direction[q][j] * u[l];
     }
     const int left = w.active[q];
     if (left > 0) w.in_active[left] = false;
@@ -300,7 +306,7 @@ void exchange(FitRangeWork& w, int q, int r)
 enum class FaceEnd { Optimal, Unbounded, Failed };
 
 // The constraint to leave for the objective c: its slot and the direction
-// (+1 or -1 times its inverse column), or -1 when the corner is optimal.
+// (+1 or -1 times its direction), or -1 when the corner is optimal.
 int leaving_slot(const FitRangeWork& w, const FaceReal* c, bool lowest_index, FaceReal& direction)
 {
     const FaceReal c_size = norm(c, w.p);
@@ -310,15 +316,10 @@ int leaving_slot(const FitRangeWork& w, const FaceReal* c, bool lowest_index, Fa
     for (int q = 0; q < w.p; ++q) {
         const int item = w.active[q];
         if (item > 0 && w.side[item] == 0) continue;  // on the fit in every best fit
-        FaceReal along = 0;
-        FaceReal size = 0;
-        for (int j = 0; j < w.p; ++j) {
-            along += c[j] * w.inverse[j][q];
-            size += w.inverse[j][q] * w.inverse[j][q];
-        }
-        size = std::sqrt(size);
+        const FaceReal along = dot(c, w.direction[q], w.p);
+        const FaceReal size = norm(w.direction[q], w.p);
         // An observation leaves its constraint to the side of a positive
-        // slack (against its inverse column); a held coefficient either way.
+        // slack (against its direction); a held coefficient either way.
         const FaceReal sign = item > 0 ? -1 : (along > 0 ? 1 : -1);
         const FaceReal gain = sign * along;
         if (!(gain > GAIN_TOLERANCE * c_size * size)) continue;
@@ -336,48 +337,43 @@ int leaving_slot(const FitRangeWork& w, const FaceReal* c, bool lowest_index, Fa
 // Maximises c . b over the face from the current corner.
 FaceEnd maximise(FitRangeWork& w, const FaceReal* c)
 {
-    if (!refresh_corner(w)) return FaceEnd::Failed;
     const int limit = PIVOTS_PER_SIZE * (w.m + w.p);
     int degenerate_run = 0;
-    int since_refresh = 0;
     for (int pivot = 0; pivot < limit; ++pivot) {
         FaceReal sign = 1;
         const int q = leaving_slot(w, c, degenerate_run >= DEGENERATE_RUN_LIMIT, sign);
         if (q < 0) return FaceEnd::Optimal;
         FaceReal d[MAX_VARIABLES];
-        for (int j = 0; j < w.p; ++j) d[j] = sign * w.inverse[j][q];
+        for (int j = 0; j < w.p; ++j) d[j] = sign * w.direction[q][j];
         const FaceReal d_size = norm(d, w.p);
         // The ratio test; ties go to the lowest observation.
         int enter = 0;
         FaceReal step = 0;
         for (int r = 1; r <= w.m; ++r) {
             if (w.in_active[r] || w.side[r] == 0) continue;
-            const FaceReal sign_r = w.side[r];
-            FaceReal rate = 0;
-            FaceReal level = 0;
-            FaceReal size = 0;
-            for (int j = 0; j < w.p; ++j) {
-                rate += sign_r * w.x[r][j] * d[j];
-                level += sign_r * w.x[r][j] * w.point[j];
-                size += w.x[r][j] * w.x[r][j];
-            }
-            if (!(rate > RATE_TOLERANCE * std::sqrt(size) * d_size)) continue;
-            const FaceReal slack = std::fmax(FaceReal{0}, sign_r * w.y[r] - level);
-            const FaceReal ratio = slack / rate;
-            if (enter == 0 || ratio < step) {
+            const FaceReal rate = w.side[r] * dot(w.x[r], d, w.p);
+            w.rate[r] = rate;
+            if (!(rate > RATE_TOLERANCE * w.row_size[r] * d_size)) continue;
+            // slack / rate < step, without a division for every row.
+            if (enter == 0 || w.slack[r] < step * rate) {
                 enter = r;
-                step = ratio;
+                step = w.slack[r] / rate;
             }
         }
         if (enter == 0) return FaceEnd::Unbounded;
         degenerate_run = step * d_size > DEGENERATE_STEP ? 0 : degenerate_run + 1;
         for (int j = 0; j < w.p; ++j) w.point[j] += step * d[j];
-        exchange(w, q, enter);
-        ++w.pivots;
-        if (++since_refresh == REFRESH_INTERVAL) {
-            since_refresh = 0;
-            if (!refresh_corner(w)) return FaceEnd::Failed;
+        for (int r = 1; r <= w.m; ++r) {
+            if (w.in_active[r] || w.side[r] == 0) continue;
+            w.slack[r] = at_least_zero(w.slack[r] - step * w.rate[r]);
         }
+        // An observation that leaves the corner's constraints moves off the
+        // fit by the step (its constraint's rate along the direction is -1).
+        const int left = w.active[q];
+        exchange(w, q, enter);
+        if (left > 0) w.slack[left] = step;
+        ++w.pivots;
+        if (w.pivots % REFRESH_INTERVAL == 0 && !refresh_corner(w)) return FaceEnd::Failed;
     }
     return FaceEnd::Failed;
 }

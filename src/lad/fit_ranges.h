@@ -34,15 +34,22 @@ struct FitRangeWork {
     // The side of the fit each observation may take on the face: +1 a
     // residual >= 0, -1 a residual <= 0, 0 on the fit.
     int side[MAX_LP_ROWS + 1] = {};
+    FaceReal row_size[MAX_LP_ROWS + 1] = {};  // |x[r]|
+    // Of each observation off the corner's constraints: its slack (the
+    // distance of its residual from 0, to its side) and its rate along the
+    // direction of the step in hand.
+    FaceReal slack[MAX_LP_ROWS + 1] = {};
+    FaceReal rate[MAX_LP_ROWS + 1] = {};
     // The constraints that hold the current corner: an observation r (1..m)
     // on the fit, or -(j + 1) for coefficient j held at its value; their
-    // rows and right-hand sides, the inverse of the rows (column q: the
-    // direction that leaves constraint q and keeps the others) and the corner.
+    // rows and right-hand sides, the columns of the inverse of the rows
+    // (direction[q]: the direction that leaves constraint q and keeps the
+    // others, stored whole) and the corner.
     int active[MAX_VARIABLES] = {};
     bool in_active[MAX_LP_ROWS + 1] = {};
     FaceReal row[MAX_VARIABLES][MAX_VARIABLES] = {};
     FaceReal rhs[MAX_VARIABLES] = {};
-    FaceReal inverse[MAX_VARIABLES][MAX_VARIABLES] = {};
+    FaceReal direction[MAX_VARIABLES][MAX_VARIABLES] = {};
     FaceReal point[MAX_VARIABLES] = {};
     FaceReal corner_sum = 0;  // the least sum at the corner reached, scaled
     FaceReal sum_terms = 0;   // ... and the terms it is made of
