@@ -214,6 +214,15 @@ bool start_corner(const LadWork& work, const bool* basic, FitRangeWork& w)
     return count == w.p;
 }
 
+// The corner the active constraints hold, from their inverse.
+void corner_from_constraints(FitRangeWork& w)
+{
+    for (int j = 0; j < w.p; ++j) w.point[j] = 0;
+    for (int q = 0; q < w.p; ++q) {
+        for (int j = 0; j < w.p; ++j) w.point[j] += w.direction[q][j] * w.rhs[q];
+    }
+}
+
 // The inverse of the active rows by Gauss-Jordan elimination with partial
 // pivoting, and the corner they hold; false when they are singular.
 bool refresh_corner(FitRangeWork& w)
@@ -249,10 +258,7 @@ bool refresh_corner(FitRangeWork& w)
     for (int q = 0; q < p; ++q) {
         for (int j = 0; j < p; ++j) w.direction[q][j] = a[j][p + q];
     }
-    for (int j = 0; j < p; ++j) w.point[j] = 0;
-    for (int q = 0; q < p; ++q) {
-        for (int j = 0; j < p; ++j) w.point[j] += w.direction[q][j] * w.rhs[q];
-    }
+    corner_from_constraints(w);
     for (int r = 1; r <= w.m; ++r) {
         if (w.in_active[r] || w.side[r] == 0) continue;
         const FaceReal fitted = dot(w.x[r], w.point, p);
@@ -387,6 +393,8 @@ bool extremes(FitRangeWork& w, const FaceReal* c, FaceReal& low, FaceReal& high)
     for (int turn = 0; turn < 2; ++turn) {
         const FaceEnd end = maximise(w, turn == 0 ? c : negated);
         if (end == FaceEnd::Failed) return false;
+        // The corner afresh from its constraints, not as the steps added up.
+        corner_from_constraints(w);
         FaceReal value = dot(c, w.point, w.p);
         if (end == FaceEnd::Unbounded) {
             value = turn == 0 ? UNBOUNDED_END : -UNBOUNDED_END;
@@ -401,6 +409,27 @@ bool extremes(FitRangeWork& w, const FaceReal* c, FaceReal& low, FaceReal& high)
 bool is_point(FaceReal low, FaceReal high, FaceReal scale)
 {
     return high - low <= FIT_RANGE_SHARE * scale;
+}
+
+// The range of an estimate in the data's units, `rounding` the width below
+// which a difference is rounding: a range that narrow is the estimate
+// reported, an end that close to it or to 0 is that value.
+void set_range(Real estimate, FaceReal low, FaceReal high, FaceReal rounding, Real& range_low,
+               Real& range_high)
+{
+    if (high - low <= rounding) {
+        range_low = range_high = estimate;
+        return;
+    }
+    for (FaceReal* end : {&low, &high}) {
+        if (std::fabs(*end - estimate) <= rounding) {
+            *end = estimate;
+        } else if (std::fabs(*end) <= rounding) {
+            *end = 0;
+        }
+    }
+    range_low = static_cast<Real>(low);
+    range_high = static_cast<Real>(high);
 }
 
 // The ranges of the estimates in the data's units; false when the face is
@@ -427,20 +456,12 @@ bool search_face(FitRangeWork& w, LadResult& result)
     if (!extremes(w, g, g_low, g_high)) return false;
     FaceReal g_scale = 0;
     for (int j = 0; j < p; ++j) g_scale += std::fabs(g[j]);
-    if (is_point(g_low, g_high, g_scale)) {
-        result.range_low[0] = result.range_high[0] = result.intercept;
-    } else {
-        result.range_low[0] = static_cast<Real>(w.y_scale * g_low + w.y_centre);
-        result.range_high[0] = static_cast<Real>(w.y_scale * g_high + w.y_centre);
-    }
+    set_range(result.intercept, w.y_scale * g_low + w.y_centre, w.y_scale * g_high + w.y_centre,
+              FIT_RANGE_SHARE * w.y_scale * g_scale, result.range_low[0], result.range_high[0]);
     for (int j = 1; j < p; ++j) {
         const FaceReal unit = w.y_scale / w.scale[j];
-        if (is_point(low[j], high[j], 1)) {
-            result.range_low[j] = result.range_high[j] = result.coefficients[j];
-        } else {
-            result.range_low[j] = static_cast<Real>(unit * low[j]);
-            result.range_high[j] = static_cast<Real>(unit * high[j]);
-        }
+        set_range(result.coefficients[j], unit * low[j], unit * high[j], FIT_RANGE_SHARE * unit,
+                  result.range_low[j], result.range_high[j]);
     }
     return true;
 }
