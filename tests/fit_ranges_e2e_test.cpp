@@ -53,7 +53,8 @@ const ScreenCase SCREEN_CASES[] = {
                   "            B     -INFINITY TO      INFINITY\n"
                   "            C     -INFINITY TO      INFINITY\n"},
     {"a unique fit", "X Y", "1 3\n2 5\n3 7\n4 9\n5 20\n", "X", ""},
-    {"a unique fit on a degenerate tableau", "X Y", "0 1\n1 3\n2 5\n3 7\n4 9\n5 20\n6 2\n", "X", ""},
+    {"a unique fit on a degenerate tableau", "X Y", "0 1\n1 3\n2 5\n3 7\n4 9\n5 20\n6 2\n", "X",
+     ""},
 };
 
 TEST(FitRangesReport, SectionAfterTheLastLineOnTheScreen)
@@ -62,7 +63,8 @@ TEST(FitRangesReport, SectionAfterTheLastLineOnTheScreen)
         SCOPED_TRACE(c.name);
         RunResult r = run_kovramel({.input = keyboard_keys(c.names, c.rows, c.explaining)});
         ASSERT_EQ(r.status, 0) << r.out;
-        EXPECT_EQ(after_line(r.out, LAST_LINE_HEAD, "PRINT THE RESIDUALS (N,y)? "), c.section) << r.out;
+        EXPECT_EQ(after_line(r.out, LAST_LINE_HEAD, "PRINT THE RESIDUALS (N,y)? "), c.section)
+            << r.out;
     }
 }
 

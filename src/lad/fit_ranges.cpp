@@ -214,12 +214,17 @@ bool start_corner(const LadWork& work, const bool* basic, FitRangeWork& w)
     return count == w.p;
 }
 
-// The corner the active constraints hold, from their inverse.
+// The corner the active constraints hold, from their inverse, and the
+// slacks of the other observations there.
 void corner_from_constraints(FitRangeWork& w)
 {
     for (int j = 0; j < w.p; ++j) w.point[j] = 0;
     for (int q = 0; q < w.p; ++q) {
         for (int j = 0; j < w.p; ++j) w.point[j] += w.direction[q][j] * w.rhs[q];
+    }
+    for (int r = 1; r <= w.m; ++r) {
+        if (w.in_active[r] || w.side[r] == 0) continue;
+        w.slack[r] = at_least_zero(w.side[r] * (w.y[r] - dot(w.x[r], w.point, w.p)));
     }
 }
 
@@ -259,11 +264,6 @@ bool refresh_corner(FitRangeWork& w)
         for (int j = 0; j < p; ++j) w.direction[q][j] = a[j][p + q];
     }
     corner_from_constraints(w);
-    for (int r = 1; r <= w.m; ++r) {
-        if (w.in_active[r] || w.side[r] == 0) continue;
-        const FaceReal fitted = dot(w.x[r], w.point, p);
-        w.slack[r] = at_least_zero(w.side[r] * (w.y[r] - fitted));
-    }
     return true;
 }
 
@@ -398,7 +398,8 @@ bool extremes(FitRangeWork& w, const FaceReal* c, FaceReal& low, FaceReal& high)
         FaceReal value = dot(c, w.point, w.p);
         if (end == FaceEnd::Unbounded) {
             value = turn == 0 ? UNBOUNDED_END : -UNBOUNDED_END;
-        } else if (!(std::fabs(sum_at(w, nullptr) - w.corner_sum) <= FACE_SUM_SHARE * w.sum_terms)) {
+        } else if (!(std::fabs(sum_at(w, nullptr) - w.corner_sum) <=
+                     FACE_SUM_SHARE * w.sum_terms)) {
             return false;
         }
         (turn == 0 ? high : low) = value;
@@ -497,7 +498,9 @@ void compute_fit_ranges(const DataMatrix& data, LadWork& work)
     if (!search_face(w, result)) {
         // Nothing claimed: the reported estimates are their own ranges.
         result.range_low[0] = result.range_high[0] = result.intercept;
-        for (int j = 1; j <= k; ++j) result.range_low[j] = result.range_high[j] = result.coefficients[j];
+        for (int j = 1; j <= k; ++j) {
+            result.range_low[j] = result.range_high[j] = result.coefficients[j];
+        }
         return;
     }
     // The corner reported lies in every range, whatever the rounding of either.

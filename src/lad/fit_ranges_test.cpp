@@ -93,7 +93,9 @@ TEST(FitRanges, ExactRangesOverAllTheBestFits)
         for (std::string line; std::getline(in, line);) {
             std::istringstream words(line);
             std::string key, name, low, high;
-            if (words >> key >> name >> low >> high && key == "range") lines.push_back({name, low, high});
+            if (words >> key >> name >> low >> high && key == "range") {
+                lines.push_back({name, low, high});
+            }
         }
         ASSERT_EQ(static_cast<int>(lines.size()), k + 1);
         for (int j = 0; j <= k; ++j) {
@@ -137,6 +139,25 @@ TEST(FitRanges, TheReportedFitStaysTheCornerReached)
     EXPECT_EQ(e.tableau().basis[1], basis_first);
     EXPECT_EQ(r.sum_abs_residuals, sum);
     EXPECT_EQ(r.residual_scale, scale);
+}
+
+TEST(FitRanges, PairsAroundAPlaneFillAFaceOfFullDimension)
+{
+    // 40 pairs of observations, Y = X1 + X2 + X3 - 1 and + 1 at the same
+    // explaining values: every fit between the two of each pair has the sum
+    // 80, a face symmetric about the plane, so each range is too.
+    Engine e;
+    regress(e, source_path("tests/data/ranges/fullties.dat"), "Y");
+    const LadResult& r = e.result();
+    ASSERT_EQ(e.model().explaining_count, 19);
+    EXPECT_DOUBLE_EQ(r.sum_abs_residuals, 80);
+    ASSERT_FALSE(r.fit_unique);
+    for (int j = 0; j <= 19; ++j) {
+        SCOPED_TRACE(j);
+        const Real plane = j >= 1 && j <= 3 ? 1 : 0;
+        EXPECT_GT(r.range_high[j] - r.range_low[j], 0.5);
+        EXPECT_NEAR(r.range_low[j] + r.range_high[j], 2 * plane, 1e-9);
+    }
 }
 
 TEST(FitRanges, CollinearVariablesTakeAnyValue)
@@ -213,12 +234,14 @@ TEST(FitRanges, ReferenceFitsWithUniqueDualsAreUnique)
     // R's duals of these fits lie strictly inside (-1, 1) on exactly k + 1
     // observations (scripts/r/engine_reference.R): the fit is unique.
     const char* references[] = {
-        "engine/stackloss", "engine/missing",         "engine/perfect",         "engine/full",
-        "finish/air_ozone", "finish/full_size",       "finish/longley_employed", "finish/longley_gnp",
-        "finish/savings_dpi", "finish/savings_sr",    "finish/stack_loss",      "finish/state_area",
-        "finish/state_income", "finish/state_population", "finish/unit_five",   "finish/unit_size",
-        "scale/big",        "scale/centred",          "scale/five",             "scale/shifted",
-        "scale/small",      "scale/unit",
+        "engine/stackloss",     "engine/missing",           "engine/perfect",
+        "engine/full",          "finish/air_ozone",         "finish/full_size",
+        "finish/longley_employed", "finish/longley_gnp",    "finish/savings_dpi",
+        "finish/savings_sr",    "finish/stack_loss",        "finish/state_area",
+        "finish/state_income",  "finish/state_population",  "finish/unit_five",
+        "finish/unit_size",     "scale/big",                "scale/centred",
+        "scale/five",           "scale/shifted",            "scale/small",
+        "scale/unit",
     };
     for (const char* reference : references) {
         SCOPED_TRACE(reference);

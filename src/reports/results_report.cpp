@@ -120,10 +120,13 @@ void write_fit_ranges(ReportOutput& out, const DataMatrix& data, const ModelSpec
 {
     if (result.fit_unique) return;
     const int k = model.explaining_count;
-    checked_line(out, "LAD SOLUTION NOT UNIQUE: EACH ESTIMATE HAS ANY VALUE IN ITS RANGE IN A BEST FIT");
+    checked_line(out,
+                 "LAD SOLUTION NOT UNIQUE: EACH ESTIMATE HAS ANY VALUE IN ITS RANGE IN A BEST FIT");
     for (int i = 0; i <= k; ++i) {
-        const std::string name = i == 0 ? std::string("INTERCEPT") : variable_name(data, model.used_variables[i]);
-        checked_line(out, pad_left(name, width) + " " + range_end(result.range_low[i], width, decimals) +
-                              " TO " + range_end(result.range_high[i], width, decimals));
+        const std::string name =
+            i == 0 ? std::string("INTERCEPT") : variable_name(data, model.used_variables[i]);
+        checked_line(out, pad_left(name, width) + " " +
+                              range_end(result.range_low[i], width, decimals) + " TO " +
+                              range_end(result.range_high[i], width, decimals));
     }
 }
