@@ -621,6 +621,10 @@ void next_row()
     } else if (g.row < SCREEN_ROWS) {
         ++g.row;
     }
+    // A fitted view follows line by line, so that every line passes through
+    // it on its way into the terminal's scrollback, as long listings do in
+    // any terminal.
+    if (g.fitted && g.picture_redraw == nullptr) view_render();
 }
 
 void put_character(unsigned char c)

@@ -519,6 +519,27 @@ TEST(ConsoleScreen, ASmallTerminalFollowsTheCursorAndWrapsWideLines)
     }
 }
 
+// Lines written at once still pass through a small terminal one by one, so
+// that its scrollback holds every one of them.
+TEST(ConsoleScreen, ASmallTerminalKeepsEveryLineInItsScrollback)
+{
+    ScreenOptions o = probe(with_banner({"lines=60,LINE", "keys=1"}));
+    o.rows = 18;
+    o.columns = 60;
+    ProbeRun run;
+    ASSERT_TRUE(run.start(o));
+    Screen& s = run.s;
+    ASSERT_TRUE(screen_wait_for_text(s, "Press any key to go on.")) << screen_dump(s);
+    screen_send(s, "k");
+    ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, 17) == "LINE60"; })) << screen_dump(s);
+    screen_pump(s, 50);
+    // The three fixed rows, 60 lines and the cursor's row, of which 18 are in sight.
+    EXPECT_EQ(s.lines_scrolled_out, 3 + 60 + 1 - 18);
+    EXPECT_EQ(screen_row(s, 1), "LINE44");
+    screen_send(s, "q");
+    ASSERT_TRUE(screen_wait_exit(s));
+}
+
 // A window made smaller keeps the cursor's line in sight, and made large
 // again shows the fixed rows and the window exactly as before.
 TEST(ConsoleScreen, ResizingToASmallTerminalAndBackKeepsTheLayout)
