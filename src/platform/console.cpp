@@ -47,9 +47,10 @@
 //  - the rows from the top down to the cursor's row (and any text below it)
 //    are shown from the terminal's first row while they fit; otherwise the
 //    view ends with them, so the line being typed is always in sight;
-//  - when the view moves on by whole lines that the terminal still shows, line
-//    feeds on its last row move them up (what leaves the top goes into the
-//    terminal's scrollback); then the cells that differ are written.
+//  - it is drawn at every line end and before every key read: when it moved on
+//    by whole lines that the terminal still shows, line feeds on its last row
+//    move them up (what leaves the top goes into the terminal's scrollback);
+//    then only the cells that differ are written.
 
 #include "platform/console.h"
 
@@ -159,7 +160,7 @@ struct Console {
     Cell shown[VIEW_MAX_ROWS + 1][SCREEN_COLUMNS + 1];
     ViewLine shown_line[VIEW_MAX_ROWS + 1];
     bool shown_known[VIEW_MAX_ROWS + 1] = {};
-    bool view_cleared = false;   // the terminal shows the view (no picture or foreign text)
+    bool view_on_terminal = false;   // the terminal shows the view (no picture or foreign text)
     int view_row = 1, view_col = 1;
 
     CursorShape shape = START_SHAPE;
@@ -308,7 +309,7 @@ void emit_cursor_move(int r, int c)
 void emit_region()
 {
     if (g.fitted) {
-        put("\x1b[r");  // a fitted view never scrolls the terminal
+        put("\x1b[r");  // a fitted view scrolls the whole screen
         g.term_row = 1;
         g.term_col = 1;
         return;
@@ -323,7 +324,7 @@ void emit_region()
 }
 
 // Sends one cell of the shadow to the terminal, if the terminal has it (a
-// fitted view is drawn from the shadow at the next flush instead).
+// fitted view is drawn from the shadow at the next line end or flush instead).
 void emit_cell(int r, int c)
 {
     if (g.fitted || r > g.rows || c > g.cols) return;
@@ -444,7 +445,7 @@ void view_put(int t, int c, const Cell& cell)
 // program.
 int view_shift(const ViewLine* lines, int rows)
 {
-    if (!g.view_cleared || g.rows > VIEW_MAX_ROWS) return 0;
+    if (!g.view_on_terminal || g.rows > VIEW_MAX_ROWS) return 0;
     if (g.shown_line[1].number == lines[1].number && g.shown_line[1].segment == lines[1].segment) return 0;
     for (int k = 1; k < rows; ++k) {
         bool same = true;
@@ -500,7 +501,7 @@ void view_render()
             segment = 0;
         }
     }
-    if (!g.view_cleared) {
+    if (!g.view_on_terminal) {
         put("\x1b[0m\x1b[r\x1b[2J");
         g.emitted_attr = -1;
         g.term_row = 1;
@@ -515,7 +516,7 @@ void view_render()
         g.shown_known[t] = true;
         g.shown_line[t] = lines[t];
     }
-    g.view_cleared = true;
+    g.view_on_terminal = true;
 }
 
 int wanted_decscusr()
@@ -549,7 +550,7 @@ void redraw_screen()
     put("\x1b[0m\x1b[?7l");
     g.emitted_attr = -1;
     if (g.fitted) {
-        g.view_cleared = false;
+        g.view_on_terminal = false;
         view_render();
         emit_cursor_shape(true);
         return;
@@ -585,7 +586,7 @@ void read_terminal_size()
         g.pixel_height = 0;
     }
     bool fitted = g.rows < MIN_TERMINAL_ROWS || g.cols < SCREEN_COLUMNS;
-    if (fitted && !g.fitted) g.view_cleared = false;
+    if (fitted && !g.fitted) g.view_on_terminal = false;
     g.fitted = fitted;
 }
 
@@ -1279,7 +1280,7 @@ void con_write_raw(std::string_view bytes)
     g.term_row = 0;
     g.term_col = 0;
     g.emitted_attr = -1;
-    g.view_cleared = false;
+    g.view_on_terminal = false;
 }
 
 void con_redraw()
