@@ -174,6 +174,15 @@ inline bool set_model(Engine& e, const std::string& dependent,
     return true;
 }
 
+// Storage, the data set from `text` and the model, each checked.
+inline void load(Engine& e, const std::string& text, const std::string& dependent,
+          const std::vector<std::string>& explaining)
+{
+    ASSERT_TRUE(e.reserved);
+    ASSERT_TRUE(lad_test::load_data_text(text, e.data));
+    ASSERT_TRUE(lad_test::set_model(e, dependent, explaining));
+}
+
 // An empty tableau of one level with `rows` rows and `columns` columns, the
 // columns named V1, V2, ..., the rows E1, E2, ...
 inline void shape(LpTableau& t, int rows, int columns)
