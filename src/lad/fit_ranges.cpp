@@ -25,8 +25,10 @@
 // ends at must reach the least sum again, or nothing is claimed.
 //
 // The screen before it costs one pass over the basis: where every
-// observation on the fit has only deviation columns of negative criterion
-// and every coefficient has a basic column, the fit is unique.
+// observation on the fit has only deviation columns of criterion well below
+// zero and every coefficient has a basic column, the fit is unique. Its
+// tolerances follow the precision of the data: values far from their origin
+// for their spread keep fewer of its digits.
 
 #include "lad/fit_ranges.h"
 
@@ -42,6 +44,12 @@ namespace {
 // share of their sizes does not limit it.
 constexpr FaceReal GAIN_TOLERANCE = 1e-13L;
 constexpr FaceReal RATE_TOLERANCE = 1e-13L;
+// A slack within this share of its terms, or within ten times the data's
+// precision, is rounding: the observation is on the fit, and a direction
+// that leaves its side is blocked at once.
+constexpr FaceReal ZERO_SLACK_SHARE = 1e-14L;
+// The rounding of a stored value, 2^-52 of it.
+constexpr FaceReal VALUE_ROUNDING = 2.220446049250313e-16L;
 // A step below this is degenerate; after this many in a row the lowest
 // index chooses (Bland's rule), which cannot cycle.
 constexpr FaceReal DEGENERATE_STEP = 1e-15L;
@@ -72,8 +80,8 @@ bool face_possible(const LpTableau& t, int k, bool* basic)
     }
     for (int r = 1; r <= m; ++r) {
         if (basic[e + r] || basic[e + m + r]) continue;
-        if (t.criteria[e + r] > -FACE_CRITERION_TOLERANCE) return true;
-        if (t.criteria[e + m + r] > -FACE_CRITERION_TOLERANCE) return true;
+        if (t.criteria[e + r] > -FACE_SCREEN_TOLERANCE) return true;
+        if (t.criteria[e + m + r] > -FACE_SCREEN_TOLERANCE) return true;
     }
     return false;
 }
@@ -86,9 +94,10 @@ FaceReal centred(const FitRangeWork& w, int j, Real value)
 }
 
 // The centre (the mean) and the scale (the largest distance from it, 1 for
-// a constant) of the complete values of a variable.
+// a constant) of the complete values of a variable; raises the precision to
+// the rounding of its largest value in units of its scale.
 void measure(const Real* values, const ModelSpec& model, int count, FaceReal& centre,
-             FaceReal& scale)
+             FaceReal& scale, Real& precision)
 {
     FaceReal sum = 0;
     int n = 0;
@@ -99,10 +108,33 @@ void measure(const Real* values, const ModelSpec& model, int count, FaceReal& ce
     }
     centre = n > 0 ? sum / n : 0;
     scale = 0;
+    FaceReal largest = 0;
     for (int i = 1; i <= count; ++i) {
-        if (model.incomplete[i] == 0) scale = std::fmax(scale, std::fabs(values[i] - centre));
+        if (model.incomplete[i] != 0) continue;
+        scale = std::fmax(scale, std::fabs(values[i] - centre));
+        largest = std::fmax(largest, std::fabs(FaceReal{values[i]}));
     }
-    if (!(scale > 0)) scale = 1;
+    if (!(scale > 0)) {
+        scale = 1;
+        return;
+    }
+    precision = std::fmax(precision, static_cast<Real>(VALUE_ROUNDING * largest / scale));
+}
+
+// The tolerances of the task, from the precision of its data.
+void set_tolerances(FitRangeWork& w)
+{
+    const Real raised = FACE_PRECISION_MULTIPLE * w.precision;
+    w.criterion_tolerance = std::fmin(std::fmax(FACE_CRITERION_TOLERANCE, raised),
+                                      FACE_SCREEN_TOLERANCE);
+    w.range_share = std::fmax(FIT_RANGE_SHARE, raised);
+    w.sum_share = std::fmax(FACE_SUM_SHARE, raised);
+    w.slack_share = std::fmax(static_cast<Real>(ZERO_SLACK_SHARE), 10 * w.precision);
+    // A rate, a gain or a pivot at the data's precision is rounding: the data
+    // cannot tell such a direction from none.
+    w.rate_tolerance = std::fmax(static_cast<Real>(RATE_TOLERANCE), raised);
+    w.gain_tolerance = std::fmax(static_cast<Real>(GAIN_TOLERANCE), raised);
+    w.singular_share = std::fmax(static_cast<Real>(SINGULAR_SHARE), raised);
 }
 
 // The data centred and scaled, and the side of the fit each observation may take.
@@ -116,12 +148,14 @@ void load_face(const DataMatrix& data, const LadWork& work, const bool* basic, F
     w.p = k + 1;
     w.centre[0] = 0;
     w.scale[0] = 1;
+    w.precision = 0;
     for (int j = 1; j <= k; ++j) {
         measure(data_column(data, model.used_variables[j]), model, data.observation_count,
-                w.centre[j], w.scale[j]);
+                w.centre[j], w.scale[j], w.precision);
     }
     const Real* y = data_column(data, model.used_variables[k + 1]);
-    measure(y, model, data.observation_count, w.y_centre, w.y_scale);
+    measure(y, model, data.observation_count, w.y_centre, w.y_scale, w.precision);
+    set_tolerances(w);
 
     int r = 0;
     for (int i = 1; i <= data.observation_count && r < w.m; ++i) {
@@ -137,9 +171,9 @@ void load_face(const DataMatrix& data, const LadWork& work, const bool* basic, F
         w.row_size[r] = std::sqrt(size);
         const int positive = e + r;
         const int negative = e + w.m + r;
-        if (basic[positive] || t.criteria[positive] > -FACE_CRITERION_TOLERANCE) {
+        if (basic[positive] || t.criteria[positive] > -w.criterion_tolerance) {
             w.side[r] = 1;
-        } else if (basic[negative] || t.criteria[negative] > -FACE_CRITERION_TOLERANCE) {
+        } else if (basic[negative] || t.criteria[negative] > -w.criterion_tolerance) {
             w.side[r] = -1;
         } else {
             w.side[r] = 0;
@@ -165,8 +199,11 @@ FaceReal dot(const FaceReal* a, const FaceReal* b, int p)
 
 FaceReal norm(const FaceReal* a, int p) { return std::sqrt(dot(a, a, p)); }
 
-// A slack that rounding has taken below 0 is 0.
-FaceReal at_least_zero(FaceReal value) { return value > 0 ? value : 0; }
+// A slack that rounding has taken below 0, or not far above it, is 0.
+FaceReal clean_slack(const FitRangeWork& w, FaceReal value, FaceReal terms)
+{
+    return value > w.slack_share * terms ? value : 0;
+}
 
 // The constraint of observation r, on the side it may take: row . b <= rhs.
 void observation_constraint(const FitRangeWork& w, int r, FaceReal* row, FaceReal& rhs)
@@ -177,12 +214,47 @@ void observation_constraint(const FitRangeWork& w, int r, FaceReal* row, FaceRea
 }
 
 // The constraints of the corner the simplex reached: its observations on
-// the fit, and every coefficient without a basic column held at its value.
+// the fit, and as many scaled coefficients held at their values as the
+// coefficients without a basic column. Which coefficients are held does not
+// matter, as either may be left either way: those the observations' rows
+// leave free, found by elimination, so that the constraints are regular
+// and well scaled.
 bool start_corner(const LadWork& work, const bool* basic, FitRangeWork& w)
 {
     const LadResult& result = work.result;
     const int k = w.p - 1;
     const int e = 2 * k + 2;
+    int count = 0;
+    for (int r = 1; r <= w.m; ++r) {
+        if (basic[e + r] || basic[e + w.m + r]) continue;
+        if (count == w.p) return false;
+        observation_constraint(w, r, w.row[count], w.rhs[count]);
+        w.in_active[r] = true;
+        w.active[count++] = r;
+    }
+
+    // The columns the observations' rows do not cover, by elimination with
+    // the largest entry of each row as its pivot.
+    FaceReal rows[MAX_VARIABLES][MAX_VARIABLES];
+    bool covered[MAX_VARIABLES] = {};
+    for (int i = 0; i < count; ++i) {
+        for (int j = 0; j < w.p; ++j) rows[i][j] = w.row[i][j];
+    }
+    for (int i = 0; i < count; ++i) {
+        int pivot = -1;
+        for (int j = 0; j < w.p; ++j) {
+            if (!covered[j] && (pivot < 0 || std::fabs(rows[i][j]) > std::fabs(rows[i][pivot]))) {
+                pivot = j;
+            }
+        }
+        if (pivot < 0 || rows[i][pivot] == 0) return false;
+        covered[pivot] = true;
+        for (int l = i + 1; l < count; ++l) {
+            const FaceReal f = rows[l][pivot] / rows[i][pivot];
+            for (int j = 0; j < w.p; ++j) rows[l][j] -= f * rows[i][j];
+        }
+    }
+
     // The reported estimates in the scaled coordinates.
     FaceReal b[MAX_VARIABLES];
     FaceReal shifted = result.intercept - w.y_centre;
@@ -191,27 +263,22 @@ bool start_corner(const LadWork& work, const bool* basic, FitRangeWork& w)
         shifted += static_cast<FaceReal>(result.coefficients[j]) * w.centre[j];
     }
     b[0] = shifted / w.y_scale;
-
-    int count = 0;
-    for (int j = 0; j <= k && count <= w.p; ++j) {
-        if (basic[2 * j + 1] || basic[2 * j + 2]) continue;
+    for (int j = 0; j < w.p; ++j) {
+        if (covered[j]) continue;
         if (count == w.p) return false;
-        if (j == 0) {
-            intercept_objective(w, w.row[count]);
-        } else {
-            for (int q = 0; q < w.p; ++q) w.row[count][q] = q == j ? 1 : 0;
-        }
-        w.rhs[count] = dot(w.row[count], b, w.p);
+        for (int q = 0; q < w.p; ++q) w.row[count][q] = q == j ? 1 : 0;
+        w.rhs[count] = b[j];
         w.active[count++] = -(j + 1);
     }
-    for (int r = 1; r <= w.m; ++r) {
-        if (basic[e + r] || basic[e + w.m + r]) continue;
-        if (count == w.p) return false;
-        observation_constraint(w, r, w.row[count], w.rhs[count]);
-        w.in_active[r] = true;
-        w.active[count++] = r;
-    }
     return count == w.p;
+}
+
+// The size of the terms of observation r's slack at the corner.
+FaceReal slack_terms_at(const FitRangeWork& w, int r)
+{
+    FaceReal terms = std::fabs(w.y[r]);
+    for (int j = 0; j < w.p; ++j) terms += std::fabs(w.x[r][j] * w.point[j]);
+    return terms;
 }
 
 // The corner the active constraints hold, from their inverse, and the
@@ -224,8 +291,20 @@ void corner_from_constraints(FitRangeWork& w)
     }
     for (int r = 1; r <= w.m; ++r) {
         if (w.in_active[r] || w.side[r] == 0) continue;
-        w.slack[r] = at_least_zero(w.side[r] * (w.y[r] - dot(w.x[r], w.point, w.p)));
+        w.slack_terms[r] = slack_terms_at(w, r);
+        const FaceReal slack = w.side[r] * (w.y[r] - dot(w.x[r], w.point, w.p));
+        w.slack[r] = clean_slack(w, slack, w.slack_terms[r]);
     }
+}
+
+// Whether a constraint of the corner may be left: a held coefficient, or an
+// observation with a side it may take.
+bool face_may_move(const FitRangeWork& w)
+{
+    for (int q = 0; q < w.p; ++q) {
+        if (w.active[q] < 0 || w.side[w.active[q]] != 0) return true;
+    }
+    return false;
 }
 
 // The inverse of the active rows by Gauss-Jordan elimination with partial
@@ -247,7 +326,7 @@ bool refresh_corner(FitRangeWork& w)
         for (int i = c + 1; i < p; ++i) {
             if (std::fabs(a[i][c]) > std::fabs(a[pivot][c])) pivot = i;
         }
-        if (!(std::fabs(a[pivot][c]) > SINGULAR_SHARE * largest)) return false;
+        if (!(std::fabs(a[pivot][c]) > w.singular_share * largest)) return false;
         if (pivot != c) {
             for (int j = 0; j < 2 * p; ++j) std::swap(a[c][j], a[pivot][j]);
         }
@@ -328,7 +407,7 @@ int leaving_slot(const FitRangeWork& w, const FaceReal* c, bool lowest_index, Fa
         // slack (against its direction); a held coefficient either way.
         const FaceReal sign = item > 0 ? -1 : (along > 0 ? 1 : -1);
         const FaceReal gain = sign * along;
-        if (!(gain > GAIN_TOLERANCE * c_size * size)) continue;
+        if (!(gain > w.gain_tolerance * c_size * size)) continue;
         const int index = item > 0 ? item : w.m - item;
         const bool better = lowest_index ? (slot < 0 || index < best_index) : gain / size > best;
         if (!better) continue;
@@ -359,7 +438,7 @@ FaceEnd maximise(FitRangeWork& w, const FaceReal* c)
             if (w.in_active[r] || w.side[r] == 0) continue;
             const FaceReal rate = w.side[r] * dot(w.x[r], d, w.p);
             w.rate[r] = rate;
-            if (!(rate > RATE_TOLERANCE * w.row_size[r] * d_size)) continue;
+            if (!(rate > w.rate_tolerance * w.row_size[r] * d_size)) continue;
             // slack / rate < step, without a division for every row.
             if (enter == 0 || w.slack[r] < step * rate) {
                 enter = r;
@@ -371,13 +450,16 @@ FaceEnd maximise(FitRangeWork& w, const FaceReal* c)
         for (int j = 0; j < w.p; ++j) w.point[j] += step * d[j];
         for (int r = 1; r <= w.m; ++r) {
             if (w.in_active[r] || w.side[r] == 0) continue;
-            w.slack[r] = at_least_zero(w.slack[r] - step * w.rate[r]);
+            w.slack[r] = clean_slack(w, w.slack[r] - step * w.rate[r], w.slack_terms[r]);
         }
         // An observation that leaves the corner's constraints moves off the
         // fit by the step (its constraint's rate along the direction is -1).
         const int left = w.active[q];
         exchange(w, q, enter);
-        if (left > 0) w.slack[left] = step;
+        if (left > 0) {
+            w.slack[left] = step;
+            w.slack_terms[left] = slack_terms_at(w, left);
+        }
         ++w.pivots;
         if (w.pivots % REFRESH_INTERVAL == 0 && !refresh_corner(w)) return FaceEnd::Failed;
     }
@@ -399,7 +481,7 @@ bool extremes(FitRangeWork& w, const FaceReal* c, FaceReal& low, FaceReal& high)
         if (end == FaceEnd::Unbounded) {
             value = turn == 0 ? UNBOUNDED_END : -UNBOUNDED_END;
         } else if (!(std::fabs(sum_at(w, nullptr) - w.corner_sum) <=
-                     FACE_SUM_SHARE * w.sum_terms)) {
+                     w.sum_share * w.sum_terms)) {
             return false;
         }
         (turn == 0 ? high : low) = value;
@@ -407,9 +489,9 @@ bool extremes(FitRangeWork& w, const FaceReal* c, FaceReal& low, FaceReal& high)
     return true;
 }
 
-bool is_point(FaceReal low, FaceReal high, FaceReal scale)
+bool is_point(const FitRangeWork& w, FaceReal low, FaceReal high, FaceReal scale)
 {
-    return high - low <= FIT_RANGE_SHARE * scale;
+    return high - low <= w.range_share * scale;
 }
 
 // The range of an estimate in the data's units, `rounding` the width below
@@ -445,7 +527,7 @@ bool search_face(FitRangeWork& w, LadResult& result)
         FaceReal c[MAX_VARIABLES] = {};
         c[j] = 1;
         if (!extremes(w, c, low[j], high[j])) return false;
-        unique = unique && is_point(low[j], high[j], 1);
+        unique = unique && is_point(w, low[j], high[j], 1);
     }
     if (unique) return false;
 
@@ -458,10 +540,10 @@ bool search_face(FitRangeWork& w, LadResult& result)
     FaceReal g_scale = 0;
     for (int j = 0; j < p; ++j) g_scale += std::fabs(g[j]);
     set_range(result.intercept, w.y_scale * g_low + w.y_centre, w.y_scale * g_high + w.y_centre,
-              FIT_RANGE_SHARE * w.y_scale * g_scale, result.range_low[0], result.range_high[0]);
+              w.range_share * w.y_scale * g_scale, result.range_low[0], result.range_high[0]);
     for (int j = 1; j < p; ++j) {
         const FaceReal unit = w.y_scale / w.scale[j];
-        set_range(result.coefficients[j], unit * low[j], unit * high[j], FIT_RANGE_SHARE * unit,
+        set_range(result.coefficients[j], unit * low[j], unit * high[j], w.range_share * unit,
                   result.range_low[j], result.range_high[j]);
     }
     return true;
@@ -493,7 +575,7 @@ void compute_fit_ranges(const DataMatrix& data, LadWork& work)
 
     w.searched = true;
     load_face(data, work, basic, w);
-    if (!start_corner(work, basic, w) || !refresh_corner(w)) return;
+    if (!start_corner(work, basic, w) || !face_may_move(w) || !refresh_corner(w)) return;
     w.corner_sum = sum_at(w, &w.sum_terms);
     if (!search_face(w, result)) {
         // Nothing claimed: the reported estimates are their own ranges.

@@ -17,7 +17,15 @@ constexpr Real FACE_CRITERION_TOLERANCE = 1e-9;
 constexpr Real FIT_RANGE_SHARE = 1e-9;
 // Every corner of the face must reach the least sum within this share of
 // the terms the sum is made of.
-constexpr Real FACE_SUM_SHARE = 1e-9;
+constexpr Real FACE_SUM_SHARE = 1e-12;
+// Data far from their origin for their spread (2000000.1 and 2000000.2)
+// keep fewer digits of it: the three tolerances above are raised to this
+// multiple of the rounding of the largest value of a variable in units of
+// its spread, and the criterion's tolerance at most to the screen's.
+constexpr Real FACE_PRECISION_MULTIPLE = 1e3;
+// Where no observation on the fit has a deviation column of criterion above
+// minus this and every coefficient has a basic column, the fit is unique.
+constexpr Real FACE_SCREEN_TOLERANCE = 1e-3;
 
 using FaceReal = long double;
 
@@ -31,6 +39,16 @@ struct FitRangeWork {
     FaceReal scale[MAX_VARIABLES] = {};
     FaceReal y_centre = 0;
     FaceReal y_scale = 1;
+    // The rounding of the data in units of their spread, and the tolerances
+    // of the task at hand (see the constants above).
+    Real precision = 0;
+    Real criterion_tolerance = FACE_CRITERION_TOLERANCE;
+    Real range_share = FIT_RANGE_SHARE;
+    Real sum_share = FACE_SUM_SHARE;
+    Real slack_share = 0;
+    Real rate_tolerance = 0;
+    Real gain_tolerance = 0;
+    Real singular_share = 0;
     // The side of the fit each observation may take on the face: +1 a
     // residual >= 0, -1 a residual <= 0, 0 on the fit.
     int side[MAX_LP_ROWS + 1] = {};
@@ -39,6 +57,7 @@ struct FitRangeWork {
     // distance of its residual from 0, to its side) and its rate along the
     // direction of the step in hand.
     FaceReal slack[MAX_LP_ROWS + 1] = {};
+    FaceReal slack_terms[MAX_LP_ROWS + 1] = {};  // the size of the terms of the slack
     FaceReal rate[MAX_LP_ROWS + 1] = {};
     // The constraints that hold the current corner: an observation r (1..m)
     // on the fit, or -(j + 1) for coefficient j held at its value; their

@@ -71,6 +71,7 @@ const ExactCase EXACT_CASES[] = {
     {"stackair", false}, // the stack loss on the air flow: degenerate, unique
     {"decimals", true},  // unique: a zero criterion whose face is a point
     {"line", false},     // seven observations on a line as far as decimal fractions allow
+    {"wild", true},      // values near 1E7 and 1E-6 in a column: other fits only nearly as good
 };
 
 TEST(FitRanges, ExactRangesOverAllTheBestFits)
@@ -292,7 +293,8 @@ bool fit_through(const std::vector<std::vector<long double>>& x, const std::vect
 TEST(FitRanges, RandomIntegerTasksAgainstEveryFitThroughObservations)
 {
     // Small integers tie often. The corners of the face are the optimal fits
-    // through p observations: their smallest and largest coefficients are the ranges.
+    // through p observations: their smallest and largest coefficients are the
+    // ranges. Each task again in other units and another origin.
     std::mt19937 random(20270101);
     int not_unique = 0;
     for (int task = 0; task < 600; ++task) {
@@ -363,11 +365,36 @@ TEST(FitRanges, RandomIntegerTasksAgainstEveryFitThroughObservations)
         }
         EXPECT_NEAR(r.sum_abs_residuals, static_cast<Real>(best), 1e-9);
         ASSERT_EQ(r.fit_unique, unique);
+        if (!unique) {
+            ++not_unique;
+            for (int j = 0; j <= k; ++j) {
+                EXPECT_NEAR(r.range_low[j], static_cast<Real>(low[j]), 1e-9) << j;
+                EXPECT_NEAR(r.range_high[j], static_cast<Real>(high[j]), 1e-9) << j;
+            }
+        }
+
+        // The same task in other units and another origin: the same face.
+        const Real x_factor = std::pow(10.0, static_cast<int>(random() % 13) - 6);
+        const Real x_shift = static_cast<Real>(random() % 3) * 1e5 * x_factor;
+        const Real y_factor = std::pow(10.0, static_cast<int>(random() % 13) - 6);
+        SCOPED_TRACE("x * " + std::to_string(x_factor) + " + " + std::to_string(x_shift) +
+                     ", y * " + std::to_string(y_factor));
+        for (int i = 1; i <= n; ++i) {
+            for (int j = 1; j <= k; ++j) {
+                Real& v = data_value(e.data, e.model().used_variables[j], i);
+                v = v * x_factor + x_shift;
+            }
+            Real& v = data_value(e.data, e.model().used_variables[k + 1], i);
+            v = v * y_factor;
+        }
+        ASSERT_EQ(lad_test::run_regression(e), LP_STATUS_OK);
+        ASSERT_EQ(r.fit_unique, unique);
         if (unique) continue;
-        ++not_unique;
-        for (int j = 0; j <= k; ++j) {
-            EXPECT_NEAR(r.range_low[j], static_cast<Real>(low[j]), 1e-9) << j;
-            EXPECT_NEAR(r.range_high[j], static_cast<Real>(high[j]), 1e-9) << j;
+        const Real unit = y_factor / x_factor;
+        for (int j = 1; j <= k; ++j) {
+            const Real tolerance = 1e-7 * unit * (1 + std::fabs(static_cast<Real>(high[j])));
+            EXPECT_NEAR(r.range_low[j], static_cast<Real>(low[j]) * unit, tolerance) << j;
+            EXPECT_NEAR(r.range_high[j], static_cast<Real>(high[j]) * unit, tolerance) << j;
         }
     }
     // Ties leave about a quarter of these fits not unique.
