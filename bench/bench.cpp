@@ -16,7 +16,8 @@
 // KOVRAMEL_BENCH_DATA names another data file and KOVRAMEL_BENCH_MODEL its
 // model: the dependent variable, then the explaining ones, separated by blanks.
 // The counter "pivots" is the number of pivots of one solve, "face_pivots"
-// those of the search of the best fits' face.
+// those of the search of the best fits' face, "face_searched" 1 when the
+// optimal tableau let it search.
 //
 // The solver runs without an observer: no progress lines, so the screen is not
 // timed.
@@ -156,6 +157,7 @@ void run(benchmark::State& state, Regression& r, const std::string& path, const 
     state.counters["pivots"] = r.work.lad.result.pivot_count;
     state.counters["objective"] = r.work.lad.result.sum_abs_residuals;
     state.counters["face_pivots"] = ranges ? r.work.lad.ranges->pivots : 0;
+    state.counters["face_searched"] = ranges && r.work.lad.ranges->searched ? 1 : 0;
 }
 
 std::string full_size_path()
