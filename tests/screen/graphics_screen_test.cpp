@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
+#include <algorithm>
 #include <unistd.h>
 
 #include "screen_harness.h"
@@ -122,9 +124,32 @@ TEST(GraphicsScreen, ThePictureShowsEveryPointAndLeavesNoFalseWarnings)
     finish(s);
 }
 
-// The picture fits the window, its prompt on the last row, at the size it
-// starts with and after every resize while it is shown.
-TEST(GraphicsScreen, ThePictureFitsTheWindowAndIsDrawnAgainWhenItIsResized)
+// The size of the text picture in a window: the window's where it is smaller
+// than 80 x 25, else the largest of the proportions 80 : 25 that fits.
+struct Size {
+    int rows, columns;
+};
+Size text_picture_size(Size window)
+{
+    if (window.rows < 25 || window.columns < 80) return {std::min(window.rows, 25), std::min(window.columns, 80)};
+    if (window.rows * 80 <= window.columns * 25) return {window.rows, window.rows * 80 / 25};
+    return {window.columns * 25 / 80, window.columns};
+}
+
+// Whether the texts are shown whole or not at all.
+void expect_whole_or_absent(const Screen& s, const std::vector<std::string>& texts, const std::string& where)
+{
+    for (const std::string& text : texts) {
+        const std::string start = text.substr(0, 6);
+        if (!screen_has_text(s, start)) continue;
+        EXPECT_TRUE(screen_has_text(s, text)) << where << ": " << text << " cut\n" << screen_dump(s);
+    }
+}
+
+// The picture fills the window (keeping its proportions in a larger one), its
+// prompt on its last row, at the size it starts with and after every resize
+// while it is shown; its texts are whole or left out.
+TEST(GraphicsScreen, ThePictureFillsTheWindowAndIsDrawnAgainWhenItIsResized)
 {
     Session session;
     ASSERT_NO_FATAL_FAILURE(start_to_graphics(session));
@@ -135,26 +160,75 @@ TEST(GraphicsScreen, ThePictureFitsTheWindowAndIsDrawnAgainWhenItIsResized)
     ASSERT_TRUE(picture_shown(s, 24)) << screen_dump(s);
     EXPECT_TRUE(screen_has_text(s, "SCATTER DIAGRAM")) << screen_dump(s);
 
-    struct Size {
-        int rows, columns;
-    };
-    for (Size size : {Size{10, 40}, Size{20, 60}, Size{25, 80}, Size{30, 100}, Size{24, 80}}) {
+    const std::vector<std::string> texts = {"SCATTER DIAGRAM WITH VALUES PREDICTED BY THE MODEL", "20.000",
+                                            "3.000", "1.000", "5.000"};
+    for (Size size : {Size{10, 40}, Size{15, 80}, Size{18, 60}, Size{25, 80}, Size{30, 100}, Size{40, 120},
+                      Size{60, 200}, Size{24, 80}}) {
+        const std::string where = std::to_string(size.rows) + " x " + std::to_string(size.columns);
         screen_resize(s, size.rows, size.columns);
-        const int last = size.rows < 25 ? size.rows : 25;
-        ASSERT_TRUE(picture_shown(s, last)) << size.rows << " x " << size.columns << "\n" << screen_dump(s);
+        const Size picture = text_picture_size(size);
+        ASSERT_TRUE(picture_shown(s, picture.rows)) << where << "\n" << screen_dump(s);
         screen_pump(s, 100);
-        EXPECT_FALSE(screen_has_text(s, "USE CGA GRAPHICS")) << size.rows << " x " << size.columns << "\n"
-                                                              << screen_dump(s);
+        EXPECT_FALSE(screen_has_text(s, "USE CGA GRAPHICS")) << where << "\n" << screen_dump(s);
         int dotted = 0;
-        for (int r = 1; r < last; ++r) {
-            for (int c = 1; c <= size.columns && c <= 80; ++c) dotted += braille(screen_cell(s, r, c).ch);
+        for (int r = 1; r < picture.rows; ++r) {
+            for (int c = 1; c <= picture.columns; ++c) dotted += braille(screen_cell(s, r, c).ch);
+            // Nothing right of the picture.
+            for (int c = picture.columns + 1; c <= size.columns; ++c) {
+                EXPECT_EQ(screen_cell(s, r, c).ch, U' ') << where << " row " << r << " column " << c;
+            }
         }
-        EXPECT_GT(dotted, size.columns / 2) << size.rows << " x " << size.columns << "\n" << screen_dump(s);
-        for (int r = last + 1; r <= size.rows; ++r) EXPECT_EQ(screen_row(s, r), "") << r;
+        EXPECT_GT(dotted, picture.columns / 2) << where << "\n" << screen_dump(s);
+        for (int r = picture.rows + 1; r <= size.rows; ++r) EXPECT_EQ(screen_row(s, r), "") << r;
+        expect_whole_or_absent(s, texts, where);
+        // The axis labels have rows of their own: "1.000" is never on the axis.
+        int row = 0, column = 0;
+        if (screen_find(s, "1.000", row, column)) EXPECT_EQ(row, picture.rows - 1) << where << "\n" << screen_dump(s);
+        // The picture's own black background, also beside a smaller picture.
+        EXPECT_EQ(screen_cell(s, size.rows, size.columns).bg, 0) << where;
     }
     screen_send(s, "k");
     ASSERT_TRUE(next_offer_shown(s)) << screen_dump(s);
     finish(s);
+}
+
+// After a picture, the window resized many times while it was shown and
+// after it, Ctrl-C asks to end the program, and TAB ends it; a resize after
+// the picture draws the text screen again and never the picture.
+TEST(GraphicsScreen, AfterAPictureAndResizesCtrlCStillEndsTheProgram)
+{
+    Session session;
+    ASSERT_NO_FATAL_FAILURE(start_to_graphics(session));
+    Screen& s = session.s;
+    screen_send(s, "\r");
+    ASSERT_TRUE(picture_shown(s, 25)) << screen_dump(s);
+    const Size sizes[] = {{40, 120}, {12, 50}, {60, 200}, {9, 41}, {33, 90}, {23, 167}};
+    for (Size size : sizes) {
+        screen_resize(s, size.rows, size.columns);
+        screen_pump(s, 40);
+    }
+    screen_send(s, "k");
+    ASSERT_TRUE(screen_wait_for_text(s, NEXT_OFFER)) << screen_dump(s);
+    screen_pump(s, 100);
+    const std::size_t after_picture = s.output.size();
+    for (Size size : sizes) {
+        screen_resize(s, size.rows, size.columns);
+        screen_pump(s, 40);
+    }
+    screen_pump(s, 200);
+    ASSERT_TRUE(screen_has_text(s, NEXT_OFFER)) << screen_dump(s);
+    const std::string later = s.output.substr(after_picture);
+    EXPECT_EQ(later.find("PRESS ANY KEY TO RETURN"), std::string::npos);
+    EXPECT_EQ(later.find("\xe2\xa0"), std::string::npos) << "braille after the picture";
+    EXPECT_EQ(later.find("\xe2\xa1"), std::string::npos) << "braille after the picture";
+
+    screen_send(s, "\x03");
+    ASSERT_TRUE(screen_wait_for_text(s, "Press TAB to confirm, any other key to cancel")) << screen_dump(s);
+    screen_pump(s, 100);
+    screen_send(s, "\t");
+    ASSERT_TRUE(screen_wait_exit(s)) << screen_dump(s);
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.bells, 0);
 }
 
 // In a terminal, a picture that goes to a file is told on the text screen
