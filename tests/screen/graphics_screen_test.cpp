@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -254,6 +255,138 @@ TEST(GraphicsScreen, APictureFileIsToldBeforeTheKeyWait)
     ASSERT_TRUE(next_offer_shown(s, 3)) << screen_dump(s);
     EXPECT_TRUE(screen_has_text(s, "GRAPHICS FILE " + picture + " WRITTEN"));
     finish(s);
+}
+
+// ---- a terminal with sixel graphics ---------------------------------------------------------
+
+constexpr const char* SIXEL_ATTRIBUTES = "?63;1;2;4;6;9;15;16;22;28";
+constexpr const char* SIXEL_START = "\x1bP0;1;0q";
+
+// A sixel image as the program wrote it: its size, its pixels (colour 1 set),
+// whether it ends with a graphics new line, and what was written just before it.
+struct SixelPicture {
+    int width = 0;
+    int height = 0;
+    bool ends_with_new_line = false;
+    std::string before;
+    std::vector<std::vector<bool>> lit;
+};
+
+int count_of(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+SixelPicture last_sixel(const std::string& output)
+{
+    SixelPicture p;
+    const std::size_t start = output.rfind(SIXEL_START);
+    if (start == std::string::npos) return p;
+    const std::size_t end = output.find("\x1b\\", start);
+    if (end == std::string::npos) return p;
+    p.before = output.substr(start >= 40 ? start - 40 : 0, start >= 40 ? 40 : start);
+    const std::string body = output.substr(start + std::strlen(SIXEL_START), end - start - std::strlen(SIXEL_START));
+    if (std::sscanf(body.c_str(), "\"1;1;%d;%d", &p.width, &p.height) != 2) return p;
+    p.ends_with_new_line = !body.empty() && body.back() == '-';
+    p.lit.assign(static_cast<std::size_t>(p.height), std::vector<bool>(static_cast<std::size_t>(p.width)));
+    std::size_t i = body.find("#1;2;100;100;100");
+    if (i == std::string::npos) return p;
+    i += std::strlen("#1;2;100;100;100");
+    int band = 0, x = 0, colour = 0;
+    while (i < body.size()) {
+        char c = body[i];
+        if (c == '#') {
+            colour = body[i + 1] - '0';
+            i += 2;
+            continue;
+        }
+        if (c == '$' || c == '-') {
+            x = 0;
+            band += c == '-' ? 6 : 0;
+            ++i;
+            continue;
+        }
+        int repeat = 1;
+        if (c == '!') {
+            std::size_t used = 0;
+            repeat = std::stoi(body.substr(i + 1), &used);
+            i += 1 + used;
+            c = body[i];
+        }
+        for (int r = 0; r < repeat; ++r, ++x) {
+            for (int k = 0; k < 6; ++k) {
+                if (colour == 1 && ((c - 63) & (1 << k)) != 0 && band + k < p.height && x < p.width) {
+                    p.lit[static_cast<std::size_t>(band + k)][static_cast<std::size_t>(x)] = true;
+                }
+            }
+        }
+        ++i;
+    }
+    return p;
+}
+
+// The frame's top line: a row near the top set across nearly the whole image.
+bool has_frame_line(const SixelPicture& p)
+{
+    for (int y = 0; y < p.height / 5; ++y) {
+        int set = 0;
+        for (int x = 0; x < p.width; ++x) set += p.lit[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+        if (set * 10 >= p.width * 9) return true;
+    }
+    return false;
+}
+
+// At every size of the window the sixel image fits above its last row (the
+// cursor's after the image, so nothing scrolls), fills it with the picture's
+// proportions (a CGA picture's rows doubled: 640 : 400) up to 1000 pixels,
+// ends without a graphics new line, and stands on the picture's black background.
+TEST(GraphicsScreen, TheSixelPictureFillsTheWindowWithoutScrolling)
+{
+    struct Terminal {
+        int cell_width, cell_height;  // 0: the terminal tells no pixels (8 x 16 assumed)
+    };
+    for (Terminal t : {Terminal{10, 20}, Terminal{0, 0}, Terminal{7, 14}}) {
+        Session session;
+        ScreenOptions o;
+        o.device_attributes = SIXEL_ATTRIBUTES;
+        o.cell_width = t.cell_width;
+        o.cell_height = t.cell_height;
+        ASSERT_NO_FATAL_FAILURE(start_to_graphics(session, o));
+        Screen& s = session.s;
+        screen_send(s, "\r");
+        int images = 0;
+        for (Size size : {Size{25, 80}, Size{18, 60}, Size{12, 40}, Size{21, 80}, Size{40, 120}, Size{60, 200},
+                          Size{15, 100}, Size{24, 80}}) {
+            const std::string where = std::to_string(size.rows) + " x " + std::to_string(size.columns) + ", cells "
+                                      + std::to_string(t.cell_width) + " x " + std::to_string(t.cell_height);
+            if (images > 0) screen_resize(s, size.rows, size.columns);
+            ASSERT_TRUE(screen_wait_until(s, [&] { return count_of(s.output, SIXEL_START) > images; }, 5000))
+                << where;
+            images = count_of(s.output, SIXEL_START);
+            screen_pump(s, 100);
+            const SixelPicture p = last_sixel(s.output);
+            const int cell_width = t.cell_width > 0 ? t.cell_width : 8;
+            const int cell_height = t.cell_height > 0 ? t.cell_height : 16;
+            const int room_width = std::min(size.columns * cell_width, 1000);
+            const int room_height = std::min((size.rows - 1) * cell_height, 1000);
+            EXPECT_LE(p.width, room_width) << where;
+            EXPECT_LE(p.height, room_height) << where;
+            EXPECT_TRUE(p.width == room_width || p.height == room_height) << where << ": " << p.width << " x "
+                                                                           << p.height;
+            EXPECT_NEAR(p.width * 400.0 / 640, p.height, 1.0) << where;
+            EXPECT_FALSE(p.ends_with_new_line) << where;
+            EXPECT_NE(p.before.find("\x1b[0;97;40m\x1b[2J\x1b[1;1H"), std::string::npos) << where;
+            EXPECT_EQ(screen_cell(s, size.rows, size.columns).bg, 0) << where;
+            EXPECT_TRUE(has_frame_line(p)) << where;
+        }
+        screen_send(s, "k");
+        ASSERT_TRUE(next_offer_shown(s)) << screen_dump(s);
+        // The text screen again, in its own colours.
+        EXPECT_NE(screen_cell(s, 1, 1).ch, U' ');
+        finish(s);
+    }
 }
 
 }  // namespace
