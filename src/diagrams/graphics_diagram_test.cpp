@@ -149,7 +149,9 @@ Picture read_figure(const std::string& bytes, bool cga)
     p.top = cga ? CGA_FIGURE_TOP : VGA_FIGURE_TOP;
     p.repeat = cga ? 2 : 1;
     for (int y = 0; y + 1 < p.height && cga; y += 2) {
-        for (int x = 0; x < p.width; ++x) p.rows_repeated = p.rows_repeated && p.file_at(x, y) == p.file_at(x, y + 1);
+        for (int x = 0; x < p.width; ++x) {
+            p.rows_repeated = p.rows_repeated && p.file_at(x, y) == p.file_at(x, y + 1);
+        }
     }
     return p;
 }

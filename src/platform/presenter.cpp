@@ -4,13 +4,15 @@
 //   ESC [ ? 25 l            DECTCEM: cursor hidden while the picture is shown
 //   ESC [ r                 DECSTBM: the whole screen, so that nothing of the
 //                           picture is held in the dialogue window
-//   ESC [ 0 ; 97 ; 40 m     SGR: white on black for a text picture
+//   ESC [ 0 ; 97 ; 40 m     SGR: white on black, so that the erase before a
+//                           picture clears the window to its black background
 //   ESC [ row ; 1 H         CUP: the start of each row of a text picture, and
 //                           the top-left corner for a sixel image
 //   ESC [ 2 J               ED: erases the picture (before and after)
 //   ESC P 0 ; 1 ; 0 q ... ESC \   a sixel image: 1:1 aspect, unset pixels left alone
-// A picture is scaled down to a window smaller than itself, and drawn again
-// when the window is resized while it is shown. After the picture the console
+// A picture is scaled to fill the window, keeping its proportions, and drawn
+// again when the window is resized while it is shown; once it is taken away a
+// resize draws only the text screen. After the picture the console
 // draws the text screen again from its shadow copy (the window, the colours
 // and the cursor come back with it).
 
@@ -538,7 +540,8 @@ int dot_row_of(const TextLayout& l, int y)
 
 void set_dot(const TextLayout& l, TextCells& cells, int dot_x, int dot_y)
 {
-    if (dot_x < 0 || dot_y < 0 || dot_x >= l.columns * CELL_DOT_COLUMNS || dot_y >= l.rows * CELL_DOT_ROWS) return;
+    if (dot_x < 0 || dot_y < 0) return;
+    if (dot_x >= l.columns * CELL_DOT_COLUMNS || dot_y >= l.rows * CELL_DOT_ROWS) return;
     const int row = dot_y / CELL_DOT_ROWS;
     const int column = dot_x / CELL_DOT_COLUMNS;
     cells.bits[row][column] |= BRAILLE_BITS[dot_y % CELL_DOT_ROWS][dot_x % CELL_DOT_COLUMNS];

@@ -60,6 +60,48 @@ TEST(PbmImage, HeaderAndPackedRowsWithSetPixelsAsOnes)
     }
 }
 
+// An image file holds the figure area only, with square pixels: the rows of
+// a picture whose pixels are twice as tall as wide are written twice.
+TEST(PbmImage, TheFigureAreaWithSquarePixels)
+{
+    struct Case {
+        int aspect_percent;
+        int want_height;
+    };
+    for (Case c : {Case{100, 6}, Case{200, 12}}) {
+        static Framebuffer fb;
+        fb_start(fb, 20, 13, 1, c.aspect_percent);
+        fb_put_pixel(fb, 3, 2, 1);   // outside the figure
+        fb_put_pixel(fb, 5, 4, 1);   // its first row
+        fb_put_pixel(fb, 16, 9, 1);  // its last row
+        fb_set_viewport(fb, 2, 4, 19, 12, true);
+        fb_set_figure_area(fb, 0, 0, 15, 5);  // x 2..17, y 4..9
+        const std::string image = pbm_image(fb);
+        const std::string header = "P4\n16 " + std::to_string(c.want_height) + "\n";
+        ASSERT_EQ(image.rfind(header, 0), 0u) << c.aspect_percent;
+        ASSERT_EQ(image.size(), header.size() + 2 * static_cast<std::size_t>(c.want_height));
+        const int repeat = c.want_height / 6;
+        for (int y = 0; y < c.want_height; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const unsigned char byte = static_cast<unsigned char>(image[header.size() + 2 * y + x / 8]);
+                const bool bit = (byte >> (7 - x % 8)) & 1;
+                const int source_y = 4 + y / repeat;
+                const bool want = (x + 2 == 5 && source_y == 4) || (x + 2 == 16 && source_y == 9);
+                EXPECT_EQ(bit, want) << x << "," << y << " aspect " << c.aspect_percent;
+            }
+        }
+        std::string png;
+        ASSERT_TRUE(png_file_image(fb, png));
+        png_image read;
+        std::memset(&read, 0, sizeof read);
+        read.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_memory(&read, png.data(), png.size()));
+        EXPECT_EQ(read.width, 16u);
+        EXPECT_EQ(read.height, static_cast<unsigned>(c.want_height));
+        png_image_free(&read);
+    }
+}
+
 TEST(PngImage, ReadsBackWithLibpngAsBlackOnWhite)
 {
     Framebuffer& fb = dotted();
@@ -336,6 +378,22 @@ TEST(TextPicture, ATextNeverCoversAPointOrALine)
     EXPECT_EQ(rows[18].substr(0, 9), U"HEMMED IN");
 }
 
+// The texts of a row of a text picture: runs of characters (not braille) with
+// single blanks between them.
+std::vector<std::u32string> texts_of(const std::u32string& row)
+{
+    std::vector<std::u32string> texts;
+    auto character = [&](std::size_t k) { return k < row.size() && row[k] != U' ' && row[k] < 0x2800; };
+    for (std::size_t k = 0; k < row.size(); ++k) {
+        if (!character(k)) continue;
+        std::size_t end = k + 1;
+        while (character(end) || (end < row.size() && row[end] == U' ' && character(end + 1))) ++end;
+        texts.push_back(row.substr(k, end - k));
+        k = end;
+    }
+    return texts;
+}
+
 // Where the texts of several rows come to one row of a smaller window, each is
 // shown whole where it finds free cells, or not at all; none is cut, none
 // covers another, and the prompt stays.
@@ -356,30 +414,16 @@ TEST(TextPicture, TextsShownWholeOrNotAtAll)
         std::vector<std::u32string> rows = picture_cells(text_picture(fb, c.rows, c.columns));
         ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.rows));
         const std::u32string prompt = U"PRESS ANY KEY TO RETURN TO TEXT MODE";
-        EXPECT_NE(rows.back().find(prompt.substr(0, static_cast<std::size_t>(c.columns))), std::u32string::npos);
-        // Every run of letters, digits and points on the screen is one of the
-        // texts (or a word of one) and not a piece of one.
+        const std::u32string shown_prompt = prompt.substr(0, static_cast<std::size_t>(c.columns));
+        EXPECT_NE(rows.back().find(shown_prompt), std::u32string::npos);
+        // Every text on the picture is one of those drawn, whole.
         int whole = 0;
         for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
-            const std::u32string& row = rows[r];
-            for (const std::u32string& text : texts) {
-                const std::size_t at = row.find(text);
-                if (at == std::u32string::npos) continue;
-                ++whole;
-                const bool left_clear = at == 0 || row[at - 1] == U' ' || row[at - 1] >= 0x2800;
-                const bool right_clear = at + text.size() == row.size() || row[at + text.size()] == U' '
-                                         || row[at + text.size()] >= 0x2800;
-                EXPECT_TRUE(left_clear && right_clear) << c.rows << " x " << c.columns << " row " << r;
-            }
-            for (std::size_t k = 0; k < row.size(); ++k) {
-                if (row[k] >= 0x2800 || row[k] == U' ') continue;
-                std::size_t e = k;
-                while (e < row.size() && row[e] < 0x2800 && !(row[e] == U' ' && (e + 1 == row.size() || row[e + 1] == U' ' || row[e + 1] >= 0x2800))) ++e;
-                const std::u32string run = row.substr(k, e - k);
+            for (const std::u32string& run : texts_of(rows[r])) {
                 bool known = run == U"A MAKER" || run == U"1995";
                 for (const std::u32string& text : texts) known = known || text == run;
                 EXPECT_TRUE(known) << c.rows << " x " << c.columns << " row " << r << ": a cut text";
-                k = e;
+                whole += known;
             }
         }
         EXPECT_GE(whole, 3) << c.rows << " x " << c.columns;

@@ -132,7 +132,9 @@ struct Size {
 };
 Size text_picture_size(Size window)
 {
-    if (window.rows < 25 || window.columns < 80) return {std::min(window.rows, 25), std::min(window.columns, 80)};
+    if (window.rows < 25 || window.columns < 80) {
+        return {std::min(window.rows, 25), std::min(window.columns, 80)};
+    }
     if (window.rows * 80 <= window.columns * 25) return {window.rows, window.rows * 80 / 25};
     return {window.columns * 25 / 80, window.columns};
 }
@@ -184,7 +186,9 @@ TEST(GraphicsScreen, ThePictureFillsTheWindowAndIsDrawnAgainWhenItIsResized)
         expect_whole_or_absent(s, texts, where);
         // The axis labels have rows of their own: "1.000" is never on the axis.
         int row = 0, column = 0;
-        if (screen_find(s, "1.000", row, column)) EXPECT_EQ(row, picture.rows - 1) << where << "\n" << screen_dump(s);
+        if (screen_find(s, "1.000", row, column)) {
+            EXPECT_EQ(row, picture.rows - 1) << where << "\n" << screen_dump(s);
+        }
         // The picture's own black background, also beside a smaller picture.
         EXPECT_EQ(screen_cell(s, size.rows, size.columns).bg, 0) << where;
     }
@@ -287,7 +291,8 @@ SixelPicture last_sixel(const std::string& output)
     const std::size_t end = output.find("\x1b\\", start);
     if (end == std::string::npos) return p;
     p.before = output.substr(start >= 40 ? start - 40 : 0, start >= 40 ? 40 : start);
-    const std::string body = output.substr(start + std::strlen(SIXEL_START), end - start - std::strlen(SIXEL_START));
+    const std::size_t data = start + std::strlen(SIXEL_START);
+    const std::string body = output.substr(data, end - data);
     if (std::sscanf(body.c_str(), "\"1;1;%d;%d", &p.width, &p.height) != 2) return p;
     p.ends_with_new_line = !body.empty() && body.back() == '-';
     p.lit.assign(static_cast<std::size_t>(p.height), std::vector<bool>(static_cast<std::size_t>(p.width)));
@@ -332,7 +337,7 @@ bool has_frame_line(const SixelPicture& p)
 {
     for (int y = 0; y < p.height / 5; ++y) {
         int set = 0;
-        for (int x = 0; x < p.width; ++x) set += p.lit[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+        for (bool pixel : p.lit[static_cast<std::size_t>(y)]) set += pixel;
         if (set * 10 >= p.width * 9) return true;
     }
     return false;
@@ -359,8 +364,9 @@ TEST(GraphicsScreen, TheSixelPictureFillsTheWindowWithoutScrolling)
         int images = 0;
         for (Size size : {Size{25, 80}, Size{18, 60}, Size{12, 40}, Size{21, 80}, Size{40, 120}, Size{60, 200},
                           Size{15, 100}, Size{24, 80}}) {
-            const std::string where = std::to_string(size.rows) + " x " + std::to_string(size.columns) + ", cells "
-                                      + std::to_string(t.cell_width) + " x " + std::to_string(t.cell_height);
+            const std::string where = std::to_string(size.rows) + " x " + std::to_string(size.columns)
+                                      + ", cells " + std::to_string(t.cell_width) + " x "
+                                      + std::to_string(t.cell_height);
             if (images > 0) screen_resize(s, size.rows, size.columns);
             ASSERT_TRUE(screen_wait_until(s, [&] { return count_of(s.output, SIXEL_START) > images; }, 5000))
                 << where;
