@@ -598,13 +598,25 @@ void put_text(TextCells& cells, const unsigned char* codes, int length, int row,
     }
 }
 
+// Whether the picture's cell right of a text's last one holds a line.
+bool ends_at_line(const Framebuffer& fb, int native_row, int end)
+{
+    for (int y = native_row * GLYPH_SIZE; y < (native_row + 1) * GLYPH_SIZE; ++y) {
+        for (int x = (end + 1) * GLYPH_SIZE; x < (end + 2) * GLYPH_SIZE; ++x) {
+            if (fb_line_pixel(fb, x, y)) return true;
+        }
+    }
+    return false;
+}
+
 // One text of the picture's row of cells `native_row`, from `start` to `end`:
 // at its own row of the grid, or the row below or above when that is taken,
-// either where its first character falls or where its last one does. A text
+// either where its first character falls or where its last one does (this
+// first for a text beside a line). A text
 // that fits nowhere is left out whole; the prompt (the last row) always
 // stays, cut to the width of the window when it is wider.
-void place_text(const TextLayout& l, TextCells& cells, const unsigned char* codes, int native_row, int start,
-                int end)
+void place_text(const Framebuffer& fb, const TextLayout& l, TextCells& cells, const unsigned char* codes,
+                int native_row, int start, int end)
 {
     int length = end - start + 1;
     if (native_row == l.native_rows - 1) {
@@ -617,10 +629,12 @@ void place_text(const TextLayout& l, TextCells& cells, const unsigned char* code
     const int row = text_row(l, native_row);
     const int first = std::min(start * l.columns / l.native_columns, l.columns - length);
     const int last = std::max((end + 1) * l.columns / l.native_columns - length, 0);
+    // A text that ends beside a line (a label at its axis) stays beside it.
+    const bool at_line = ends_at_line(fb, native_row, end);
     const int own_rows = row < l.body_rows ? 3 : 1;
     const int row_choices[3] = {row, row + 1 < l.body_rows ? row + 1 : -1, row - 1};
     for (int r = 0; r < own_rows; ++r) {
-        for (int column : {first, last}) {
+        for (int column : {at_line ? last : first, at_line ? first : last}) {
             if (!text_fits(l, cells, row_choices[r], column, length)) continue;
             put_text(cells, codes + start, length, row_choices[r], column);
             return;
@@ -645,7 +659,7 @@ void place_texts(const Framebuffer& fb, const TextLayout& l, TextCells& cells)
                    (codes[end + 1] != 0 || (end + 2 < l.native_columns && codes[end + 2] != 0))) {
                 ++end;
             }
-            place_text(l, cells, codes, native_row, start, end);
+            place_text(fb, l, cells, codes, native_row, start, end);
             start = end + 1;
         }
     }
