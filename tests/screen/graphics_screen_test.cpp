@@ -362,8 +362,8 @@ TEST(GraphicsScreen, TheSixelPictureFillsTheWindowWithoutScrolling)
         Screen& s = session.s;
         screen_send(s, "\r");
         int images = 0;
-        for (Size size : {Size{25, 80}, Size{18, 60}, Size{12, 40}, Size{21, 80}, Size{40, 120}, Size{60, 200},
-                          Size{15, 100}, Size{24, 80}}) {
+        const Size sizes[] = {{25, 80}, {18, 60}, {12, 40}, {21, 80}, {40, 120}, {60, 200}, {15, 100}, {24, 80}};
+        for (Size size : sizes) {
             const std::string where = std::to_string(size.rows) + " x " + std::to_string(size.columns)
                                       + ", cells " + std::to_string(t.cell_width) + " x "
                                       + std::to_string(t.cell_height);
@@ -393,6 +393,106 @@ TEST(GraphicsScreen, TheSixelPictureFillsTheWindowWithoutScrolling)
         EXPECT_NE(screen_cell(s, 1, 1).ch, U' ');
         finish(s);
     }
+}
+
+// The braille dots of the screen's rows above the last: two across and four
+// down in each cell.
+struct Dots {
+    int width = 0;
+    int height = 0;
+    std::vector<std::vector<bool>> set;
+    bool at(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height) return false;
+        return set[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+    }
+};
+
+Dots screen_dots(const Screen& s, int rows, int columns)
+{
+    constexpr int BITS[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+    Dots d;
+    d.width = columns * 2;
+    d.height = rows * 4;
+    d.set.assign(static_cast<std::size_t>(d.height), std::vector<bool>(static_cast<std::size_t>(d.width)));
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= columns; ++c) {
+            const char32_t cell = screen_cell(s, r, c).ch;
+            if (cell < 0x2800 || cell > 0x28FF) continue;
+            for (int y = 0; y < 4; ++y) {
+                for (int x = 0; x < 2; ++x) {
+                    const bool on = ((cell - 0x2800) & BITS[y][x]) != 0;
+                    const std::size_t dot_y = static_cast<std::size_t>((r - 1) * 4 + y);
+                    d.set[dot_y][static_cast<std::size_t>((c - 1) * 2 + x)] = on;
+                }
+            }
+        }
+    }
+    return d;
+}
+
+// How often the 3 x 3 pattern (its rows, "#" a dot) stands alone: nothing
+// else in the ring of dots around it.
+int count_alone(const Dots& d, const std::vector<std::string>& pattern)
+{
+    int n = 0;
+    for (int y = 1; y + 3 < d.height; ++y) {
+        for (int x = 1; x + 3 < d.width; ++x) {
+            bool same = true;
+            for (int dy = -1; dy <= 3 && same; ++dy) {
+                for (int dx = -1; dx <= 3 && same; ++dx) {
+                    const bool inside = dx >= 0 && dx < 3 && dy >= 0 && dy < 3;
+                    const std::string& row = pattern[static_cast<std::size_t>(inside ? dy : 0)];
+                    const bool want = inside && row[static_cast<std::size_t>(dx)] == '#';
+                    same = d.at(x + dx, y + dy) == want;
+                }
+            }
+            n += same;
+        }
+    }
+    return n;
+}
+
+// With predicted values drawn as circles, the observations (+) and the
+// predicted values (o) that stand apart look different at every size: a plus
+// of dots and a ring of dots.
+TEST(GraphicsScreen, ObservedAndPredictedPointsLookDifferentInBraille)
+{
+    Session session;
+    std::ofstream(session.dir.file("A.DAT")) << DATA;
+    ScreenOptions o;
+    o.cwd = session.dir.path;
+    o.args = {"/iA.DAT"};
+    o.unset_env.push_back("KOVRAMEL_GRAPHICS");
+    std::string error;
+    ASSERT_TRUE(screen_start(session.s, o, error)) << error;
+    Screen& s = session.s;
+    for (const auto& [question, keys] : std::vector<std::pair<std::string, std::string>>{
+             {"INPUT FROM FILE (n,Y)?", ""}, {"INPUT FILE NAME?", ""},
+             {"VARIABLE NAMES ALREADY IN INPUT FILE", ""}, {"ECHO INPUT ON SCREEN", ""},
+             {"OUTPUT FILE NAME?", "OUT.LIS"}, {"FORMFEED", ""}, {"LEFT MARGIN", ""},
+             {"PRINT OBSERVATIONS", ""},
+             {"NAME DEPENDENT VARIABLE?", "Y"}, {"VARIABLES>", "X"}, {"DISPLAY LP-TASK", ""},
+             {"PRINT THE RESIDUALS", ""}, {"DRAW LOW-RESOLUTION SCATTER DIAGRAMS", ""},
+             {"DRAW HIGH-RESOLUTION SCATTER DIAGRAMS", "y"}, {"SELECT: DRAW RESIDUALS", ""}, {"X-AXIS?", "Y"},
+             {"Y-AXIS?", "X"}, {"INCLUDE PREDICTED VALUES", "y"}, {"USE CGA GRAPHICS", ""}}) {
+        answer(s, question, keys);
+    }
+    ASSERT_TRUE(picture_shown(s, 25)) << screen_dump(s);
+    const std::vector<std::string> plus = {".#.", "###", ".#."};
+    const std::vector<std::string> ring = {"###", "#.#", "###"};
+    for (Size size : {Size{25, 80}, Size{18, 60}, Size{12, 40}, Size{40, 128}}) {
+        const std::string where = std::to_string(size.rows) + " x " + std::to_string(size.columns);
+        screen_resize(s, size.rows, size.columns);
+        const Size picture = text_picture_size(size);
+        ASSERT_TRUE(picture_shown(s, picture.rows)) << where << "\n" << screen_dump(s);
+        screen_pump(s, 150);
+        const Dots d = screen_dots(s, picture.rows - 1, picture.columns);
+        EXPECT_GE(count_alone(d, plus), 1) << where << "\n" << screen_dump(s);
+        EXPECT_GE(count_alone(d, ring), 1) << where << "\n" << screen_dump(s);
+    }
+    screen_send(s, "k");
+    ASSERT_TRUE(screen_wait_for_text(s, NEXT_OFFER)) << screen_dump(s);
 }
 
 }  // namespace
