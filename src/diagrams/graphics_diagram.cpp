@@ -182,11 +182,12 @@ void wait_key_and_close_graphics(const PlotGeometry& g)
 {
     // A picture file is a figure: the plot viewport above the prompt's strip,
     // without the status lines and the prompt, which only the screen needs.
-    graphics_set_figure_area(0, 0, g.view_width, viewport_grid_y(g, PROMPT_ROW) - 1);
+    const int prompt_y = viewport_grid_y(g, PROMPT_ROW);
+    graphics_set_figure_area(0, 0, g.view_width, prompt_y - 1);
     graphics_set_empty_fill();
-    graphics_bar(viewport_grid_x(g, 1), viewport_grid_y(g, PROMPT_ROW), viewport_grid_x(g, PROMPT_LAST_COLUMN),
+    graphics_bar(viewport_grid_x(g, 1), prompt_y, viewport_grid_x(g, PROMPT_LAST_COLUMN),
                  viewport_grid_y(g, GRID_ROWS) - g.top_offset);
-    graphics_text(viewport_grid_x(g, 1), viewport_grid_y(g, PROMPT_ROW), "PRESS ANY KEY TO RETURN TO TEXT MODE");
+    graphics_text(viewport_grid_x(g, 1), prompt_y, "PRESS ANY KEY TO RETURN TO TEXT MODE");
     flush_type_ahead();
     graphics_show_and_wait_key();
     restore_text_mode();
