@@ -387,6 +387,8 @@ std::string sixel_image_sized(const Framebuffer& fb, int width, int height)
 
 namespace {
 
+// The most blanks between two words of one text.
+constexpr int TEXT_MAX_GAP = 2;
 // The largest text picture: a window of up to six times the DOS screen.
 constexpr int TEXT_PICTURE_MAX_ROWS = 150;
 constexpr int TEXT_PICTURE_MAX_COLUMNS = 480;
@@ -643,7 +645,8 @@ void place_text(const Framebuffer& fb, const TextLayout& l, TextCells& cells, co
 }
 
 // The texts, the lowest first: the prompt, the axis labels, the title, the
-// status lines. A text is a run of characters with single blanks between them.
+// status lines. A text is a run of characters with at most two blanks between
+// them (the words of a title, a name and a date), so that it goes whole or not at all.
 void place_texts(const Framebuffer& fb, const TextLayout& l, TextCells& cells)
 {
     for (int native_row = std::min(l.native_rows, TEXT_CELL_ROWS) - 1; native_row >= 0; --native_row) {
@@ -655,9 +658,10 @@ void place_texts(const Framebuffer& fb, const TextLayout& l, TextCells& cells)
                 continue;
             }
             int end = start;
-            while (end + 1 < l.native_columns &&
-                   (codes[end + 1] != 0 || (end + 2 < l.native_columns && codes[end + 2] != 0))) {
-                ++end;
+            for (int gap = 1; gap <= TEXT_MAX_GAP + 1 && end + gap < l.native_columns; ++gap) {
+                if (codes[end + gap] == 0) continue;
+                end += gap;
+                gap = 0;
             }
             place_text(fb, l, cells, codes, native_row, start, end);
             start = end + 1;

@@ -88,7 +88,7 @@ std::string sixel_image_sized(const Framebuffer& fb, int width, int height);
 // are scaled into the rows that remain. The points are drawn as markers of
 // the same size at every scale: an observation (a circle with its centre) as
 // a plus of five dots, a predicted value (a circle alone) as a ring of eight.
-// A text (a run of characters with single blanks between them) is written
+// A text (a run of characters with at most two blanks between them) is written
 // whole in its own row or the one below or above, where no other text, point
 // or line lies, or left out; the prompt always stays, cut to a narrower window.
 std::string text_picture(const Framebuffer& fb, int rows, int columns);
