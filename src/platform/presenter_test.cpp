@@ -379,15 +379,19 @@ TEST(TextPicture, ATextNeverCoversAPointOrALine)
 }
 
 // The texts of a row of a text picture: runs of characters (not braille) with
-// single blanks between them.
+// at most two blanks between them.
 std::vector<std::u32string> texts_of(const std::u32string& row)
 {
     std::vector<std::u32string> texts;
     auto character = [&](std::size_t k) { return k < row.size() && row[k] != U' ' && row[k] < 0x2800; };
+    auto blank = [&](std::size_t k) { return k < row.size() && row[k] == U' '; };
     for (std::size_t k = 0; k < row.size(); ++k) {
         if (!character(k)) continue;
         std::size_t end = k + 1;
-        while (character(end) || (end < row.size() && row[end] == U' ' && character(end + 1))) ++end;
+        while (character(end) || (blank(end) && character(end + 1))
+               || (blank(end) && blank(end + 1) && character(end + 2))) {
+            ++end;
+        }
         texts.push_back(row.substr(k, end - k));
         k = end;
     }
@@ -420,7 +424,7 @@ TEST(TextPicture, TextsShownWholeOrNotAtAll)
         int whole = 0;
         for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
             for (const std::u32string& run : texts_of(rows[r])) {
-                bool known = run == U"A MAKER" || run == U"1995";
+                bool known = run == U"A MAKER  1995";
                 for (const std::u32string& text : texts) known = known || text == run;
                 EXPECT_TRUE(known) << c.rows << " x " << c.columns << " row " << r << ": a cut text";
                 whole += known;
