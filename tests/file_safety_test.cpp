@@ -1,0 +1,171 @@
+// No file is replaced without consent, also not when something changes while
+// the program waits at a question: a link put in the report's place, another
+// program making the same report, the report's folder removed. The test
+// changes the files while the program waits at a question, so every race here
+// is run the same way each time.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "conversation.h"
+#include "run_binary.h"
+
+namespace {
+
+const char* DATA = "X Y\n1 3\n2 5.5\n3 7\n4 9.5\n5 10\n";
+const char* FORMFEED_QUESTION = "FORMFEED TO SEPARATE PAGES (N,y)? ";
+const char* AGAIN_FROM_OUTPUT = "AGAIN (from output choice) (n,Y)? ";
+// After the margin: no listing, Y on X, nothing more, END, no new start.
+const char* REST_OF_SESSION = "n\nY\nX\nn\nn\nn\nn\nEND\nn\n";
+const char* REPORT_TITLE = " for PC compatibles by ";
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+int occurrences(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// A.DAT as input and OUT.LIS as the report's name; `overwrite` answers the
+// question about an OUT.LIS that is there already.
+std::string keys_to_formfeed(bool overwrite)
+{
+    return std::string("y\nA.DAT\ny\nn\nOUT.LIS\n") + (overwrite ? "y\n" : "");
+}
+
+enum class Plant { LinkToData, LinkToOther, OtherFileMade };
+
+// While the formfeed question waits, OUT.LIS is made a link to the data file
+// or to a file in another folder, or another program makes OUT.LIS: what
+// the name reaches is no longer what the user was asked about. The data file
+// and the other file stay whole; the user is asked about the new file, or
+// the input file is refused as a duplicate.
+TEST(ReportRace, WhatIsPutInTheReportsPlaceIsNeverReplacedUnasked)
+{
+    struct Case {
+        const char* what;
+        bool existed;  // OUT.LIS was there and the user agreed to overwrite it
+        Plant plant;
+        const char* refusal;  // the line after the margin question
+        const char* answer;   // the keys after it
+        bool report_written;  // into OUT.LIS (the new file agreed to)
+    };
+    const Case cases[] = {
+        {"new name, link to the data", false, Plant::LinkToData, "DUPLICATE NAME ", "n\n", false},
+        {"agreed file, then a link to the data", true, Plant::LinkToData, "DUPLICATE NAME ", "n\n", false},
+        {"new name, link outside", false, Plant::LinkToOther, "FILE ", "n\nn\n", false},
+        {"agreed file, then a link outside", true, Plant::LinkToOther, "FILE ", "n\nn\n", false},
+        {"new name, made by another program, kept", false, Plant::OtherFileMade, "FILE ", "n\nn\n", false},
+        {"new name, made by another program, agreed", false, Plant::OtherFileMade, "FILE ", "y\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_file(dir.file("A.DAT"), DATA);
+        ASSERT_EQ(::mkdir(dir.file("elsewhere").c_str(), 0755), 0);
+        const std::string other = dir.file("elsewhere/KEEP.TXT");
+        write_file(other, "keep me\n");
+        const std::string report = dir.file("OUT.LIS");
+        if (c.existed) write_file(report, "an old report\n");
+
+        Conversation talk;
+        ASSERT_TRUE(start_conversation(talk, dir.path));
+        say(talk, keys_to_formfeed(c.existed));
+        ASSERT_TRUE(wait_for(talk, FORMFEED_QUESTION)) << talk.out;
+        if (c.existed) {
+            ASSERT_EQ(::unlink(report.c_str()), 0);
+        }
+        switch (c.plant) {
+        case Plant::LinkToData: ASSERT_EQ(::symlink("A.DAT", report.c_str()), 0); break;
+        case Plant::LinkToOther: ASSERT_EQ(::symlink(other.c_str(), report.c_str()), 0); break;
+        case Plant::OtherFileMade: write_file(report, "another program's report\n"); break;
+        }
+        say(talk, "n\n\n");
+        std::string message = std::string(c.refusal) + report;
+        if (c.plant != Plant::LinkToData) message += " ALREADY EXISTS\nOVERWRITE (N,y)? ";
+        ASSERT_TRUE(wait_for(talk, message)) << talk.out;
+        RunResult r = finish_conversation(talk, c.report_written ? std::string("y\n") + REST_OF_SESSION
+                                                                 : std::string(c.answer));
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(read_file(dir.file("A.DAT")), DATA);
+        EXPECT_EQ(read_file(other), "keep me\n");
+        if (c.report_written) {
+            EXPECT_TRUE(contains(read_file(report), "LAD REGRESSION")) << r.out;
+            EXPECT_TRUE(contains(r.out, "FILE " + report + " READY, SIZE ")) << r.out;
+            continue;
+        }
+        EXPECT_TRUE(contains(r.out, AGAIN_FROM_OUTPUT)) << r.out;
+        EXPECT_FALSE(contains(r.out, " READY, SIZE")) << r.out;
+        if (c.plant == Plant::OtherFileMade) {
+            EXPECT_EQ(read_file(report), "another program's report\n");
+        }
+    }
+}
+
+// Two sessions name the same new report; the first to open it makes it, and
+// the second is asked about the file that is there now (and keeps out of it).
+TEST(ReportRace, TwoSessionsNeverWriteTheSameNewReport)
+{
+    TempDir dir;
+    write_file(dir.file("A.DAT"), DATA);
+    Conversation first;
+    Conversation second;
+    ASSERT_TRUE(start_conversation(first, dir.path));
+    ASSERT_TRUE(start_conversation(second, dir.path));
+    say(first, keys_to_formfeed(false));
+    say(second, keys_to_formfeed(false));
+    ASSERT_TRUE(wait_for(first, FORMFEED_QUESTION)) << first.out;
+    ASSERT_TRUE(wait_for(second, FORMFEED_QUESTION)) << second.out;
+
+    RunResult one = finish_conversation(first, std::string("n\n\n") + REST_OF_SESSION);
+    EXPECT_EQ(one.status, 0) << one.out;
+    const std::string report = read_file(dir.file("OUT.LIS"));
+    say(second, "n\n\n");
+    ASSERT_TRUE(wait_for(second, "FILE " + dir.file("OUT.LIS") + " ALREADY EXISTS\nOVERWRITE (N,y)? ")) << second.out;
+    RunResult two = finish_conversation(second, "n\nn\n");
+    EXPECT_EQ(two.status, 0) << two.out;
+    EXPECT_FALSE(contains(two.out, " READY, SIZE")) << two.out;
+
+    EXPECT_EQ(read_file(dir.file("OUT.LIS")), report);
+    EXPECT_EQ(occurrences(report, REPORT_TITLE), 1) << report;
+    EXPECT_TRUE(contains(report, "READY\n")) << report;
+}
+
+// The report's file or its folder goes while the program runs: the report is
+// told lost, and the program ends with the failure status.
+TEST(ReportLoss, AReportThatIsGoneIsNotReady)
+{
+    enum class Loss { FolderRemoved, FileReplaced };
+    for (Loss loss : {Loss::FolderRemoved, Loss::FileReplaced}) {
+        SCOPED_TRACE(loss == Loss::FolderRemoved ? "folder removed" : "file replaced");
+        TempDir dir;
+        write_file(dir.file("A.DAT"), DATA);
+        ASSERT_EQ(::mkdir(dir.file("gone").c_str(), 0755), 0);
+        const std::string report = dir.file("gone/R.LIS");
+        Conversation talk;
+        ASSERT_TRUE(start_conversation(talk, dir.path));
+        say(talk, "y\nA.DAT\ny\nn\ngone/R.LIS\nn\n\n");
+        ASSERT_TRUE(wait_for(talk, "PRINT OBSERVATIONS (N,y)? ")) << talk.out;
+        ASSERT_EQ(::unlink(report.c_str()), 0);
+        if (loss == Loss::FolderRemoved) {
+            ASSERT_EQ(::rmdir(dir.file("gone").c_str()), 0);
+        } else {
+            write_file(report, "another file\n");
+        }
+        RunResult r = finish_conversation(talk, REST_OF_SESSION);
+        EXPECT_EQ(r.status, 3) << r.out;
+        EXPECT_TRUE(contains(r.out, "\aFILE " + report + " IS GONE: THE REPORT WAS LOST\n")) << r.out;
+        EXPECT_FALSE(contains(r.out, "SIZE")) << r.out;
+        EXPECT_FALSE(contains(r.out, "AGAIN (from the beginning of the program)")) << r.out;
+    }
+}
+
+}  // namespace
