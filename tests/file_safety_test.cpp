@@ -8,6 +8,8 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include "conversation.h"
@@ -165,6 +167,98 @@ TEST(ReportLoss, AReportThatIsGoneIsNotReady)
         EXPECT_TRUE(contains(r.out, "\aFILE " + report + " IS GONE: THE REPORT WAS LOST\n")) << r.out;
         EXPECT_FALSE(contains(r.out, "SIZE")) << r.out;
         EXPECT_FALSE(contains(r.out, "AGAIN (from the beginning of the program)")) << r.out;
+    }
+}
+
+// ---- picture files ---------------------------------------------------------------------------
+
+const std::string PNG_SIGNATURE = "\x89PNG\r\n\x1a\n";
+const char* REPLACE_HINT = "TO LET A PICTURE REPLACE IT, SET KOVRAMEL_GRAPHICS_REPLACE=1\n";
+
+// A.DAT, the report OUT.LIS, Y on X, then `pictures` high-resolution diagrams
+// (each ended by a key) and the end.
+std::string picture_session_keys(int pictures)
+{
+    std::string keys = "y\nA.DAT\ny\nn\nOUT.LIS\nn\n\nn\nY\nX\nn\nn\nn\n";
+    for (int i = 0; i < pictures; ++i) keys += "y\nn\nX\nY\nn\ny\nk";
+    return keys + "n\nEND\nn\n";
+}
+
+bool is_png(const std::string& path) { return read_file(path).rfind(PNG_SIGNATURE, 0) == 0; }
+
+// A PNG, or a portable bitmap for any other name.
+bool is_picture(const std::string& path) { return is_png(path) || read_file(path).rfind("P4\n", 0) == 0; }
+
+// A name that KOVRAMEL_GRAPHICS gives for a file that is there already: in the
+// working folder, outside it, through a link. It is replaced only when
+// KOVRAMEL_GRAPHICS_REPLACE allows it, and never when it is the data file.
+TEST(PictureFile, AnExistingFileIsReplacedOnlyWhenAllowed)
+{
+    struct Case {
+        const char* picture;  // relative to the folder
+        const char* replace;  // KOVRAMEL_GRAPHICS_REPLACE; nullptr: not set
+        const char* refusal;  // nullptr: the picture is written
+    };
+    const Case cases[] = {
+        {"OLD.LIS", nullptr, "IT ALREADY EXISTS"},
+        {"elsewhere/KEEP.PNG", nullptr, "IT ALREADY EXISTS"},
+        {"link.png", nullptr, "IT ALREADY EXISTS"},
+        {"OLD.LIS", "0", "IT ALREADY EXISTS"},
+        {"OLD.LIS", "", "IT ALREADY EXISTS"},
+        {"OLD.LIS", "1", nullptr},
+        {"link.png", "yes", nullptr},
+        {"A.DAT", "1", "IT IS THE INPUT FILE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.picture) + " with " + (c.replace != nullptr ? c.replace : "no setting"));
+        TempDir dir;
+        write_file(dir.file("A.DAT"), DATA);
+        write_file(dir.file("OLD.LIS"), "an old report\n");
+        ASSERT_EQ(::mkdir(dir.file("elsewhere").c_str(), 0755), 0);
+        write_file(dir.file("elsewhere/KEEP.PNG"), "keep me\n");
+        ASSERT_EQ(::symlink(dir.file("elsewhere/KEEP.PNG").c_str(), dir.file("link.png").c_str()), 0);
+        std::vector<std::pair<std::string, std::string>> env = {{"KOVRAMEL_GRAPHICS", dir.file(c.picture)}};
+        if (c.replace != nullptr) env.emplace_back("KOVRAMEL_GRAPHICS_REPLACE", c.replace);
+        RunResult r = run_kovramel({.input = picture_session_keys(1), .cwd = dir.path, .env = env});
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(read_file(dir.file("A.DAT")), DATA);
+        const std::string told = "\aGRAPHICS FILE " + dir.file(c.picture) + " NOT WRITTEN: ";
+        if (c.refusal == nullptr) {
+            EXPECT_TRUE(is_picture(dir.file(c.picture))) << r.out;
+            EXPECT_FALSE(contains(r.out, told)) << r.out;
+            continue;
+        }
+        std::string message = told + c.refusal + "\n";
+        if (std::string(c.refusal) == "IT ALREADY EXISTS") message += REPLACE_HINT;
+        EXPECT_TRUE(contains(r.out, message)) << r.out;
+        EXPECT_EQ(read_file(dir.file("OLD.LIS")), "an old report\n");
+        EXPECT_EQ(read_file(dir.file("elsewhere/KEEP.PNG")), "keep me\n");
+        EXPECT_FALSE(file_exists_at(dir.file("A-2.DAT")));
+    }
+}
+
+// The pictures after the first take numbered names; a numbered name that is
+// taken (a file, a link) is passed over for the next free number, also when
+// replacing is allowed.
+TEST(PictureFile, NumberedNamesTakeTheNextFreeNumber)
+{
+    for (const char* replace : {static_cast<const char*>(nullptr), "1"}) {
+        SCOPED_TRACE(replace != nullptr ? "replacing allowed" : "no setting");
+        TempDir dir;
+        write_file(dir.file("A.DAT"), DATA);
+        write_file(dir.file("p-2.png"), "not a picture of this session\n");
+        ASSERT_EQ(::mkdir(dir.file("elsewhere").c_str(), 0755), 0);
+        write_file(dir.file("elsewhere/KEEP.PNG"), "keep me\n");
+        ASSERT_EQ(::symlink(dir.file("elsewhere/KEEP.PNG").c_str(), dir.file("p-3.png").c_str()), 0);
+        std::vector<std::pair<std::string, std::string>> env = {{"KOVRAMEL_GRAPHICS", dir.file("p.png")}};
+        if (replace != nullptr) env.emplace_back("KOVRAMEL_GRAPHICS_REPLACE", replace);
+        RunResult r = run_kovramel({.input = picture_session_keys(3), .cwd = dir.path, .env = env});
+        EXPECT_EQ(r.status, 0) << r.out;
+        for (const char* name : {"p.png", "p-4.png", "p-5.png"}) EXPECT_TRUE(is_png(dir.file(name))) << name;
+        EXPECT_FALSE(file_exists_at(dir.file("p-6.png")));
+        EXPECT_EQ(read_file(dir.file("p-2.png")), "not a picture of this session\n");
+        EXPECT_EQ(read_file(dir.file("elsewhere/KEEP.PNG")), "keep me\n");
+        EXPECT_FALSE(contains(r.out, "GRAPHICS FILE")) << r.out;
     }
 }
 
