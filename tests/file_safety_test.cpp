@@ -170,6 +170,19 @@ TEST(ReportLoss, AReportThatIsGoneIsNotReady)
     }
 }
 
+// A folder is never a report: it is denied at once, with no question about replacing it.
+TEST(ReportRace, AFolderAsTheReportIsDeniedWithoutAQuestion)
+{
+    TempDir dir;
+    write_file(dir.file("A.DAT"), DATA);
+    ASSERT_EQ(::mkdir(dir.file("SUB").c_str(), 0755), 0);
+    RunResult r = run_kovramel({.input = "\nA.DAT\n\n\nSUB\n\n\nn\n", .cwd = dir.path});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "LEFT MARGIN (DEFAULT = 0)? \nACCESS TO " + dir.file("SUB") + " DENIED BY MS-DOS\n"))
+        << r.out;
+    EXPECT_FALSE(contains(r.out, "ALREADY EXISTS")) << r.out;
+}
+
 // ---- picture files ---------------------------------------------------------------------------
 
 const std::string PNG_SIGNATURE = "\x89PNG\r\n\x1a\n";
