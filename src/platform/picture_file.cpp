@@ -102,12 +102,11 @@ PictureResult write_picture_file(PictureFiles& files, const std::string& name, c
         result = PictureResult{};
         fd = open_numbered(files, name, number, guard, result);
         // The name itself is the user's: a refusal there is told. A numbered
-        // name that is taken is passed over.
-        const bool taken = result.outcome == PictureOutcome::Shown || result.outcome == PictureOutcome::RefusedExisting;
-        if (fd >= 0 || number == 1 || !taken) break;
+        // name that is taken, by whatever, is passed over.
+        if (fd >= 0 || number == 1 || result.outcome == PictureOutcome::FileFailed) break;
     }
     if (fd < 0) {
-        if (result.outcome == PictureOutcome::Shown || (number > 1 && result.outcome == PictureOutcome::RefusedExisting)) {
+        if (number > 1 && result.outcome != PictureOutcome::FileFailed) {
             result.outcome = PictureOutcome::FileFailed;
             result.error_number = EEXIST;
         }
