@@ -1,27 +1,27 @@
 // No file is replaced without consent, also not when something changes while
 // the program waits at a question: a link put in the report's place, another
-// program making the same report, the report's folder removed. The test
-// changes the files while the program waits at a question, so every race here
-// is run the same way each time.
+// program making the same report, the report's folder removed. The files are
+// changed while the program waits at a question of the dialogue, so every
+// race here runs the same way each time.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
-#include <unistd.h>
 
-#include "conversation.h"
 #include "run_binary.h"
 
 namespace {
 
+using dialogue::Script;
+
 const char* DATA = "X Y\n1 3\n2 5.5\n3 7\n4 9.5\n5 10\n";
-const char* FORMFEED_QUESTION = "FORMFEED TO SEPARATE PAGES (N,y)? ";
-const char* AGAIN_FROM_OUTPUT = "AGAIN (from output choice) (n,Y)? ";
-// After the margin: no listing, Y on X, nothing more, END, no new start.
-const char* REST_OF_SESSION = "n\nY\nX\nn\nn\nn\nn\nEND\nn\n";
+const char* FORMFEED_QUESTION = "FORMFEED TO SEPARATE PAGES (N,y)?";
+const char* MARGIN_QUESTION = "LEFT MARGIN (DEFAULT = 0)?";
+const char* AGAIN_FROM_OUTPUT = "AGAIN (from output choice) (n,Y)?";
 const char* REPORT_TITLE = " for PC compatibles by ";
 
 bool contains(const std::string& text, const std::string& part)
@@ -36,11 +36,17 @@ int occurrences(const std::string& text, const std::string& part)
     return n;
 }
 
-// A.DAT as input and OUT.LIS as the report's name; `overwrite` answers the
-// question about an OUT.LIS that is there already.
-std::string keys_to_formfeed(bool overwrite)
+// The question about an existing report file.
+std::string overwrite_question(const std::string& report)
 {
-    return std::string("y\nA.DAT\ny\nn\nOUT.LIS\n") + (overwrite ? "y\n" : "");
+    return "FILE " + report + " ALREADY EXISTS\nOVERWRITE (N,y)?";
+}
+
+// After the report was opened: no listing, Y on X, the end.
+Script rest_of_session()
+{
+    using namespace dialogue;
+    return Script{{"PRINT OBSERVATIONS (N,y)?", ""}} + regression("Y", "X") + to_the_end();
 }
 
 enum class Plant { LinkToData, LinkToOther, OtherFileMade };
@@ -54,19 +60,17 @@ TEST(ReportRace, WhatIsPutInTheReportsPlaceIsNeverReplacedUnasked)
 {
     struct Case {
         const char* what;
-        bool existed;  // OUT.LIS was there and the user agreed to overwrite it
+        bool existed;     // OUT.LIS was there and the user agreed to overwrite it
         Plant plant;
-        const char* refusal;  // the line after the margin question
-        const char* answer;   // the keys after it
-        bool report_written;  // into OUT.LIS (the new file agreed to)
+        const char* overwrite;  // the answer to the question about the planted file; nullptr: none asked
     };
     const Case cases[] = {
-        {"new name, link to the data", false, Plant::LinkToData, "DUPLICATE NAME ", "n\n", false},
-        {"agreed file, then a link to the data", true, Plant::LinkToData, "DUPLICATE NAME ", "n\n", false},
-        {"new name, link outside", false, Plant::LinkToOther, "FILE ", "n\nn\n", false},
-        {"agreed file, then a link outside", true, Plant::LinkToOther, "FILE ", "n\nn\n", false},
-        {"new name, made by another program, kept", false, Plant::OtherFileMade, "FILE ", "n\nn\n", false},
-        {"new name, made by another program, agreed", false, Plant::OtherFileMade, "FILE ", "y\n", true},
+        {"new name, link to the data", false, Plant::LinkToData, nullptr},
+        {"agreed file, then a link to the data", true, Plant::LinkToData, nullptr},
+        {"new name, link outside", false, Plant::LinkToOther, "n"},
+        {"agreed file, then a link outside", true, Plant::LinkToOther, "n"},
+        {"new name, made by another program, kept", false, Plant::OtherFileMade, "n"},
+        {"new name, made by another program, agreed", false, Plant::OtherFileMade, "y"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -77,34 +81,44 @@ TEST(ReportRace, WhatIsPutInTheReportsPlaceIsNeverReplacedUnasked)
         write_file(other, "keep me\n");
         const std::string report = dir.file("OUT.LIS");
         if (c.existed) write_file(report, "an old report\n");
+        bool planted = false;
+        auto plant = [&] {
+            if (c.existed && ::unlink(report.c_str()) != 0) return;
+            switch (c.plant) {
+            case Plant::LinkToData: planted = ::symlink("A.DAT", report.c_str()) == 0; break;
+            case Plant::LinkToOther: planted = ::symlink(other.c_str(), report.c_str()) == 0; break;
+            case Plant::OtherFileMade: planted = kv_test::write_file(report, "another program's report\n"); break;
+            }
+        };
 
-        Conversation talk;
-        ASSERT_TRUE(start_conversation(talk, dir.path));
-        say(talk, keys_to_formfeed(c.existed));
-        ASSERT_TRUE(wait_for(talk, FORMFEED_QUESTION)) << talk.out;
-        if (c.existed) {
-            ASSERT_EQ(::unlink(report.c_str()), 0);
+        using namespace dialogue;
+        Script script = from_file("A.DAT");
+        script.push_back({"OUTPUT FILE NAME?", "OUT.LIS"});
+        if (c.existed) script.push_back({"OVERWRITE (N,y)?", "y"});
+        script.push_back({FORMFEED_QUESTION, "", plant});
+        script.push_back({MARGIN_QUESTION, ""});
+        const bool agreed = c.overwrite != nullptr && std::string(c.overwrite) == "y";
+        if (c.overwrite != nullptr) script.push_back({overwrite_question(report), c.overwrite});
+        if (agreed) {
+            script = script + rest_of_session();
+        } else {
+            script.push_back({AGAIN_FROM_OUTPUT, "n"});
         }
-        switch (c.plant) {
-        case Plant::LinkToData: ASSERT_EQ(::symlink("A.DAT", report.c_str()), 0); break;
-        case Plant::LinkToOther: ASSERT_EQ(::symlink(other.c_str(), report.c_str()), 0); break;
-        case Plant::OtherFileMade: write_file(report, "another program's report\n"); break;
-        }
-        say(talk, "n\n\n");
-        std::string message = std::string(c.refusal) + report;
-        if (c.plant != Plant::LinkToData) message += " ALREADY EXISTS\nOVERWRITE (N,y)? ";
-        ASSERT_TRUE(wait_for(talk, message)) << talk.out;
-        RunResult r = finish_conversation(talk, c.report_written ? std::string("y\n") + REST_OF_SESSION
-                                                                 : std::string(c.answer));
+        RunResult r = run_kovramel({.dialogue = script, .cwd = dir.path});
+        ASSERT_TRUE(planted);
+        EXPECT_EQ(r.unanswered, "") << r.out;
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(read_file(dir.file("A.DAT")), DATA);
         EXPECT_EQ(read_file(other), "keep me\n");
-        if (c.report_written) {
+        if (c.plant == Plant::LinkToData) {
+            EXPECT_TRUE(contains(r.out, std::string(MARGIN_QUESTION) + " \nDUPLICATE NAME " + report + "\n"))
+                << r.out;
+        }
+        if (agreed) {
             EXPECT_TRUE(contains(read_file(report), "LAD REGRESSION")) << r.out;
             EXPECT_TRUE(contains(r.out, "FILE " + report + " READY, SIZE ")) << r.out;
             continue;
         }
-        EXPECT_TRUE(contains(r.out, AGAIN_FROM_OUTPUT)) << r.out;
         EXPECT_FALSE(contains(r.out, " READY, SIZE")) << r.out;
         if (c.plant == Plant::OtherFileMade) {
             EXPECT_EQ(read_file(report), "another program's report\n");
@@ -113,32 +127,37 @@ TEST(ReportRace, WhatIsPutInTheReportsPlaceIsNeverReplacedUnasked)
 }
 
 // Two sessions name the same new report; the first to open it makes it, and
-// the second is asked about the file that is there now (and keeps out of it).
+// the second, which chose the name while it was free, is asked about the file
+// that is there now (and keeps out of it).
 TEST(ReportRace, TwoSessionsNeverWriteTheSameNewReport)
 {
     TempDir dir;
     write_file(dir.file("A.DAT"), DATA);
-    Conversation first;
-    Conversation second;
-    ASSERT_TRUE(start_conversation(first, dir.path));
-    ASSERT_TRUE(start_conversation(second, dir.path));
-    say(first, keys_to_formfeed(false));
-    say(second, keys_to_formfeed(false));
-    ASSERT_TRUE(wait_for(first, FORMFEED_QUESTION)) << first.out;
-    ASSERT_TRUE(wait_for(second, FORMFEED_QUESTION)) << second.out;
-
-    RunResult one = finish_conversation(first, std::string("n\n\n") + REST_OF_SESSION);
-    EXPECT_EQ(one.status, 0) << one.out;
-    const std::string report = read_file(dir.file("OUT.LIS"));
-    say(second, "n\n\n");
-    ASSERT_TRUE(wait_for(second, "FILE " + dir.file("OUT.LIS") + " ALREADY EXISTS\nOVERWRITE (N,y)? ")) << second.out;
-    RunResult two = finish_conversation(second, "n\nn\n");
+    using namespace dialogue;
+    RunResult first;
+    auto first_session = [&] {
+        first = run_kovramel({.dialogue = from_file("A.DAT") + report_to("OUT.LIS") + regression("Y", "X") +
+                                          to_the_end(),
+                              .cwd = dir.path});
+    };
+    Script second = from_file("A.DAT") + Script{{"OUTPUT FILE NAME?", "OUT.LIS"},
+                                                {FORMFEED_QUESTION, "", first_session},
+                                                {MARGIN_QUESTION, ""},
+                                                {overwrite_question(dir.file("OUT.LIS")), "n"},
+                                                {AGAIN_FROM_OUTPUT, "n"}};
+    RunResult two = run_kovramel({.dialogue = second, .cwd = dir.path});
+    EXPECT_EQ(first.unanswered, "") << first.out;
+    EXPECT_EQ(first.status, 0) << first.out;
+    EXPECT_EQ(two.unanswered, "") << two.out;
     EXPECT_EQ(two.status, 0) << two.out;
     EXPECT_FALSE(contains(two.out, " READY, SIZE")) << two.out;
 
-    EXPECT_EQ(read_file(dir.file("OUT.LIS")), report);
+    const std::string report = read_file(dir.file("OUT.LIS"));
     EXPECT_EQ(occurrences(report, REPORT_TITLE), 1) << report;
     EXPECT_TRUE(contains(report, "READY\n")) << report;
+    EXPECT_TRUE(contains(first.out, "FILE " + dir.file("OUT.LIS") + " READY, SIZE " +
+                                        std::to_string(report.size()) + " BYTES"))
+        << first.out;
 }
 
 // The report's file or its folder goes while the program runs: the report is
@@ -152,17 +171,21 @@ TEST(ReportLoss, AReportThatIsGoneIsNotReady)
         write_file(dir.file("A.DAT"), DATA);
         ASSERT_EQ(::mkdir(dir.file("gone").c_str(), 0755), 0);
         const std::string report = dir.file("gone/R.LIS");
-        Conversation talk;
-        ASSERT_TRUE(start_conversation(talk, dir.path));
-        say(talk, "y\nA.DAT\ny\nn\ngone/R.LIS\nn\n\n");
-        ASSERT_TRUE(wait_for(talk, "PRINT OBSERVATIONS (N,y)? ")) << talk.out;
-        ASSERT_EQ(::unlink(report.c_str()), 0);
-        if (loss == Loss::FolderRemoved) {
-            ASSERT_EQ(::rmdir(dir.file("gone").c_str()), 0);
-        } else {
-            write_file(report, "another file\n");
-        }
-        RunResult r = finish_conversation(talk, REST_OF_SESSION);
+        bool removed = false;
+        auto remove = [&] {
+            removed = ::unlink(report.c_str()) == 0 &&
+                      (loss == Loss::FolderRemoved ? ::rmdir(dir.file("gone").c_str()) == 0
+                                                   : kv_test::write_file(report, "another file\n"));
+        };
+        using namespace dialogue;
+        Script script = from_file("A.DAT") + Script{{"OUTPUT FILE NAME?", "gone/R.LIS"},
+                                                    {FORMFEED_QUESTION, ""},
+                                                    {MARGIN_QUESTION, ""},
+                                                    {"PRINT OBSERVATIONS (N,y)?", "", remove}} +
+                        regression("Y", "X") + Script{{"NAME DEPENDENT VARIABLE?", "END"}};
+        RunResult r = run_kovramel({.dialogue = script, .cwd = dir.path});
+        ASSERT_TRUE(removed);
+        EXPECT_EQ(r.unanswered, "") << r.out;
         EXPECT_EQ(r.status, 3) << r.out;
         EXPECT_TRUE(contains(r.out, "\aFILE " + report + " IS GONE: THE REPORT WAS LOST\n")) << r.out;
         EXPECT_FALSE(contains(r.out, "SIZE")) << r.out;
