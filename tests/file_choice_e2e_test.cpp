@@ -38,8 +38,10 @@ TEST(InputOpen, WhatIsNotARegularFileIsRefusedAtOnce)
         std::string keys = "y\n" + c.name + "\nA.DAT\ny\nn\nCON\ny\nY\nX\nn\nn\nn\nn\nEND\nn\n";
         RunResult r = run_kovramel({.input = keys, .cwd = dir.path, .timeout_seconds = 20});
         ASSERT_FALSE(r.timed_out) << r.out;
-        EXPECT_TRUE(contains(r.out, "INPUT FILE NAME? " + c.name + "\n\a" + c.shown
-                                        + " IS NOT ACCEPTABLE FOR INPUT: NOT A REGULAR FILE\nINPUT FILE NAME? A.DAT\n"))
+        EXPECT_TRUE(contains(
+            r.out,
+            "INPUT FILE NAME? " + c.name + "\n\a" + c.shown +
+                " IS NOT ACCEPTABLE FOR INPUT: NOT A REGULAR FILE\nINPUT FILE NAME? A.DAT\n"))
             << r.out;
         EXPECT_TRUE(contains(r.out, "INTERCEPT")) << r.out;
         EXPECT_EQ(r.status, 0) << r.out;
@@ -61,13 +63,16 @@ TEST(InputOpen, AFolderNamedAsTheInputIsListed)
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0) << r.out;
     const std::string folder = dir.path + "/DIR.DAT";
-    EXPECT_TRUE(contains(r.out, "INPUT FILE NAME? DIR.DAT\n\a" + folder + " IS A DIRECTORY\nDirectory using mask "
-                                    + folder + "/*.*\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "INPUT FILE NAME? DIR.DAT\n\a" + folder +
+                                    " IS A DIRECTORY\nDirectory using mask " + folder + "/*.*\n"))
+        << r.out;
     std::vector<std::string> lines = output_lines(r.out);
-    auto counts = std::find_if(lines.begin(), lines.end(),
-                               [](const std::string& l) { return l.rfind("   2 files, 1 directories", 0) == 0; });
+    auto counts = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("   2 files, 1 directories", 0) == 0;
+    });
     ASSERT_NE(counts, lines.end()) << r.out;
-    for (const char* shown : {"IN.DAT ", "NOTE.TXT ", "SUBd "}) EXPECT_TRUE(contains(*(counts - 1), shown)) << r.out;
+    for (const char* shown : {"IN.DAT ", "NOTE.TXT ", "SUBd "})
+        EXPECT_TRUE(contains(*(counts - 1), shown)) << r.out;
     EXPECT_EQ(*(counts + 1), "INPUT FILE NAME? DIR.DAT/IN.DAT") << r.out;
     EXPECT_TRUE(contains(r.out, "INTERCEPT")) << r.out;
     EXPECT_FALSE(contains(r.out, "NOT FOUND")) << r.out;

@@ -32,7 +32,8 @@ bool contains(const std::string& text, const std::string& part)
 int occurrences(const std::string& text, const std::string& part)
 {
     int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
     return n;
 }
 
@@ -60,9 +61,10 @@ TEST(ReportRace, WhatIsPutInTheReportsPlaceIsNeverReplacedUnasked)
 {
     struct Case {
         const char* what;
-        bool existed;     // OUT.LIS was there and the user agreed to overwrite it
+        bool existed;  // OUT.LIS was there and the user agreed to overwrite it
         Plant plant;
-        const char* overwrite;  // the answer to the question about the planted file; nullptr: none asked
+        const char*
+            overwrite;  // the answer to the question about the planted file; nullptr: none asked
     };
     const Case cases[] = {
         {"new name, link to the data", false, Plant::LinkToData, nullptr},
@@ -87,7 +89,9 @@ TEST(ReportRace, WhatIsPutInTheReportsPlaceIsNeverReplacedUnasked)
             switch (c.plant) {
             case Plant::LinkToData: planted = ::symlink("A.DAT", report.c_str()) == 0; break;
             case Plant::LinkToOther: planted = ::symlink(other.c_str(), report.c_str()) == 0; break;
-            case Plant::OtherFileMade: planted = kv_test::write_file(report, "another program's report\n"); break;
+            case Plant::OtherFileMade:
+                planted = kv_test::write_file(report, "another program's report\n");
+                break;
             }
         };
 
@@ -111,7 +115,8 @@ TEST(ReportRace, WhatIsPutInTheReportsPlaceIsNeverReplacedUnasked)
         EXPECT_EQ(read_file(dir.file("A.DAT")), DATA);
         EXPECT_EQ(read_file(other), "keep me\n");
         if (c.plant == Plant::LinkToData) {
-            EXPECT_TRUE(contains(r.out, std::string(MARGIN_QUESTION) + " \nDUPLICATE NAME " + report + "\n"))
+            EXPECT_TRUE(contains(r.out, std::string(MARGIN_QUESTION) + " \nDUPLICATE NAME " +
+                                            report + "\n"))
                 << r.out;
         }
         if (agreed) {
@@ -136,8 +141,8 @@ TEST(ReportRace, TwoSessionsNeverWriteTheSameNewReport)
     using namespace dialogue;
     RunResult first;
     auto first_session = [&] {
-        first = run_kovramel({.dialogue = from_file("A.DAT") + report_to("OUT.LIS") + regression("Y", "X") +
-                                          to_the_end(),
+        first = run_kovramel({.dialogue = from_file("A.DAT") + report_to("OUT.LIS") +
+                                          regression("Y", "X") + to_the_end(),
                               .cwd = dir.path});
     };
     Script second = from_file("A.DAT") + Script{{"OUTPUT FILE NAME?", "OUT.LIS"},
@@ -178,16 +183,18 @@ TEST(ReportLoss, AReportThatIsGoneIsNotReady)
                                                    : kv_test::write_file(report, "another file\n"));
         };
         using namespace dialogue;
-        Script script = from_file("A.DAT") + Script{{"OUTPUT FILE NAME?", "gone/R.LIS"},
-                                                    {FORMFEED_QUESTION, ""},
-                                                    {MARGIN_QUESTION, ""},
-                                                    {"PRINT OBSERVATIONS (N,y)?", "", remove}} +
+        Script script = from_file("A.DAT") +
+                        Script{{"OUTPUT FILE NAME?", "gone/R.LIS"},
+                               {FORMFEED_QUESTION, ""},
+                               {MARGIN_QUESTION, ""},
+                               {"PRINT OBSERVATIONS (N,y)?", "", remove}} +
                         regression("Y", "X") + Script{{"NAME DEPENDENT VARIABLE?", "END"}};
         RunResult r = run_kovramel({.dialogue = script, .cwd = dir.path});
         ASSERT_TRUE(removed);
         EXPECT_EQ(r.unanswered, "") << r.out;
         EXPECT_EQ(r.status, 3) << r.out;
-        EXPECT_TRUE(contains(r.out, "\aFILE " + report + " IS GONE: THE REPORT WAS LOST\n")) << r.out;
+        EXPECT_TRUE(contains(r.out, "\aFILE " + report + " IS GONE: THE REPORT WAS LOST\n"))
+            << r.out;
         EXPECT_FALSE(contains(r.out, "SIZE")) << r.out;
         EXPECT_FALSE(contains(r.out, "AGAIN (from the beginning of the program)")) << r.out;
     }
@@ -201,7 +208,8 @@ TEST(ReportRace, AFolderAsTheReportIsDeniedWithoutAQuestion)
     ASSERT_EQ(::mkdir(dir.file("SUB").c_str(), 0755), 0);
     RunResult r = run_kovramel({.input = "\nA.DAT\n\n\nSUB\n\n\nn\n", .cwd = dir.path});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(contains(r.out, "LEFT MARGIN (DEFAULT = 0)? \nACCESS TO " + dir.file("SUB") + " DENIED BY MS-DOS\n"))
+    EXPECT_TRUE(contains(r.out, "LEFT MARGIN (DEFAULT = 0)? \nACCESS TO " + dir.file("SUB") +
+                                    " DENIED BY MS-DOS\n"))
         << r.out;
     EXPECT_FALSE(contains(r.out, "ALREADY EXISTS")) << r.out;
 }
@@ -223,7 +231,10 @@ std::string picture_session_keys(int pictures)
 bool is_png(const std::string& path) { return read_file(path).rfind(PNG_SIGNATURE, 0) == 0; }
 
 // A PNG, or a portable bitmap for any other name.
-bool is_picture(const std::string& path) { return is_png(path) || read_file(path).rfind("P4\n", 0) == 0; }
+bool is_picture(const std::string& path)
+{
+    return is_png(path) || read_file(path).rfind("P4\n", 0) == 0;
+}
 
 // A name that KOVRAMEL_GRAPHICS gives for a file that is there already: in the
 // working folder, outside it, through a link. It is replaced only when
@@ -246,14 +257,17 @@ TEST(PictureFile, AnExistingFileIsReplacedOnlyWhenAllowed)
         {"A.DAT", "1", "IT IS THE INPUT FILE"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.picture) + " with " + (c.replace != nullptr ? c.replace : "no setting"));
+        SCOPED_TRACE(std::string(c.picture) + " with " +
+                     (c.replace != nullptr ? c.replace : "no setting"));
         TempDir dir;
         write_file(dir.file("A.DAT"), DATA);
         write_file(dir.file("OLD.LIS"), "an old report\n");
         ASSERT_EQ(::mkdir(dir.file("elsewhere").c_str(), 0755), 0);
         write_file(dir.file("elsewhere/KEEP.PNG"), "keep me\n");
-        ASSERT_EQ(::symlink(dir.file("elsewhere/KEEP.PNG").c_str(), dir.file("link.png").c_str()), 0);
-        std::vector<std::pair<std::string, std::string>> env = {{"KOVRAMEL_GRAPHICS", dir.file(c.picture)}};
+        ASSERT_EQ(::symlink(dir.file("elsewhere/KEEP.PNG").c_str(), dir.file("link.png").c_str()),
+                  0);
+        std::vector<std::pair<std::string, std::string>> env = {
+            {"KOVRAMEL_GRAPHICS", dir.file(c.picture)}};
         if (c.replace != nullptr) env.emplace_back("KOVRAMEL_GRAPHICS_REPLACE", c.replace);
         RunResult r = run_kovramel({.input = picture_session_keys(1), .cwd = dir.path, .env = env});
         EXPECT_EQ(r.status, 0) << r.out;
@@ -285,12 +299,15 @@ TEST(PictureFile, NumberedNamesTakeTheNextFreeNumber)
         write_file(dir.file("p-2.png"), "not a picture of this session\n");
         ASSERT_EQ(::mkdir(dir.file("elsewhere").c_str(), 0755), 0);
         write_file(dir.file("elsewhere/KEEP.PNG"), "keep me\n");
-        ASSERT_EQ(::symlink(dir.file("elsewhere/KEEP.PNG").c_str(), dir.file("p-3.png").c_str()), 0);
-        std::vector<std::pair<std::string, std::string>> env = {{"KOVRAMEL_GRAPHICS", dir.file("p.png")}};
+        ASSERT_EQ(::symlink(dir.file("elsewhere/KEEP.PNG").c_str(), dir.file("p-3.png").c_str()),
+                  0);
+        std::vector<std::pair<std::string, std::string>> env = {
+            {"KOVRAMEL_GRAPHICS", dir.file("p.png")}};
         if (replace != nullptr) env.emplace_back("KOVRAMEL_GRAPHICS_REPLACE", replace);
         RunResult r = run_kovramel({.input = picture_session_keys(3), .cwd = dir.path, .env = env});
         EXPECT_EQ(r.status, 0) << r.out;
-        for (const char* name : {"p.png", "p-4.png", "p-5.png"}) EXPECT_TRUE(is_png(dir.file(name))) << name;
+        for (const char* name : {"p.png", "p-4.png", "p-5.png"})
+            EXPECT_TRUE(is_png(dir.file(name))) << name;
         EXPECT_FALSE(file_exists_at(dir.file("p-6.png")));
         EXPECT_EQ(read_file(dir.file("p-2.png")), "not a picture of this session\n");
         EXPECT_EQ(read_file(dir.file("elsewhere/KEEP.PNG")), "keep me\n");

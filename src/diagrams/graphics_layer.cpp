@@ -109,7 +109,8 @@ void tell_picture_file(const PictureResult& shown)
     case PictureOutcome::RefusedExisting:
         attention_signal();
         write_line(name + " NOT WRITTEN: IT ALREADY EXISTS");
-        write_line(std::string("TO LET A PICTURE REPLACE IT, SET ") + PICTURE_REPLACE_VARIABLE + "=1");
+        write_line(std::string("TO LET A PICTURE REPLACE IT, SET ") + PICTURE_REPLACE_VARIABLE +
+                   "=1");
         break;
     case PictureOutcome::FileFailed:
         attention_signal();

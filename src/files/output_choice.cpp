@@ -178,15 +178,13 @@ ReportStart start_report(const InputChoice& input, ReportOutput& out)
 {
     for (;;) {
         switch (create_report_stream(out)) {
-        case ReportOpening::Opened:
-            return ReportStart::Opened;
-        case ReportOpening::Failed:
-            return ReportStart::Denied;
-        case ReportOpening::InputFile:
-            break;
+        case ReportOpening::Opened: return ReportStart::Opened;
+        case ReportOpening::Failed: return ReportStart::Denied;
+        case ReportOpening::InputFile: break;
         case ReportOpening::Exists:
             // A folder is no report file, whatever the answer would be.
-            if (fs_kind(system_path(out.destination_name)) == FsKind::Directory) return ReportStart::Denied;
+            if (fs_kind(system_path(out.destination_name)) == FsKind::Directory)
+                return ReportStart::Denied;
             // Made meanwhile, by another program or through a link: asked about as it is now.
             if (duplicates_input(out.destination_name, input)) break;
             if (!agree_to_replace(out.destination_name, out)) return ReportStart::ChooseAgain;

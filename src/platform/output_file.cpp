@@ -113,8 +113,9 @@ bool same_file_identity(const FileIdentity& a, const FileIdentity& b)
     return a.known && b.known && a.device == b.device && a.inode == b.inode;
 }
 
-OutputOpenStatus output_file_open(const std::string& path, bool replace_agreed, const FileIdentity& agreed,
-                                  const FileIdentity& protect, int& fd, FileIdentity& opened, int& error)
+OutputOpenStatus output_file_open(const std::string& path, bool replace_agreed,
+                                  const FileIdentity& agreed, const FileIdentity& protect, int& fd,
+                                  FileIdentity& opened, int& error)
 {
     fd = -1;
     opened = {};

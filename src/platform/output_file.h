@@ -21,11 +21,11 @@ OutputTarget output_target_for(std::string_view name);
 
 // Which file a path reaches: its device and inode, as the file system has them.
 struct FileIdentity {
-    bool known = false;       // false: nothing is there (or it cannot be examined)
+    bool known = false;  // false: nothing is there (or it cannot be examined)
     unsigned long long device = 0;
     unsigned long long inode = 0;
     bool regular = false;
-    long long size = 0;       // bytes of a regular file when the identity was taken; 0 for others
+    long long size = 0;  // bytes of a regular file when the identity was taken; 0 for others
 };
 // The file the path reaches now, links followed.
 FileIdentity file_identity(const std::string& path);
@@ -50,8 +50,9 @@ enum class OutputOpenStatus {
 // (Protected); only then is a regular file emptied. An agreed file that has
 // gone meanwhile is made anew, as a new file. Opening never waits (a FIFO
 // without a reader is refused). On Opened `fd` and `opened` are set.
-OutputOpenStatus output_file_open(const std::string& path, bool replace_agreed, const FileIdentity& agreed,
-                                  const FileIdentity& protect, int& fd, FileIdentity& opened, int& error);
+OutputOpenStatus output_file_open(const std::string& path, bool replace_agreed,
+                                  const FileIdentity& agreed, const FileIdentity& protect, int& fd,
+                                  FileIdentity& opened, int& error);
 
 // Opens an existing device for writing; never creates anything and never waits
 // for a serial line's carrier. Returns the descriptor, or -1 with `error` set.

@@ -76,13 +76,25 @@ TEST(OutputFile, OpensOnlyANewFileOrTheOneAgreedTo)
         const std::string path = dir.file("out.lis");
         const std::string other = dir.write("other.txt", "other\n");
         const std::string data = dir.write("data.dat", "X Y\n1 2\n");
-        if (c.setup != Setup::Missing && c.setup != Setup::DanglingLink) dir.write("out.lis", "old report\n");
+        if (c.setup != Setup::Missing && c.setup != Setup::DanglingLink)
+            dir.write("out.lis", "old report\n");
         const FileIdentity asked = file_identity(path);
         switch (c.setup) {
-        case Setup::LinkToOther: ASSERT_EQ(unlink(path.c_str()), 0); ASSERT_EQ(symlink(other.c_str(), path.c_str()), 0); break;
-        case Setup::DanglingLink: ASSERT_EQ(symlink(dir.file("nowhere.lis").c_str(), path.c_str()), 0); break;
-        case Setup::LinkToProtected: ASSERT_EQ(unlink(path.c_str()), 0); ASSERT_EQ(symlink(data.c_str(), path.c_str()), 0); break;
-        case Setup::Swapped: ASSERT_EQ(rename(other.c_str(), path.c_str()), 0); dir.write("other.txt", "other\n"); break;
+        case Setup::LinkToOther:
+            ASSERT_EQ(unlink(path.c_str()), 0);
+            ASSERT_EQ(symlink(other.c_str(), path.c_str()), 0);
+            break;
+        case Setup::DanglingLink:
+            ASSERT_EQ(symlink(dir.file("nowhere.lis").c_str(), path.c_str()), 0);
+            break;
+        case Setup::LinkToProtected:
+            ASSERT_EQ(unlink(path.c_str()), 0);
+            ASSERT_EQ(symlink(data.c_str(), path.c_str()), 0);
+            break;
+        case Setup::Swapped:
+            ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
+            dir.write("other.txt", "other\n");
+            break;
         case Setup::Gone: ASSERT_EQ(unlink(path.c_str()), 0); break;
         default: break;
         }
@@ -90,7 +102,8 @@ TEST(OutputFile, OpensOnlyANewFileOrTheOneAgreedTo)
         int fd = -1;
         FileIdentity opened;
         int err = 0;
-        OutputOpenStatus status = output_file_open(path, c.agreed, asked, file_identity(data), fd, opened, err);
+        OutputOpenStatus status =
+            output_file_open(path, c.agreed, asked, file_identity(data), fd, opened, err);
         EXPECT_EQ(status, c.want) << err;
         EXPECT_EQ(slurp(data), "X Y\n1 2\n");
         EXPECT_EQ(slurp(other), "other\n");
@@ -127,7 +140,8 @@ TEST(OutputFile, RefusesWhatCannotBeWrittenWithoutWaiting)
     // A FIFO nobody reads would block an ordinary open for ever.
     std::string fifo = dir.file("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(output_file_open(fifo, true, file_identity(fifo), {}, fd, opened, err), OutputOpenStatus::Failed);
+    EXPECT_EQ(output_file_open(fifo, true, file_identity(fifo), {}, fd, opened, err),
+              OutputOpenStatus::Failed);
     EXPECT_EQ(err, ENXIO);
     EXPECT_EQ(fd, -1);
 }

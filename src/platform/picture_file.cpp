@@ -38,7 +38,8 @@ PictureOutcome refusal_of(const FileIdentity& found, const PictureFiles& files, 
     if (guard.report_fd >= 0 && same_file_identity(found, descriptor_identity(guard.report_fd))) {
         return PictureOutcome::RefusedReportFile;
     }
-    const bool made_here = files.unfinished_number == number && same_file_identity(found, files.unfinished);
+    const bool made_here =
+        files.unfinished_number == number && same_file_identity(found, files.unfinished);
     if (made_here || (number == 1 && picture_replace_allowed())) return PictureOutcome::Shown;
     return PictureOutcome::RefusedExisting;
 }
@@ -92,8 +93,8 @@ bool picture_replace_allowed()
     return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
 }
 
-PictureResult write_picture_file(PictureFiles& files, const std::string& name, const std::string& bytes,
-                                 const PictureFileGuard& guard)
+PictureResult write_picture_file(PictureFiles& files, const std::string& name,
+                                 const std::string& bytes, const PictureFileGuard& guard)
 {
     PictureResult result;
     int number = files.next_number < 1 ? 1 : files.next_number;

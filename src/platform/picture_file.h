@@ -22,5 +22,5 @@ bool picture_replace_allowed();
 
 // Writes `bytes` as the session's next picture file under `name` (numbered as
 // above) and moves `files` on. The result names the file written or refused.
-PictureResult write_picture_file(PictureFiles& files, const std::string& name, const std::string& bytes,
-                                 const PictureFileGuard& guard);
+PictureResult write_picture_file(PictureFiles& files, const std::string& name,
+                                 const std::string& bytes, const PictureFileGuard& guard);

@@ -126,9 +126,10 @@ ReportOpening create_report_stream(ReportOutput& out)
     case OutputTargetKind::File: {
         s.kind = ReportKind::File;
         FileIdentity input;
-        if (!out.input_file_name.empty()) input = file_identity(output_target_for(out.input_file_name).path);
-        OutputOpenStatus status = output_file_open(target.path, out.replace_agreed, out.replaced, input,
-                                                   s.fd, s.file, err);
+        if (!out.input_file_name.empty())
+            input = file_identity(output_target_for(out.input_file_name).path);
+        OutputOpenStatus status = output_file_open(target.path, out.replace_agreed, out.replaced,
+                                                   input, s.fd, s.file, err);
         if (status == OutputOpenStatus::Exists) return ReportOpening::Exists;
         if (status == OutputOpenStatus::Protected) return ReportOpening::InputFile;
         break;
@@ -152,7 +153,10 @@ ReportOpening create_report_stream(ReportOutput& out)
     return ReportOpening::Opened;
 }
 
-bool open_report_stream(ReportOutput& out) { return create_report_stream(out) == ReportOpening::Opened; }
+bool open_report_stream(ReportOutput& out)
+{
+    return create_report_stream(out) == ReportOpening::Opened;
+}
 
 bool report_file_kept(const ReportOutput& out, long long& size)
 {

@@ -36,7 +36,7 @@ struct ReportStream {
     long long bytes_written = 0;
     bool only_margin_on_line = false;  // the current line holds just the margin so far
     volatile bool draining = false;    // the buffer is being written out (read by signal handlers)
-    FileIdentity file;                 // the report file opened (unknown for devices and the printer)
+    FileIdentity file;                 // the report file opened (unknown for a device)
 };
 
 struct ReportOutput {

@@ -343,7 +343,8 @@ PassEnd run_pass(SessionState& s)
 
     for (;;) {
         while (!choose_output(s.input.input_from_file, s.input, s.output, s.report)) {
-            if (!ask_yes_no_self_explanatory("AGAIN (from output choice)", 'Y')) return PassEnd::Exit;
+            if (!ask_yes_no_self_explanatory("AGAIN (from output choice)", 'Y'))
+                return PassEnd::Exit;
         }
         s.report.input_file_name = s.input.input_file_name;
         ReportStart start = start_report(s.input, s.report);
