@@ -1,8 +1,8 @@
 // The input and output choice as a user meets it. An input file that is not
 // a regular file (a FIFO that nobody writes to would block the open for good,
-// /dev/zero never ends, a directory is no text) is refused with a message at
-// once, and the session goes on; the directory listing; the destinations the
-// output choice refuses.
+// /dev/zero never ends) is refused with a message at once and the name is
+// asked again; a folder named as the input is listed; the directory listing;
+// the destinations the output choice refuses.
 
 #include <gtest/gtest.h>
 #include <algorithm>
