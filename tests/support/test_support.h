@@ -164,6 +164,9 @@ private:
 struct Exchange {
     std::string question;  // a text the question shows, looked for after the last one found
     std::string answer;
+    // When set: run once the question has been seen, before its answer is
+    // typed, while the program waits at it (to change files at that moment).
+    std::function<void()> before = nullptr;
 };
 
 struct ChildOptions {
@@ -263,6 +266,7 @@ struct DialogueFeed {
             std::size_t at = out.find(e.question, searched);
             if (at == std::string::npos) return;
             searched = at + e.question.size();
+            if (e.before) e.before();
             keys += e.answer + "\n";
             ++next;
         }
