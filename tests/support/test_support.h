@@ -305,7 +305,7 @@ inline ChildOutput run_child(const ChildOptions& options, const std::function<vo
     // A child that ends before reading its keys is no death of the test program.
     void (*previous_sigpipe)(int) = ::signal(SIGPIPE, SIG_IGN);
     ::fcntl(in[1], F_SETFL, O_NONBLOCK);
-    detail::DialogueFeed feed{options};
+    detail::DialogueFeed feed{options, {}, 0, 0, false};
     feed.follow(result.out);
     std::size_t written = 0;
     if (!detail::give_input(in[1], feed.keys, written) && feed.complete) detail::close_pipe_end(in[1]);
