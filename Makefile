@@ -6,7 +6,7 @@
 # make bench      builds and runs the benchmark
 # make fuzz       runs every fuzz target for FUZZ_SECONDS (default 60) each; fails on any finding
 # make coverage   builds with line coverage, runs the tests, prints the coverage per folder
-# make deb        builds a Debian package (../kovramel_*.deb) with dpkg-buildpackage
+# make deb        builds a Debian package (build-deb/kovramel_*.deb) and checks it with lintian
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
@@ -76,7 +76,12 @@ clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(COVERAGE_BUILD)
 
 # A Debian package from debian/ (the packages it needs are installed first, outside
-# the package build); the .deb files go to the parent folder.
+# the package build). dpkg-buildpackage writes into the parent folder; the package
+# and its records are moved from there into $(DEB_OUT).
+DEB_OUT ?= build-deb
 deb:
 	@bash scripts/setup.sh deb
 	dpkg-buildpackage -us -uc -b
+	mkdir -p $(DEB_OUT)
+	mv ../kovramel_1.6-1_*.deb ../kovramel_1.6-1_*.changes ../kovramel_1.6-1_*.buildinfo $(DEB_OUT)/
+	lintian --fail-on error,warning $(DEB_OUT)/kovramel_1.6-1_*.changes
