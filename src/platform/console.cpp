@@ -53,6 +53,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "support/exit_status.h"
 
 namespace {
 
@@ -68,10 +69,6 @@ constexpr int SMALL_NOTE_WAIT_MS = 3000;   // how long the small-terminal note s
 // "OUT OF MEMORY" message itself needs no memory.
 constexpr std::size_t FLUSH_THRESHOLD = 1 << 14;
 constexpr std::size_t READ_CHUNK = 4096;
-
-// The exit status when scripted input ends and no end-of-input action was set
-// (the same as the program's own status for it).
-constexpr int STATUS_INPUT_ENDED = 2;
 
 constexpr int DEFAULT_ATTRIBUTE = 0x07;    // light grey on black, as DOS starts
 constexpr int BLINK_BIT = 0x80;
@@ -1059,7 +1056,7 @@ bool late_terminal_answer(const DecodedKey& d)
 {
     if (g.end_of_input_action) g.end_of_input_action();
     console_restore();
-    std::_Exit(STATUS_INPUT_ENDED);
+    std::_Exit(EXIT_STATUS_INPUT_ENDED);
 }
 
 }  // namespace
