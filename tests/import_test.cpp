@@ -54,7 +54,8 @@ std::vector<std::string> printed_names(const std::string& out)
 
 struct Listing {
     std::vector<std::string> names;
-    std::vector<std::vector<std::string>> rows;  // each item as listed ("missing" for a missing value)
+    std::vector<std::vector<std::string>>
+        rows;  // each item as listed ("missing" for a missing value)
 };
 
 // The listing of the observations in a report file.
@@ -72,8 +73,9 @@ Listing read_listing(const std::string& report)
             while (items >> item) {
                 if (item != "READY") listing.rows.back().push_back(item);
             }
-        } else if (in_names || (!line.empty() && line[0] == ' ' && line.find("  ") != std::string::npos &&
-                                line.find(".csv") == std::string::npos)) {
+        } else if (in_names ||
+                   (!line.empty() && line[0] == ' ' && line.find("  ") != std::string::npos &&
+                    line.find(".csv") == std::string::npos)) {
             in_names = true;
             while (items >> item) listing.names.push_back(item);
         }
@@ -111,8 +113,9 @@ std::string written_form(long long thousandths, int form)
     return s;
 }
 
-const char* const HEADERS[] = {"Air.Flow", "y", "stack.loss", "N", "residuals", "a b", "Temp_1", "Temp_2",
-                               "x", "X", "", "2019", "RESIDUAL.sum", "very.long.header.name"};
+const char* const HEADERS[] = {
+    "Air.Flow", "y", "stack.loss", "N", "residuals", "a b",          "Temp_1",
+    "Temp_2",   "x", "X",          "",  "2019",      "RESIDUAL.sum", "very.long.header.name"};
 
 }  // namespace
 
@@ -141,7 +144,8 @@ TEST(ImportRoundTrip, RandomCsvFilesReadByTheProgramGiveTheirValuesAndNames)
                     field = missing[random() % 5];
                     expected[r].push_back("missing");
                 } else {
-                    long long thousandths = static_cast<long long>(random() % 2000000000) - 1000000000;
+                    long long thousandths =
+                        static_cast<long long>(random() % 2000000000) - 1000000000;
                     if (random() % 4 == 0) thousandths /= 100000;
                     field = written_form(thousandths, static_cast<int>(random() % 5));
                     double value = std::strtod(field.c_str(), nullptr);
@@ -172,10 +176,12 @@ TEST(ImportRoundTrip, LongRowsAndTwentyColumnsAreReadWhole)
 {
     TempDir dir;
     std::string csv, expected_names;
-    for (int c = 1; c <= 20; ++c) csv += (c > 1 ? "," : "") + std::string("measurement.") + std::to_string(c);
+    for (int c = 1; c <= 20; ++c)
+        csv += (c > 1 ? "," : "") + std::string("measurement.") + std::to_string(c);
     csv += "\n";
     for (int r = 0; r < 80; ++r) {
-        for (int c = 1; c <= 20; ++c) csv += (c > 1 ? "," : "") + std::to_string(r * 1000 + c) + ".0000012345e3";
+        for (int c = 1; c <= 20; ++c)
+            csv += (c > 1 ? "," : "") + std::to_string(r * 1000 + c) + ".0000012345e3";
         csv += "\n";
     }
     write_file(dir.path + "/wide.csv", csv);
@@ -203,13 +209,18 @@ TEST(ImportCommandLine, OutputIsWholeOrNotThereAndNeverTheInput)
         const char* err;  // a part of standard error
     };
     const Case cases[] = {
-        {{"in.csv", "OLD.DAT"}, 1, "kovramel-import: OLD.DAT: exists already; --force replaces it\n"},
+        {{"in.csv", "OLD.DAT"},
+         1,
+         "kovramel-import: OLD.DAT: exists already; --force replaces it\n"},
         {{"--force", "in.csv", "in.csv"}, 1, "in.csv: is the input file"},
         {{"bad.csv", "NEW.DAT"}, 1, "bad.csv, line 3, column 2 \"b\": \"Inf\" is infinite"},
         {{"missing.csv"}, 1, "kovramel-import: missing.csv: No such file or directory\n"},
         {{"--rows=5-1", "in.csv"}, 2, "--rows: \"5-1\" is not FIRST-LAST"},
-        {{"--separator=pipe", "in.csv"}, 2, "--separator: \"pipe\" is none of comma, tab, semicolon"},
+        {{"--separator=pipe", "in.csv"},
+         2,
+         "--separator: \"pipe\" is none of comma, tab, semicolon"},
         {{"--frobnicate", "in.csv"}, 2, "unknown option --frobnicate"},
+        {{"in.csv", "-s"}, 2, "option -s needs a value"},
         {{}, 2, "no INPUT file named"},
         {{"in.csv", ".", "x"}, 2, "more than INPUT and OUTPUT named"},
         {{"in.csv", "."}, 1, ".: is a directory"},
@@ -225,10 +236,15 @@ TEST(ImportCommandLine, OutputIsWholeOrNotThereAndNeverTheInput)
     EXPECT_EQ(read_file(dir.path + "/in.csv"), "a,b\n1,2\n3,4\n");
     EXPECT_FALSE(file_exists_at(dir.path + "/NEW.DAT"));
 
-    // --force replaces; without OUTPUT the file goes to standard output, the names to standard error.
+    // --force replaces; without OUTPUT the file goes to standard output, the names to standard
+    // error.
     kv_test::ChildOutput forced = run_import({"-f", "in.csv", "OLD.DAT"}, dir.path);
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_NE(read_file(dir.path + "/OLD.DAT").find("A B\n1 2\n3 4\n"), std::string::npos);
+    kv_test::ChildOutput chosen =
+        run_import({"-s", "comma", "-c", "b", "-r", "2", "in.csv"}, dir.path);
+    EXPECT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_NE(chosen.out.find("\nB\n4\n"), std::string::npos) << chosen.out;
     kv_test::ChildOutput piped = run_import({"-"}, dir.path, "x;y\n1,5;2\n");
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_NE(piped.out.find("!! standard input\n"), std::string::npos) << piped.out;
@@ -238,7 +254,8 @@ TEST(ImportCommandLine, OutputIsWholeOrNotThereAndNeverTheInput)
     std::vector<std::string> entries;
     if (DIR* d = ::opendir(dir.path.c_str())) {
         while (dirent* e = ::readdir(d)) {
-            if (e->d_name[0] != '.' || std::string(e->d_name).size() > 2) entries.push_back(e->d_name);
+            if (e->d_name[0] != '.' || std::string(e->d_name).size() > 2)
+                entries.push_back(e->d_name);
         }
         ::closedir(d);
     }
@@ -246,6 +263,7 @@ TEST(ImportCommandLine, OutputIsWholeOrNotThereAndNeverTheInput)
     EXPECT_EQ(entries, (std::vector<std::string>{"OLD.DAT", "bad.csv", "in.csv"}));
     kv_test::ChildOutput help = run_import({"--help"}, dir.path);
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: kovramel-import [OPTIONS] INPUT [OUTPUT]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: kovramel-import [OPTIONS] INPUT [OUTPUT]\n", 0), 0u)
+        << help.out;
     EXPECT_EQ(help.err, "");
 }

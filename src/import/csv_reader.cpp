@@ -15,7 +15,8 @@ char separator_char(Separator separator)
 
 std::string_view without_bom(std::string_view text)
 {
-    if (text.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK) text.remove_prefix(BYTE_ORDER_MARK.size());
+    if (text.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK)
+        text.remove_prefix(BYTE_ORDER_MARK.size());
     return text;
 }
 
@@ -69,7 +70,8 @@ bool read_quoted(Cursor& c, char separator, std::string& field, std::string& err
         field += ch;
         ++c.at;
     }
-    while (c.at < c.text.size() && c.text[c.at] != separator && !at_line_end(c)) field += c.text[c.at++];
+    while (c.at < c.text.size() && c.text[c.at] != separator && !at_line_end(c))
+        field += c.text[c.at++];
     return true;
 }
 
@@ -83,7 +85,8 @@ bool read_record(Cursor& c, char separator, CsvRecord& record, std::string& erro
         if (c.at < c.text.size() && c.text[c.at] == '"') {
             if (!read_quoted(c, separator, field, error)) return false;
         } else {
-            while (c.at < c.text.size() && c.text[c.at] != separator && !at_line_end(c)) field += c.text[c.at++];
+            while (c.at < c.text.size() && c.text[c.at] != separator && !at_line_end(c))
+                field += c.text[c.at++];
         }
         record.fields.push_back(std::move(field));
         if (c.at < c.text.size() && c.text[c.at] == separator) {
@@ -134,7 +137,8 @@ bool read_csv(std::string_view text, Separator separator, CsvTable& table, std::
         CsvRecord record;
         if (!read_record(c, sep, record, error)) return false;
         // In a file of one column an empty line is an empty field, unless no record follows it.
-        if (!table.records.empty() && table.records.front().fields.size() == 1 && record.fields.size() == 1) {
+        if (!table.records.empty() && table.records.front().fields.size() == 1 &&
+            record.fields.size() == 1) {
             for (CsvRecord& e : blank_lines) table.records.push_back(e);
         }
         blank_lines.clear();

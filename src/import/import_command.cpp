@@ -16,16 +16,22 @@ constexpr const char* IMPORT_COMMAND = "kovramel-import";
 
 bool parse_separator(std::string_view text, Separator& separator)
 {
-    if (text == "comma" || text == ",") separator = Separator::Comma;
-    else if (text == "tab" || text == "\t") separator = Separator::Tab;
-    else if (text == "semicolon" || text == ";") separator = Separator::Semicolon;
-    else return false;
+    if (text == "comma" || text == ",")
+        separator = Separator::Comma;
+    else if (text == "tab" || text == "\t")
+        separator = Separator::Tab;
+    else if (text == "semicolon" || text == ";")
+        separator = Separator::Semicolon;
+    else
+        return false;
     return true;
 }
 
 bool parse_number(std::string_view text, int& number)
 {
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
     number = 0;
     for (char d : text) number = number * 10 + (d - '0');
     return number > 0;
@@ -35,8 +41,10 @@ bool parse_number(std::string_view text, int& number)
 bool parse_rows(std::string_view text, int& first, int& last)
 {
     std::size_t dash = text.find('-');
-    if (dash == std::string_view::npos) return parse_number(text, first) && parse_number(text, last);
-    return parse_number(text.substr(0, dash), first) && parse_number(text.substr(dash + 1), last) && first <= last;
+    if (dash == std::string_view::npos)
+        return parse_number(text, first) && parse_number(text, last);
+    return parse_number(text.substr(0, dash), first) && parse_number(text.substr(dash + 1), last) &&
+           first <= last;
 }
 
 void add_columns(std::string_view list, std::vector<std::string>& columns)
@@ -44,59 +52,73 @@ void add_columns(std::string_view list, std::vector<std::string>& columns)
     std::size_t start = 0;
     for (;;) {
         std::size_t comma = list.find(',', start);
-        columns.emplace_back(list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        columns.emplace_back(list.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (comma == std::string_view::npos) return;
         start = comma + 1;
     }
 }
 
-// The value of an option given as "--name=value", "--name value" or "-x value".
-bool option_value(int argc, char** argv, int& i, std::string_view arg, std::string_view long_name,
-                  std::string_view short_name, std::string& value, bool& matched)
+enum class ValueOption { None, Separator, Columns, Rows };
+
+// Which option that takes a value the argument is, and its value, given as
+// "--name=value", "--name value" or "-x value". False when the value is missing.
+bool value_option(int argc, char** argv, int& i, ValueOption& option, std::string& value)
 {
-    matched = false;
-    std::string prefix = std::string(long_name) + "=";
-    if (arg.substr(0, prefix.size()) == prefix) {
-        matched = true;
-        value = std::string(arg.substr(prefix.size()));
-        return true;
+    static const struct {
+        ValueOption option;
+        std::string_view long_name;
+        std::string_view short_name;
+    } options[] = {
+        {ValueOption::Separator, "--separator", "-s"},
+        {ValueOption::Columns, "--columns", "-c"},
+        {ValueOption::Rows, "--rows", "-r"},
+    };
+    std::string_view arg = argv[i];
+    option = ValueOption::None;
+    for (const auto& o : options) {
+        if (arg.size() > o.long_name.size() && arg.substr(0, o.long_name.size()) == o.long_name &&
+            arg[o.long_name.size()] == '=') {
+            option = o.option;
+            value = std::string(arg.substr(o.long_name.size() + 1));
+            return true;
+        }
+        if (arg == o.long_name || arg == o.short_name) {
+            option = o.option;
+            if (i + 1 >= argc) return false;
+            value = argv[++i];
+            return true;
+        }
     }
-    if (arg != long_name && arg != short_name) return true;
-    matched = true;
-    if (i + 1 >= argc) return false;
-    value = argv[++i];
     return true;
 }
 
 bool parse_option(int argc, char** argv, int& i, ImportCommand& command)
 {
     std::string_view arg = argv[i];
-    std::string value;
-    bool matched = false;
     if (arg == "-f" || arg == "--force") return command.force = true;
     if (arg == "-h" || arg == "--help") return command.help = true;
     if (arg == "--version") return command.version = true;
-    if (!option_value(argc, argv, i, arg, "--separator", "-s", value, matched)) goto missing;
-    if (matched) {
+    ValueOption option = ValueOption::None;
+    std::string value;
+    if (!value_option(argc, argv, i, option, value)) {
+        command.error = "option " + std::string(arg) + " needs a value";
+        return false;
+    }
+    switch (option) {
+    case ValueOption::Separator:
         if (parse_separator(value, command.options.separator)) return true;
         command.error = "--separator: \"" + value + "\" is none of comma, tab, semicolon";
         return false;
-    }
-    if (!option_value(argc, argv, i, arg, "--columns", "-c", value, matched)) goto missing;
-    if (matched) {
-        add_columns(value, command.options.columns);
-        return true;
-    }
-    if (!option_value(argc, argv, i, arg, "--rows", "-r", value, matched)) goto missing;
-    if (matched) {
+    case ValueOption::Columns: add_columns(value, command.options.columns); return true;
+    case ValueOption::Rows:
         if (parse_rows(value, command.options.first_row, command.options.last_row)) return true;
-        command.error = "--rows: \"" + value + "\" is not FIRST-LAST (rows of data from 1, e.g. 1-80)";
+        command.error =
+            "--rows: \"" + value + "\" is not FIRST-LAST (rows of data from 1, e.g. 1-80)";
         return false;
+    case ValueOption::None: break;
     }
     command.error = "unknown option " + std::string(arg);
-    return false;
-missing:
-    command.error = "option " + std::string(arg) + " needs a value";
     return false;
 }
 
@@ -105,12 +127,15 @@ void print_lines(std::FILE* to, const ImportCommand& command, const ImportReport
     std::fprintf(to, "%s: %s: %d rows, %zu columns (%s-separated) -> %s\n", IMPORT_COMMAND,
                  shown_text(command.options.source_name).c_str(), report.rows, report.kept.size(),
                  separator_name(report.separator),
-                 command.output.empty() || command.output == "-" ? "standard output"
-                                                                  : shown_text(command.output).c_str());
+                 command.output.empty() || command.output == "-"
+                     ? "standard output"
+                     : shown_text(command.output).c_str());
     for (const ImportedColumn& c : report.kept) {
-        std::fprintf(to, "  %-10s <- column %d \"%s\"\n", c.name.c_str(), c.column, c.header.c_str());
+        std::fprintf(to, "  %-10s <- column %d \"%s\"\n", c.name.c_str(), c.column,
+                     c.header.c_str());
     }
-    for (const std::string& note : report.left_out) std::fprintf(to, "  left out: %s\n", note.c_str());
+    for (const std::string& note : report.left_out)
+        std::fprintf(to, "  left out: %s\n", note.c_str());
 }
 
 int refuse(const std::string& message)
@@ -141,8 +166,10 @@ void note_file_name(const std::string& output)
     std::string base = slash == std::string::npos ? output : output.substr(slash + 1);
     std::string problem = file_name_problem(base);
     if (problem.empty()) return;
-    std::fprintf(stderr, "%s: note: kovramel's file questions refuse this name (%s); rename the file "
-                 "to a name of at most 8 + 3 characters, such as DATA.DAT\n", IMPORT_COMMAND, problem.c_str());
+    std::fprintf(stderr,
+                 "%s: note: kovramel's file questions refuse this name (%s); rename the file "
+                 "to a name of at most 8 + 3 characters, such as DATA.DAT\n",
+                 IMPORT_COMMAND, problem.c_str());
 }
 
 }  // namespace
@@ -164,7 +191,8 @@ ImportCommand parse_import_command(int argc, char** argv)
     }
     if (command.help || command.version) return command;
     if (operands.empty() || operands.size() > 2) {
-        command.error = operands.empty() ? "no INPUT file named" : "more than INPUT and OUTPUT named";
+        command.error =
+            operands.empty() ? "no INPUT file named" : "more than INPUT and OUTPUT named";
         return command;
     }
     command.input = operands[0];
@@ -175,19 +203,20 @@ ImportCommand parse_import_command(int argc, char** argv)
 
 void show_import_usage(std::FILE* to)
 {
-    std::fprintf(to,
-                 "Usage: %s [OPTIONS] INPUT [OUTPUT]\n"
-                 "Makes a CSV file into a data file for kovramel (standard output without OUTPUT;\n"
-                 "INPUT - reads standard input).\n"
-                 "  -s, --separator=comma|tab|semicolon  the field separator (found from the header\n"
-                 "                                       row when not given; semicolon: decimal commas)\n"
-                 "  -c, --columns=LIST   the columns to keep, by header or number, separated by commas\n"
-                 "                       (default: every numeric column)\n"
-                 "  -r, --rows=FIRST-LAST  the rows of data to take, from 1 (default: all, at most 80)\n"
-                 "  -f, --force          replace OUTPUT when it exists\n"
-                 "  -h, --help           this text;  --version  the version\n"
-                 "See man kovramel-import.\n",
-                 IMPORT_COMMAND);
+    std::fprintf(
+        to,
+        "Usage: %s [OPTIONS] INPUT [OUTPUT]\n"
+        "Makes a CSV file into a data file for kovramel (standard output without OUTPUT;\n"
+        "INPUT - reads standard input).\n"
+        "  -s, --separator=comma|tab|semicolon  the field separator (found from the header\n"
+        "                                       row when not given; semicolon: decimal commas)\n"
+        "  -c, --columns=LIST   the columns to keep, by header or number, separated by commas\n"
+        "                       (default: every numeric column)\n"
+        "  -r, --rows=FIRST-LAST  the rows of data to take, from 1 (default: all, at most 80)\n"
+        "  -f, --force          replace OUTPUT when it exists\n"
+        "  -h, --help           this text;  --version  the version\n"
+        "See man kovramel-import.\n",
+        IMPORT_COMMAND);
 }
 
 int run_import(const ImportCommand& command)
@@ -212,17 +241,20 @@ int run_import(const ImportCommand& command)
     }
     std::string csv;
     int error = 0;
-    if (!whole_file_read(command.input, csv, error)) return refuse(command.options.source_name + ": " + reason(error));
+    if (!whole_file_read(command.input, csv, error))
+        return refuse(command.options.source_name + ": " + reason(error));
     std::string data_file, message;
     ImportReport report;
     if (!import_csv(csv, command.options, data_file, report, message)) return refuse(message);
     if (!to_file) {
-        if (!whole_file_write_stdout(data_file, error)) return refuse("standard output: " + reason(error));
+        if (!whole_file_write_stdout(data_file, error))
+            return refuse("standard output: " + reason(error));
         print_lines(stderr, command, report);
         return IMPORT_DONE;
     }
     if (!whole_file_write(command.output, data_file, command.force, error)) {
-        if (error == EEXIST) return refuse(command.output + ": exists already; --force replaces it");
+        if (error == EEXIST)
+            return refuse(command.output + ": exists already; --force replaces it");
         return refuse(command.output + ": " + reason(error));
     }
     print_lines(stdout, command, report);

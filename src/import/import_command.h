@@ -10,7 +10,7 @@
 
 // Exit statuses.
 constexpr int IMPORT_DONE = 0;
-constexpr int IMPORT_REFUSED = 1;           // the input, the output or the data refused
+constexpr int IMPORT_REFUSED = 1;  // the input, the output or the data refused
 constexpr int IMPORT_BAD_COMMAND_LINE = 2;
 
 struct ImportCommand {
@@ -20,7 +20,7 @@ struct ImportCommand {
     bool force = false;  // an existing output file may be replaced
     bool help = false;
     bool version = false;
-    std::string error;   // a refused command line
+    std::string error;  // a refused command line
 };
 
 ImportCommand parse_import_command(int argc, char** argv);

@@ -22,12 +22,14 @@ std::string quoted(std::string_view text) { return "\"" + shown_text(text) + "\"
 
 std::string column_place(const Place& p, int column)
 {
-    return "column " + std::to_string(column) + " " + quoted(p.table.records.front().fields[column - 1]);
+    return "column " + std::to_string(column) + " " +
+           quoted(p.table.records.front().fields[column - 1]);
 }
 
 std::string field_place(const Place& p, const CsvRecord& record, int column)
 {
-    return p.options.source_name + ", line " + std::to_string(record.line) + ", " + column_place(p, column);
+    return p.options.source_name + ", line " + std::to_string(record.line) + ", " +
+           column_place(p, column);
 }
 
 // The text cut to at most `limit` characters (UTF-8 sequences kept whole).
@@ -41,7 +43,10 @@ std::string cut_characters(const std::string& text, std::size_t limit)
     return text;
 }
 
-std::string comment_line(const std::string& text) { return cut_characters(text, DATA_LINE_LIMIT) + "\n"; }
+std::string comment_line(const std::string& text)
+{
+    return cut_characters(text, DATA_LINE_LIMIT) + "\n";
+}
 
 // A power of ten that brings the value within reach, for the hint to rescale.
 std::string rescale_hint(double value)
@@ -51,7 +56,8 @@ std::string rescale_hint(double value)
     return "multiply it by 1E" + std::to_string(-magnitude);
 }
 
-ColumnSurvey survey_column(const std::vector<const CsvRecord*>& rows, int column, bool decimal_comma)
+ColumnSurvey survey_column(const std::vector<const CsvRecord*>& rows, int column,
+                           bool decimal_comma)
 {
     ColumnSurvey survey;
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -92,8 +98,9 @@ bool choose_rows(const Place& p, std::vector<const CsvRecord*>& rows, std::strin
         first = p.options.first_row;
         last = p.options.last_row;
         if (first > last || last > available) {
-            error = p.options.source_name + ": rows " + std::to_string(first) + "-" + std::to_string(last) +
-                    " were chosen, but the file has " + std::to_string(available) + " rows of data";
+            error = p.options.source_name + ": rows " + std::to_string(first) + "-" +
+                    std::to_string(last) + " were chosen, but the file has " +
+                    std::to_string(available) + " rows of data";
             return false;
         }
     }
@@ -103,7 +110,8 @@ bool choose_rows(const Place& p, std::vector<const CsvRecord*>& rows, std::strin
     }
     if (last - first + 1 > MAX_ROWS) {
         error = p.options.source_name + ": " + std::to_string(last - first + 1) +
-                " rows of data, but a data file holds at most 80; choose them with --rows (e.g. --rows=1-80)";
+                " rows of data, but a data file holds at most 80; choose them with --rows (e.g. "
+                "--rows=1-80)";
         return false;
     }
     for (int r = first; r <= last; ++r) rows.push_back(&p.table.records[r]);
@@ -117,7 +125,9 @@ int named_column(const Place& p, const std::string& wanted)
     for (std::size_t c = 0; c < headers.size(); ++c) {
         if (headers[c] == wanted) return static_cast<int>(c) + 1;
     }
-    if (wanted.empty() || wanted.size() > 6 || wanted.find_first_not_of("0123456789") != std::string::npos) return 0;
+    if (wanted.empty() || wanted.size() > 6 ||
+        wanted.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
     int number = 0;
     for (char d : wanted) number = number * 10 + (d - '0');
     return number >= 1 && number <= static_cast<int>(headers.size()) ? number : 0;
@@ -142,7 +152,8 @@ bool chosen_columns(const Place& p, const std::vector<const CsvRecord*>& rows, b
         ColumnSurvey survey = survey_column(rows, column, decimal_comma);
         if (survey.text_row >= 0) {
             const CsvRecord& record = *rows[survey.text_row];
-            error = field_place(p, record, column) + ": " + quoted(record.fields[column - 1]) + " is not a number";
+            error = field_place(p, record, column) + ": " + quoted(record.fields[column - 1]) +
+                    " is not a number";
             return false;
         }
         kept.push_back(column);
@@ -196,8 +207,8 @@ bool choose_columns(const Place& p, const std::vector<const CsvRecord*>& rows, b
 }
 
 // One item of a data row: the plain decimal of the field, or "#".
-bool data_item(const Place& p, const CsvRecord& record, int column, bool decimal_comma, std::string& item,
-               std::string& error)
+bool data_item(const Place& p, const CsvRecord& record, int column, bool decimal_comma,
+               std::string& item, std::string& error)
 {
     const std::string& field = record.fields[column - 1];
     double value = 0;
@@ -207,8 +218,9 @@ bool data_item(const Place& p, const CsvRecord& record, int column, bool decimal
         return true;
     }
     if (kind == FieldKind::Infinity) {
-        error = field_place(p, record, column) + ": " + quoted(field) +
-                " is infinite (or beyond the range of numbers); a data file holds finite numbers only";
+        error =
+            field_place(p, record, column) + ": " + quoted(field) +
+            " is infinite (or beyond the range of numbers); a data file holds finite numbers only";
         return false;
     }
     if (kind == FieldKind::Number && plain_decimal(value, item)) return true;
@@ -226,7 +238,8 @@ std::string packed_lines(const std::vector<std::string>& items)
 {
     std::string lines, line;
     for (const std::string& item : items) {
-        if (!line.empty() && line.size() + 1 + item.size() + 2 > static_cast<std::size_t>(DATA_LINE_LIMIT)) {
+        if (!line.empty() &&
+            line.size() + 1 + item.size() + 2 > static_cast<std::size_t>(DATA_LINE_LIMIT)) {
             lines += line + " &\n";
             line.clear();
         }
@@ -244,14 +257,15 @@ std::size_t joined_length(const std::vector<std::string>& items, std::size_t cou
     return length;
 }
 
-bool data_row(const Place& p, const CsvRecord& record, const std::vector<int>& kept, bool decimal_comma,
-              std::string& out, std::string& error)
+bool data_row(const Place& p, const CsvRecord& record, const std::vector<int>& kept,
+              bool decimal_comma, std::string& out, std::string& error)
 {
     std::vector<std::string> items(kept.size());
     for (std::size_t c = 0; c < kept.size(); ++c) {
         if (!data_item(p, record, kept[c], decimal_comma, items[c], error)) return false;
         if (joined_length(items, c + 1) > static_cast<std::size_t>(JOINED_ROW_LIMIT)) {
-            error = field_place(p, record, kept[c]) + ": the row passes 1023 characters here, the most a "
+            error = field_place(p, record, kept[c]) +
+                    ": the row passes 1023 characters here, the most a "
                     "data file's row may hold; rescale its longest numbers first";
             return false;
         }
@@ -263,13 +277,14 @@ bool data_row(const Place& p, const CsvRecord& record, const std::vector<int>& k
 std::string file_head(const ImportOptions& options, const ImportReport& report)
 {
     std::string head = comment_line("!! " + shown_text(options.source_name));
-    head += comment_line("! Imported by kovramel-import from " + shown_text(options.source_name) + " (" +
-                         separator_name(report.separator) + "-separated), " + std::to_string(report.rows) +
-                         " rows; the columns and their names:");
+    head += comment_line("! Imported by kovramel-import from " + shown_text(options.source_name) +
+                         " (" + separator_name(report.separator) + "-separated), " +
+                         std::to_string(report.rows) + " rows; the columns and their names:");
     for (const ImportedColumn& c : report.kept) {
         std::string name = c.name;
         if (name.size() < 10) name.resize(10, ' ');
-        head += comment_line("! " + name + " <- column " + std::to_string(c.column) + " \"" + c.header + "\"");
+        head += comment_line("! " + name + " <- column " + std::to_string(c.column) + " \"" +
+                             c.header + "\"");
     }
     for (const std::string& note : report.left_out) head += comment_line("! left out: " + note);
     return head;
@@ -298,7 +313,8 @@ bool import_csv(std::string_view csv, const ImportOptions& options, std::string&
     std::vector<std::string> headers;
     for (int column : kept) headers.push_back(table.records.front().fields[column - 1]);
     std::vector<std::string> names = make_names(headers, kept);
-    for (std::size_t c = 0; c < kept.size(); ++c) report.kept.push_back({kept[c], shown_text(headers[c]), names[c]});
+    for (std::size_t c = 0; c < kept.size(); ++c)
+        report.kept.push_back({kept[c], shown_text(headers[c]), names[c]});
     report.rows = static_cast<int>(rows.size());
 
     std::string body = packed_lines(names);

@@ -65,7 +65,8 @@ bool plain_decimal(double value, std::string& text);
 // case, at most 10 characters, at least one letter, no reserved name, every
 // name distinct from those before it. `columns` gives the column numbers
 // (from 1) of the headers, for the names of headers left with nothing.
-std::vector<std::string> make_names(const std::vector<std::string>& headers, const std::vector<int>& columns);
+std::vector<std::string> make_names(const std::vector<std::string>& headers,
+                                    const std::vector<int>& columns);
 bool is_reserved_name(std::string_view name);
 // The header as it may be shown on one line: valid UTF-8 (other bytes taken as
 // Latin-1), control characters as "?".
@@ -75,16 +76,17 @@ std::string shown_text(std::string_view text);
 
 struct ImportOptions {
     Separator separator = Separator::Detect;
-    std::vector<std::string> columns;  // the columns to keep, by header or number; empty: every numeric one
-    int first_row = 0;                 // the rows of data to take (from 1); 0: all
+    std::vector<std::string>
+        columns;        // the columns to keep, by header or number; empty: every numeric one
+    int first_row = 0;  // the rows of data to take (from 1); 0: all
     int last_row = 0;
-    std::string source_name;           // named in the header comment and in every message
+    std::string source_name;  // named in the header comment and in every message
 };
 
 struct ImportedColumn {
-    int column = 0;       // its number in the CSV file, from 1
-    std::string header;   // as shown_text gives it
-    std::string name;     // its name in the data file
+    int column = 0;      // its number in the CSV file, from 1
+    std::string header;  // as shown_text gives it
+    std::string name;    // its name in the data file
 };
 
 struct ImportReport {

@@ -64,11 +64,16 @@ TEST(CsvReader, ReadsQuotedFieldsSeparatorsAndLineEnds)
         std::vector<std::vector<std::string>> fields;
     } cases[] = {
         {"a,b\r\n1,2\r\n", Separator::Comma, {{"a", "b"}, {"1", "2"}}},
-        {"\"x, y\",\"say \"\"hi\"\"\"\n1,2", Separator::Comma, {{"x, y", "say \"hi\""}, {"1", "2"}}},
+        {"\"x, y\",\"say \"\"hi\"\"\"\n1,2",
+         Separator::Comma,
+         {{"x, y", "say \"hi\""}, {"1", "2"}}},
         {"\"two\nlines\",b\n1,2\n", Separator::Comma, {{"two\nlines", "b"}, {"1", "2"}}},
         {"a\tb\n1\t2\n", Separator::Detect, {{"a", "b"}, {"1", "2"}}},
         {"a;b\n1,5;2\n", Separator::Detect, {{"a", "b"}, {"1,5", "2"}}},
-        {"\xEF\xBB\xBF" "a,b\r1,\r", Separator::Comma, {{"a", "b"}, {"1", ""}}},
+        {"\xEF\xBB\xBF"
+         "a,b\r1,\r",
+         Separator::Comma,
+         {{"a", "b"}, {"1", ""}}},
         {"a,b\n\n1,2\n\n", Separator::Comma, {{"a", "b"}, {"1", "2"}}},
         // One column: an empty line among the rows is an empty field, not at the end.
         {"a\n1\n\n3\n\n", Separator::Comma, {{"a"}, {"1"}, {""}, {"3"}}},
@@ -95,19 +100,32 @@ TEST(CsvFields, ClassifiesNumbersMissingValuesInfinitiesAndText)
         FieldKind kind;
         double value;
     } cases[] = {
-        {"1e-05", false, FieldKind::Number, 1e-05}, {"+2.5", false, FieldKind::Number, 2.5},
-        {"1.", false, FieldKind::Number, 1}, {".5", false, FieldKind::Number, 0.5},
-        {" -3.25E+2 ", false, FieldKind::Number, -325}, {"-0", false, FieldKind::Number, 0},
-        {"1,5", true, FieldKind::Number, 1.5}, {"1.5", true, FieldKind::Number, 1.5},
-        {"1,5", false, FieldKind::Text, 0}, {"", false, FieldKind::Missing, 0},
-        {"NA", false, FieldKind::Missing, 0}, {"NaN", false, FieldKind::Missing, 0},
-        {"nan", false, FieldKind::Missing, 0}, {".", false, FieldKind::Missing, 0},
-        {"#N/A", false, FieldKind::Missing, 0}, {"#", false, FieldKind::Missing, 0},
-        {"Inf", false, FieldKind::Infinity, 0}, {"-Infinity", false, FieldKind::Infinity, 0},
-        {"1e999", false, FieldKind::Infinity, 0}, {"1e-999", false, FieldKind::TooSmall, 0},
-        {"abc", false, FieldKind::Text, 0}, {"1e", false, FieldKind::Text, 0},
-        {"1.2.3", false, FieldKind::Text, 0}, {"+", false, FieldKind::Text, 0},
-        {"1 000", false, FieldKind::Text, 0}, {"0x10", false, FieldKind::Text, 0},
+        {"1e-05", false, FieldKind::Number, 1e-05},
+        {"+2.5", false, FieldKind::Number, 2.5},
+        {"1.", false, FieldKind::Number, 1},
+        {".5", false, FieldKind::Number, 0.5},
+        {" -3.25E+2 ", false, FieldKind::Number, -325},
+        {"-0", false, FieldKind::Number, 0},
+        {"1,5", true, FieldKind::Number, 1.5},
+        {"1.5", true, FieldKind::Number, 1.5},
+        {"1,5", false, FieldKind::Text, 0},
+        {"", false, FieldKind::Missing, 0},
+        {"NA", false, FieldKind::Missing, 0},
+        {"NaN", false, FieldKind::Missing, 0},
+        {"nan", false, FieldKind::Missing, 0},
+        {".", false, FieldKind::Missing, 0},
+        {"#N/A", false, FieldKind::Missing, 0},
+        {"#", false, FieldKind::Missing, 0},
+        {"Inf", false, FieldKind::Infinity, 0},
+        {"-Infinity", false, FieldKind::Infinity, 0},
+        {"1e999", false, FieldKind::Infinity, 0},
+        {"1e-999", false, FieldKind::TooSmall, 0},
+        {"abc", false, FieldKind::Text, 0},
+        {"1e", false, FieldKind::Text, 0},
+        {"1.2.3", false, FieldKind::Text, 0},
+        {"+", false, FieldKind::Text, 0},
+        {"1 000", false, FieldKind::Text, 0},
+        {"0x10", false, FieldKind::Text, 0},
     };
     for (const auto& c : cases) {
         double value = -99;
@@ -125,8 +143,13 @@ TEST(PlainDecimal, WritesTheShortestTextThatReadsBack)
         double value;
         const char* text;
     } cases[] = {
-        {1e-05, "0.00001"}, {80, "80"}, {-2.5, "-2.5"}, {0.1, "0.1"}, {1e20, "100000000000000000000"},
-        {123456.789, "123456.789"}, {-0.0, "0"},
+        {1e-05, "0.00001"},
+        {80, "80"},
+        {-2.5, "-2.5"},
+        {0.1, "0.1"},
+        {1e20, "100000000000000000000"},
+        {123456.789, "123456.789"},
+        {-0.0, "0"},
     };
     for (const auto& c : cases) {
         std::string text;
@@ -151,9 +174,11 @@ TEST(PlainDecimal, RandomValuesReadBackThroughTheProgramsNumberSyntax)
     int exact = 0, total = 0;
     for (int magnitude = -40; magnitude <= 37; ++magnitude) {
         for (int k = 0; k < 200; ++k) {
-            double value = std::uniform_real_distribution<double>(1, 10)(random) * std::pow(10.0, magnitude);
+            double value =
+                std::uniform_real_distribution<double>(1, 10)(random) * std::pow(10.0, magnitude);
             if (k % 2 == 1) value = -value;
-            if (k % 5 == 0) value = std::round(value * 1000) / 1000;  // a short decimal, as data mostly are
+            if (k % 5 == 0)
+                value = std::round(value * 1000) / 1000;  // a short decimal, as data mostly are
             std::string text;
             if (!plain_decimal(value, text)) {
                 EXPECT_LT(magnitude, -30) << value;
@@ -181,16 +206,21 @@ TEST(ImportNames, MakesValidDistinctNames)
         std::vector<std::string> headers;
         std::vector<std::string> names;
     } cases[] = {
-        {{"Air.Flow", "Water.Temp", "Acid.Conc.", "stack.loss"}, {"AIRFLOW", "WATERTEMP", "ACIDCONC", "STACKLOSS"}},
-        {{"Temperature.1", "Temperature.2", "temperature_3"}, {"TEMPERATUR", "TEMPERATU2", "TEMPERATU3"}},
-        {{"N", "END", "loppu", "residuals", "Regressed.Y"}, {"XN", "XEND", "XLOPPU", "XRESIDUALS", "XREGRESSED"}},
+        {{"Air.Flow", "Water.Temp", "Acid.Conc.", "stack.loss"},
+         {"AIRFLOW", "WATERTEMP", "ACIDCONC", "STACKLOSS"}},
+        {{"Temperature.1", "Temperature.2", "temperature_3"},
+         {"TEMPERATUR", "TEMPERATU2", "TEMPERATU3"}},
+        {{"N", "END", "loppu", "residuals", "Regressed.Y"},
+         {"XN", "XEND", "XLOPPU", "XRESIDUALS", "XREGRESSED"}},
         {{"", "2019", "_", "x"}, {"V1", "X2019", "V3", "X"}},
         {{"a", "A", "a!"}, {"A", "A2", "A3"}},
-        {{"p\xC3\xA4iv\xC3\xA4", "\xC3\xA9t\xC3\xA9", "k\xE4y"}, {"P\xC3\x84IV\xC3\x84", "T", "K\xC3\x84Y"}},
+        {{"p\xC3\xA4iv\xC3\xA4", "\xC3\xA9t\xC3\xA9", "k\xE4y"},
+         {"P\xC3\x84IV\xC3\x84", "T", "K\xC3\x84Y"}},
     };
     for (const auto& c : cases) {
         std::vector<int> columns;
-        for (std::size_t i = 0; i < c.headers.size(); ++i) columns.push_back(static_cast<int>(i) + 1);
+        for (std::size_t i = 0; i < c.headers.size(); ++i)
+            columns.push_back(static_cast<int>(i) + 1);
         EXPECT_EQ(make_names(c.headers, columns), c.names);
     }
 }
@@ -198,18 +228,19 @@ TEST(ImportNames, MakesValidDistinctNames)
 TEST(ImportCsv, WritesAFileTheProgramReads)
 {
     std::string error;
-    std::string data = imported("\"\",\"Air.Flow\",\"note\",\"y\"\n\"1\",80,\"a\",1e-05\n\"2\",NA,\"b\",.5\n", {}, error);
+    std::string data = imported(
+        "\"\",\"Air.Flow\",\"note\",\"y\"\n\"1\",80,\"a\",1e-05\n\"2\",NA,\"b\",.5\n", {}, error);
     ASSERT_EQ(error, "");
-    EXPECT_EQ(data,
-              "!! in.csv\n"
-              "! Imported by kovramel-import from in.csv (comma-separated), 2 rows; the columns and their names:\n"
-              "! AIRFLOW    <- column 2 \"Air.Flow\"\n"
-              "! Y          <- column 4 \"y\"\n"
-              "! left out: column 1 (no name): taken for row names\n"
-              "! left out: column 3 \"note\": not numeric (line 2: \"a\")\n"
-              "AIRFLOW Y\n"
-              "80 0.00001\n"
-              "# 0.5\n");
+    EXPECT_EQ(data, "!! in.csv\n"
+                    "! Imported by kovramel-import from in.csv (comma-separated), 2 rows; the "
+                    "columns and their names:\n"
+                    "! AIRFLOW    <- column 2 \"Air.Flow\"\n"
+                    "! Y          <- column 4 \"y\"\n"
+                    "! left out: column 1 (no name): taken for row names\n"
+                    "! left out: column 3 \"note\": not numeric (line 2: \"a\")\n"
+                    "AIRFLOW Y\n"
+                    "80 0.00001\n"
+                    "# 0.5\n");
     // Chosen columns, by header or number; semicolons with decimal commas.
     data = imported("a;b;c\n1,5;2;x\n3;4,25;y\n", with_columns({"b", "1"}), error);
     EXPECT_NE(data.find("\nB A\n2 1.5\n4.25 3\n"), std::string::npos) << data << error;
@@ -249,23 +280,36 @@ TEST(ImportCsv, RefusalsNameThePlace)
     } cases[] = {
         {"", {}, "in.csv: the file is empty (no header row)"},
         {"a,b\n1,2\n3\n", {}, "in.csv, line 3: 1 fields, but the header row has 2"},
-        {"a,b\n1,Inf\n", {}, "in.csv, line 2, column 2 \"b\": \"Inf\" is infinite (or beyond the range of "
-                             "numbers); a data file holds finite numbers only"},
-        {"a\n1e40\n", {}, "in.csv, line 2, column 1 \"a\": \"1e40\" is too long for a data file as a plain "
-                          "decimal (at most 124 characters, 38 digits before the point); rescale the column "
-                          "first (e.g. divide it by 1E40)"},
-        {"a\n1.5e-200\n", {}, "in.csv, line 2, column 1 \"a\": \"1.5e-200\" is too long for a data file as a "
-                              "plain decimal (at most 124 characters, 38 digits before the point); rescale the "
-                              "column first (e.g. multiply it by 1E200)"},
+        {"a,b\n1,Inf\n",
+         {},
+         "in.csv, line 2, column 2 \"b\": \"Inf\" is infinite (or beyond the range of "
+         "numbers); a data file holds finite numbers only"},
+        {"a\n1e40\n",
+         {},
+         "in.csv, line 2, column 1 \"a\": \"1e40\" is too long for a data file as a plain "
+         "decimal (at most 124 characters, 38 digits before the point); rescale the column "
+         "first (e.g. divide it by 1E40)"},
+        {"a\n1.5e-200\n",
+         {},
+         "in.csv, line 2, column 1 \"a\": \"1.5e-200\" is too long for a data file as a "
+         "plain decimal (at most 124 characters, 38 digits before the point); rescale the "
+         "column first (e.g. multiply it by 1E200)"},
         {"a,b\nx,y\n", {}, "in.csv: no numeric column to import"},
         {"a\n", {}, "in.csv: no rows of data after the header row"},
-        {long_csv, {}, "in.csv: 81 rows of data, but a data file holds at most 80; choose them with --rows "
-                       "(e.g. --rows=1-80)"},
-        {long_csv, with_rows(2, 90), "in.csv: rows 2-90 were chosen, but the file has 81 rows of data"},
-        {wide + "\n" + wide_row + "\n", {}, "in.csv: 21 numeric columns, but a data file holds at most 20; choose "
-                                            "them with --columns (e.g. --columns=1,2,5)"},
-        {"a,b\n1,x\n", with_columns({"b"}), "in.csv, line 2, column 2 \"b\": \"x\" is not a number"},
-        {"a,b\n1,2\n", with_columns({"c"}), "in.csv: no column \"c\" (name it by its header as written, or by its number)"},
+        {long_csv,
+         {},
+         "in.csv: 81 rows of data, but a data file holds at most 80; choose them with --rows "
+         "(e.g. --rows=1-80)"},
+        {long_csv, with_rows(2, 90),
+         "in.csv: rows 2-90 were chosen, but the file has 81 rows of data"},
+        {wide + "\n" + wide_row + "\n",
+         {},
+         "in.csv: 21 numeric columns, but a data file holds at most 20; choose "
+         "them with --columns (e.g. --columns=1,2,5)"},
+        {"a,b\n1,x\n", with_columns({"b"}),
+         "in.csv, line 2, column 2 \"b\": \"x\" is not a number"},
+        {"a,b\n1,2\n", with_columns({"c"}),
+         "in.csv: no column \"c\" (name it by its header as written, or by its number)"},
         {"a,b\n1,2\n", with_columns({"a", "1"}), "in.csv: column 1 \"a\" is chosen twice"},
     };
     for (const auto& c : cases) {

@@ -13,8 +13,13 @@ bool valid_utf8(std::string_view text)
     std::size_t i = 0;
     while (i < text.size()) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        int more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (more < 0 || (more == 1 && c < 0xC2) || i + more >= text.size() + (more == 0)) return false;
+        int more = c < 0x80             ? 0
+                   : (c & 0xE0) == 0xC0 ? 1
+                   : (c & 0xF0) == 0xE0 ? 2
+                   : (c & 0xF8) == 0xF0 ? 3
+                                        : -1;
+        if (more < 0 || (more == 1 && c < 0xC2) || i + more >= text.size() + (more == 0))
+            return false;
         for (int k = 1; k <= more; ++k) {
             if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
         }
@@ -27,9 +32,12 @@ bool valid_utf8(std::string_view text)
 const char* nordic_capital(unsigned code)
 {
     switch (code) {
-    case 0xC4: case 0xE4: return "\xC3\x84";
-    case 0xC5: case 0xE5: return "\xC3\x85";
-    case 0xD6: case 0xF6: return "\xC3\x96";
+    case 0xC4:
+    case 0xE4: return "\xC3\x84";
+    case 0xC5:
+    case 0xE5: return "\xC3\x85";
+    case 0xD6:
+    case 0xF6: return "\xC3\x96";
     default: return nullptr;
     }
 }
@@ -51,7 +59,9 @@ NameChars name_characters(std::string_view header)
                 code = 0x40 + (static_cast<unsigned char>(header[i + 1]) & 0x3F) + 0x80;
                 ++i;
             } else if (utf8) {
-                while (i + 1 < header.size() && (static_cast<unsigned char>(header[i + 1]) & 0xC0) == 0x80) ++i;
+                while (i + 1 < header.size() &&
+                       (static_cast<unsigned char>(header[i + 1]) & 0xC0) == 0x80)
+                    ++i;
                 continue;
             }
             if (const char* capital = nordic_capital(code)) kept.push_back(capital);
@@ -108,7 +118,8 @@ bool is_reserved_name(std::string_view name)
            name.substr(0, 8) == "RESIDUAL";
 }
 
-std::vector<std::string> make_names(const std::vector<std::string>& headers, const std::vector<int>& columns)
+std::vector<std::string> make_names(const std::vector<std::string>& headers,
+                                    const std::vector<int>& columns)
 {
     std::vector<std::string> names;
     for (std::size_t i = 0; i < headers.size(); ++i) {

@@ -87,7 +87,8 @@ std::string number_text(std::string_view text, bool decimal_comma, long& magnitu
         if (text[start] == '-') exponent = -exponent;
     }
     if (i != text.size()) return {};
-    magnitude = integer_digits > 0 ? exponent + integer_digits - 1 : exponent - leading_fraction_zeros - 1;
+    magnitude =
+        integer_digits > 0 ? exponent + integer_digits - 1 : exponent - leading_fraction_zeros - 1;
     return out;
 }
 
@@ -112,9 +113,10 @@ double distance_read(const std::string& text, double value)
 std::string fixed_text(double value, int decimals)
 {
     char buffer[512];
-    std::to_chars_result r = decimals < 0
-        ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
-        : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::to_chars_result r = decimals < 0 ? std::to_chars(buffer, buffer + sizeof buffer, value,
+                                                          std::chars_format::fixed)
+                                          : std::to_chars(buffer, buffer + sizeof buffer, value,
+                                                          std::chars_format::fixed, decimals);
     if (r.ec != std::errc{}) return {};
     std::string text(buffer, r.ptr);
     if (text.find('.') != std::string::npos) {
@@ -152,7 +154,8 @@ std::string moved_digit(std::string text, int place, int step)
 std::vector<std::string> candidate_texts(double value)
 {
     std::vector<std::string> texts{fixed_text(value, -1)};
-    const int magnitude = value == 0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    const int magnitude =
+        value == 0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(value))));
     for (int digits = 17; digits <= 21; ++digits) {
         int decimals = digits - 1 - magnitude;
         if (decimals <= 0) break;
@@ -175,7 +178,8 @@ FieldKind classify_field(std::string_view field, bool decimal_comma, double& val
     if (number.empty()) return FieldKind::Text;
     std::from_chars_result r = std::from_chars(number.data(), number.data() + number.size(), value);
     if (r.ptr != number.data() + number.size()) return FieldKind::Text;
-    if (r.ec == std::errc::result_out_of_range) return magnitude > 0 ? FieldKind::Infinity : FieldKind::TooSmall;
+    if (r.ec == std::errc::result_out_of_range)
+        return magnitude > 0 ? FieldKind::Infinity : FieldKind::TooSmall;
     if (r.ec != std::errc{}) return FieldKind::Text;
     if (std::isinf(value)) return FieldKind::Infinity;
     if (value == 0) value = 0;  // no negative zero
@@ -200,7 +204,8 @@ bool plain_decimal(double value, std::string& text)
         for (int place = 0; place < NEIGHBOUR_PLACES && best != 0; ++place) {
             for (int step = -9; step <= 9 && best != 0; ++step) {
                 std::string moved = step == 0 ? candidate : moved_digit(candidate, place, step);
-                if (moved.empty() || moved.size() > static_cast<std::size_t>(NUMBER_LENGTH_LIMIT)) continue;
+                if (moved.empty() || moved.size() > static_cast<std::size_t>(NUMBER_LENGTH_LIMIT))
+                    continue;
                 double distance = distance_read(moved, value);
                 if (distance < best) {
                     best = distance;

@@ -71,7 +71,8 @@ bool give_name(const std::string& temporary, const std::string& path, bool repla
         error = errno;
         return false;
     }
-    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
     if (errno != EINVAL && errno != ENOSYS) {
         error = errno;
         return false;

@@ -49,7 +49,7 @@ void std_line(std::string_view text = {})
 // failed write there.
 void refusal_line(std::string_view text = {})
 {
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stderr);
     std::fputc('\n', stderr);
 }
 

@@ -10,6 +10,8 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/kovramel-setup-test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# The cases but the last are not inside a package build, even when this test is.
+unset DEB_RULES_REQUIRES_ROOT DH_INTERNAL_OPTIONS
 
 # A PATH with the few tools the set-up uses, a user who is not root, and no sudo.
 bin="$scratch/bin"
