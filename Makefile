@@ -83,5 +83,7 @@ deb:
 	@bash scripts/setup.sh deb
 	dpkg-buildpackage -us -uc -b
 	mkdir -p $(DEB_OUT)
-	mv ../kovramel_1.6-1_*.deb ../kovramel_1.6-1_*.changes ../kovramel_1.6-1_*.buildinfo $(DEB_OUT)/
-	lintian --fail-on error,warning $(DEB_OUT)/kovramel_1.6-1_*.changes
+	v=$$(dpkg-parsechangelog -S Version) && \
+	  mv ../kovramel_$${v}_*.deb ../kovramel-dbgsym_$${v}_*.deb ../kovramel_$${v}_*.changes \
+	     ../kovramel_$${v}_*.buildinfo $(DEB_OUT)/ && \
+	  lintian --fail-on error,warning $(DEB_OUT)/kovramel_$${v}_*.changes
