@@ -213,6 +213,9 @@ TEST(ImportNames, MakesValidDistinctNames)
         {{"N", "END", "loppu", "residuals", "Regressed.Y"},
          {"XN", "XEND", "XLOPPU", "XRESIDUALS", "XREGRESSED"}},
         {{"", "2019", "_", "x"}, {"V1", "X2019", "V3", "X"}},
+        // The letter of a name is never cut away: not to make it 10 long, nor for a number.
+        {{"1234567890abc", "123456789a", "123456789a"}, {"X123456789", "123456789A", "X123456782"}},
+        {{"residual", "Residual.1"}, {"XRESIDUAL", "XRESIDUAL1"}},
         {{"a", "A", "a!"}, {"A", "A2", "A3"}},
         {{"p\xC3\xA4iv\xC3\xA4", "\xC3\xA9t\xC3\xA9", "k\xE4y"},
          {"P\xC3\x84IV\xC3\x84", "T", "K\xC3\x84Y"}},

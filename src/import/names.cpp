@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "import/importer.h"
 
 namespace {
@@ -103,11 +105,18 @@ NameChars base_name(std::string_view header, int column)
         chars.push_back("V");
         for (char d : std::to_string(column)) chars.push_back(std::string(1, d));
     }
-    if (!has_letter(chars) || is_reserved_name(joined(chars, MAX_NAME_CHARACTERS))) {
-        chars.insert(chars.begin(), "X");
-    }
-    if (chars.size() > MAX_NAME_CHARACTERS) chars.resize(MAX_NAME_CHARACTERS);
     return chars;
+}
+
+// The base cut to leave room for the suffix (a number), and the suffix, with an
+// "X" in front when it would hold no letter or be reserved.
+std::string name_with_suffix(const NameChars& base, const std::string& suffix)
+{
+    std::size_t room = MAX_NAME_CHARACTERS - suffix.size();
+    NameChars cut(base.begin(), base.begin() + static_cast<long>(std::min(room, base.size())));
+    std::string name = joined(cut, room) + suffix;
+    if (has_letter(cut) && !is_reserved_name(name)) return name;
+    return "X" + joined(cut, room - 1) + suffix;
 }
 
 }  // namespace
@@ -124,12 +133,9 @@ std::vector<std::string> make_names(const std::vector<std::string>& headers,
     std::vector<std::string> names;
     for (std::size_t i = 0; i < headers.size(); ++i) {
         NameChars chars = base_name(headers[i], columns[i]);
-        std::string name = joined(chars, MAX_NAME_CHARACTERS);
+        std::string name = name_with_suffix(chars, "");
         // A name already given: its end gives way to a number, 2, 3, ...
-        for (int k = 2; taken(names, name) || is_reserved_name(name); ++k) {
-            std::string suffix = std::to_string(k);
-            name = joined(chars, MAX_NAME_CHARACTERS - suffix.size()) + suffix;
-        }
+        for (int k = 2; taken(names, name); ++k) name = name_with_suffix(chars, std::to_string(k));
         names.push_back(name);
     }
     return names;
