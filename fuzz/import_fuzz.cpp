@@ -2,7 +2,12 @@
 // separator. A refusal must say why; a data file must be one the program's
 // reader takes: valid UTF-8, lines within 126 characters, the names valid and
 // distinct, every item "#" or a number of the program's syntax, as many items
-// in each row as names, joined rows within 1023 characters, at most 80 rows.
+// in each row as names, joined rows within 1023 characters, at most 80 rows;
+// and the program's own reader, run on it as the session runs it, must read
+// the names and as many observations as the importer wrote, without an error.
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,8 +17,14 @@
 
 #include "data/data_input.h"
 #include "import/importer.h"
+#include "platform/console.h"
+#include "session/work_areas.h"
 
 namespace {
+
+DataMatrix g_data;
+WorkStorage g_work;
+std::string g_path;
 
 void check(bool condition)
 {
@@ -115,7 +126,50 @@ void check_data_file(const std::string& data, const ImportReport& report)
     check(static_cast<int>(rows.size()) - 1 == report.rows);
 }
 
+bool write_data_file(const std::string& text)
+{
+    int fd = ::open(g_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return ::close(fd) == 0 && ok;
+}
+
+// The program's reader on the data file: the names and every row, no error.
+void check_program_reads(const std::string& text, const ImportReport& report)
+{
+    check(write_data_file(text));
+    TextInput in;
+    int error = 0;
+    check(text_input_open(in, g_path, error));
+    RowSource source{&in, "FUZZ.DAT", false, g_work.reader.recall_lines, {}};
+    g_data.variable_count = 0;
+    g_data.observation_count = 0;
+    check(!read_name_row(source, g_data.header_comment, g_data.names, g_data.variable_count,
+                         g_work.reader.row_items));
+    check(g_data.variable_count == static_cast<int>(report.kept.size()));
+    for (int v = 1; v <= g_data.variable_count; ++v) {
+        const std::string& name = report.kept[v - 1].name;
+        if (characters(name) == name.size()) check(g_data.names[v] == name);
+    }
+    check(g_data.header_comment == " fuzz.csv");
+    check(!read_observations(source, g_data, g_work.reader));
+    check(g_data.observation_count == report.rows);
+    text_input_close(in, error);
+    con_flush();
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // The reader's messages go nowhere; libFuzzer reports on standard error.
+    int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) ::dup2(null, STDOUT_FILENO);
+    g_path = "/tmp/kovramel-import-fuzz-" + std::to_string(::getpid()) + ".dat";
+    std::atexit([] { ::unlink(g_path.c_str()); });
+    if (!reserve_storage(g_data, g_work)) std::abort();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -131,6 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (import_csv(csv, options, out, report, error)) {
         check(error.empty());
         check_data_file(out, report);
+        check_program_reads(out, report);
     } else {
         check(error.compare(0, 8, "fuzz.csv") == 0);
     }

@@ -249,6 +249,19 @@ TEST(ImportCsv, WritesAFileTheProgramReads)
     EXPECT_NE(data.find("\nB A\n2 1.5\n4.25 3\n"), std::string::npos) << data << error;
 }
 
+// The program reads a file as UTF-8 only when all of it is: a header that merely
+// looks like UTF-8 (an encoded surrogate, an overlong form) is shown as Latin-1.
+TEST(ImportCsv, CommentsAreAlwaysValidUtf8)
+{
+    std::string error;
+    std::string data = imported("a\xED\xAD\xB2,b\xC0\xAF,c\xC3\xA4\n1,2,3\n", {}, error);
+    ASSERT_EQ(error, "");
+    EXPECT_NE(data.find("\"a\xC3\xAD\xC2\xAD\xC2\xB2\""), std::string::npos) << data;
+    EXPECT_NE(data.find("\"b\xC3\x80\xC2\xAF\""), std::string::npos) << data;
+    EXPECT_NE(data.find("\"c\xC3\xA4\""), std::string::npos) << data;
+    EXPECT_NE(data.find("\nA B C\xC3\x84\n1 2 3\n"), std::string::npos) << data;
+}
+
 TEST(ImportCsv, ContinuesLongRowsSoThatEveryLineFits)
 {
     std::string csv, row;

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "import/importer.h"
+#include "platform/cp437.h"
 
 namespace {
 
@@ -9,26 +10,6 @@ using NameChars = std::vector<std::string>;
 
 // A name has at most this many characters.
 constexpr std::size_t MAX_NAME_CHARACTERS = 10;
-
-bool valid_utf8(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        int more = c < 0x80             ? 0
-                   : (c & 0xE0) == 0xC0 ? 1
-                   : (c & 0xF0) == 0xE0 ? 2
-                   : (c & 0xF8) == 0xF0 ? 3
-                                        : -1;
-        if (more < 0 || (more == 1 && c < 0xC2) || i + more >= text.size() + (more == 0))
-            return false;
-        for (int k = 1; k <= more; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        }
-        i += static_cast<std::size_t>(more) + 1;
-    }
-    return true;
-}
 
 // The letters Ä Å Ö in either case, from their UTF-8 (or Latin-1) code.
 const char* nordic_capital(unsigned code)
@@ -47,7 +28,7 @@ const char* nordic_capital(unsigned code)
 // The letters and digits of a header, upper case; every other character dropped.
 NameChars name_characters(std::string_view header)
 {
-    const bool utf8 = valid_utf8(header);
+    const bool utf8 = is_valid_utf8(header);
     NameChars kept;
     for (std::size_t i = 0; i < header.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(header[i]);
@@ -143,7 +124,7 @@ std::vector<std::string> make_names(const std::vector<std::string>& headers,
 
 std::string shown_text(std::string_view text)
 {
-    const bool utf8 = valid_utf8(text);
+    const bool utf8 = is_valid_utf8(text);
     std::string shown;
     for (char ch : text) {
         unsigned char c = static_cast<unsigned char>(ch);
