@@ -42,6 +42,13 @@ void follow_cursor(LineEditor& e)
     if (offset != before) e.redraw = LineRedraw::WholeLine;
 }
 
+// Whether the whole text stands in the field: a scrolling field then
+// behaves exactly as a plain one (Right stops at the width's column).
+bool text_fits_field(const LineEditor& e)
+{
+    return !e.scrolling || static_cast<int>(e.text.size()) <= field_columns(e);
+}
+
 int end_column(const LineEditor& e)
 {
     return e.start_column + static_cast<int>(e.text.size());
@@ -115,7 +122,9 @@ EditStatus feed_extended(LineEditor& e, int scan)
         if (e.cursor_column > e.start_column) e.cursor_column -= 1;
         break;
     case SCAN_RIGHT:
-        if ((e.scrolling || e.cursor_column < e.width) && e.cursor_column < end_column(e)) e.cursor_column += 1;
+        if (e.cursor_column < end_column(e) && (e.cursor_column < e.width || !text_fits_field(e))) {
+            e.cursor_column += 1;
+        }
         break;
     case SCAN_UP: recall(e); break;
     case SCAN_INS:

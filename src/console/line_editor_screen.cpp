@@ -74,6 +74,16 @@ EditorAnswer edit_line(LineEditor e)
         if (e.shape_changed) con_set_cursor_shape(editor_cursor_shape(e, saved));
 
         if (status == EditStatus::Done) {
+            if (screen && visible_text(e).size() < e.text.size()) {
+                // The answer given is shown whole, on as many rows as it needs.
+                con_goto_column(1);
+                con_write(e.prompt + e.text);
+                if (con_column() == 1) {
+                    // It ended in the last column: the cursor stands on the next row already.
+                    con_set_cursor_shape(saved);
+                    return EditorAnswer{e.text, false};
+                }
+            }
             if (!screen && !line_echo) con_write(e.text);
             // A text longer than its field is written whole once it is given.
             if (line_echo && visible_text(e).size() < e.text.size()) con_write("\r" + e.prompt + e.text);

@@ -330,15 +330,22 @@ TEST(ScrollingLineEditor, LongTextsScrollSideways)
 // While the text fits the field, the scrolling field is the ordinary editor.
 TEST(ScrollingLineEditor, ShortTextsEditAsOnTheOrdinaryLine)
 {
-    const char* scripts[] = {
+    const std::string scripts[] = {
         "abc{Left}{Left}X{Enter}",
         "abc{Home}{Del}{End}{Bs}{Enter}",
         "abc{Ins}{Home}XY{Right}{Right}{Right}Z{Enter}",
         "ab{Esc}{Up}c{Enter}",
         "{Up}{c1}{s59}{Left}q{Enter}",
         "abc{^C}",
+        // A text that fills the field: Right stops at column 79, End and typing reach 80.
+        "{Esc}" + repeated("x", 62) + "{Left}{Right}{Right}{Enter}",
+        "{Esc}" + repeated("x", 62) + "{Home}" + repeated("{Right}", 63) + "{Enter}",
+        "{Esc}" + repeated("x", 61) + "{Home}" + repeated("{Right}", 62) + "{End}{Enter}",
+        "{Esc}" + repeated("x", 61) + "{Left}{Right}{Right}{Enter}",
+        // Alt and a letter is an extended key: the signal, and nothing changes.
+        "abc{s32}{s45}{Enter}",
     };
-    for (const char* script : scripts) {
+    for (const std::string& script : scripts) {
         SCOPED_TRACE(script);
         Outcome plain = run_editor(FILE_PROMPT, "old.dat", "d.dat", script);
         Outcome scrolling = run_scrolling_editor(FILE_PROMPT, "old.dat", "d.dat", script);

@@ -267,7 +267,8 @@ MaskParts split_mask(std::string_view mask)
     }
     if (parts.directory.empty()) parts.directory = "./";
     if (parts.directory.back() != '/') parts.directory += '/';
-    parts.name_part = name.empty() ? std::string("*.*") : upper_case(name);
+    // The mask is shown as typed: the names it matches keep their case too.
+    parts.name_part = name.empty() ? std::string("*.*") : name;
     return parts;
 }
 

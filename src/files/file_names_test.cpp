@@ -203,14 +203,17 @@ TEST(DirectoryMask, SplitIntoDirectoryAndNamePart)
     };
     const Case cases[] = {
         {"", cwd, "*.*"},
-        {"*.dat", cwd, "*.DAT"},
+        {"*.dat", cwd, "*.dat"},
         {"*.*", cwd, "*.*"},
         {"sub/", cwd + "sub/", "*.*"},
-        {"Sub\\x?.txt", cwd + "Sub/", "X?.TXT"},
+        {"Sub\\x?.txt", cwd + "Sub/", "x?.txt"},
         {"C:\\", "/", "*.*"},
         {"/", "/", "*.*"},
         {"..\\*.*", (parent == "/" ? std::string("/") : parent + "/"), "*.*"},
-        {"C:data", cwd, "DATA"},
+        {"C:data", cwd, "data"},
+        {"d1", cwd, "d1"},
+        {"d1/*.dat", cwd + "d1/", "*.dat"},
+        {"D1/*.Dat", cwd + "D1/", "*.Dat"},
     };
     for (const Case& c : cases) {
         MaskParts p = split_mask(c.mask);

@@ -50,7 +50,7 @@ bool output_target_exists(std::string_view name);
 bool is_input_file(std::string_view output_name, std::string_view input_file_name);
 
 // A directory mask split into the directory (always ending with "/") and the
-// name part (name and extension, upper case; "*.*" when both are empty).
+// name part (name and extension as typed; "*.*" when both are empty).
 struct MaskParts {
     std::string directory;
     std::string name_part;

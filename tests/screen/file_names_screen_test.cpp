@@ -162,9 +162,13 @@ TEST(FileNameField, ScrollsSidewaysForALongPath)
         EXPECT_EQ(screen_cell(s, row, 80).ch, U' ');
         EXPECT_EQ(screen_row(s, row + 1), "");
 
-        // The whole name is taken.
+        // The whole name is taken, and shown whole once given.
         screen_send(s, "\r");
         ASSERT_TRUE(screen_wait_for_text(s, "/x.dat NOT FOUND")) << screen_dump(s);
+        const std::string answer = "INPUT FILE NAME? " + path + "/x.dat";
+        EXPECT_EQ(screen_row(s, row), answer.substr(0, 80)) << screen_dump(s);
+        EXPECT_EQ(screen_row(s, row + 1), answer.substr(80)) << screen_dump(s);
+        EXPECT_EQ(screen_row(s, row + 2).rfind("FILE ", 0), 0u) << screen_dump(s);
         abort_confirmed(s);
     }
 }
