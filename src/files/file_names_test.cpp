@@ -142,8 +142,11 @@ TEST(FileNames, SystemPathOfFiles)
     EXPECT_EQ(system_path("C:\\work\\data.dat"), "/work/data.dat");
     EXPECT_EQ(system_path("c:data.dat"), "data.dat");
     EXPECT_EQ(system_path("sub\\Data.Dat"), "sub/Data.Dat");
-    // Code page 437 reaches the file system as UTF-8.
-    EXPECT_EQ(system_path("/tmp/\x84t\x94.dat"), "/tmp/\xC3\xA4t\xC3\xB6.dat");
+    // A name reaches the file system as it is spelled: UTF-8 with any
+    // character, and a byte that is not UTF-8 as it is.
+    EXPECT_EQ(system_path("/tmp/\xC3\xA4t\xC3\xB6.dat"), "/tmp/\xC3\xA4t\xC3\xB6.dat");
+    EXPECT_EQ(system_path("\xC5\x82x.dat"), "\xC5\x82x.dat");
+    EXPECT_EQ(system_path("\xe4x.dat"), "\xe4x.dat");
 }
 
 // ---- expansion ----------------------------------------------------------------------
@@ -286,8 +289,9 @@ TEST_F(DirectoryEntries, LettersOrderAndMask)
     };
     const Case cases[] = {
         {"*.*", {".hidden.syshr", "data.dat", "notes.txt", "readonly.datr", "subd",
-                 "\x84pfel.dat"}},
-        {"*.DAT", {"data.dat", "readonly.datr", "\x84pfel.dat"}},
+                 "\xC3\xA4pfel.dat"}},
+        {"*.DAT", {"data.dat", "readonly.datr", "\xC3\xA4pfel.dat"}},
+        {"?pfel.*", {"\xC3\xA4pfel.dat"}},
         {"*", {"subd"}},
         {"NOTHING.*", {}},
     };

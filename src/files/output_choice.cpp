@@ -5,6 +5,7 @@
 
 #include "console/dialogue.h"
 #include "files/files.h"
+#include "platform/cp437.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ bool ask_output_file_name(const InputChoice& input, OutputChoice& output, std::s
             continue;
         }
         if (!answer.empty()) {
-            dialogue().shared_recall_text = answer;
+            dialogue().shared_recall_text = utf8_to_cp437(answer);
             output.recall_name = answer;
         }
         if (answer.empty()) answer = "con";
@@ -99,18 +100,18 @@ bool ask_output_file_name(const InputChoice& input, OutputChoice& output, std::s
         }
         if (is_serial_port_name(answer)) {
             attention_signal();
-            write_line(answer + " IS NOT ACCEPTABLE");
+            write_name_line(answer + " IS NOT ACCEPTABLE");
             return false;
         }
 
         name = is_device_name(answer) ? answer : expand_path(answer);
         if (duplicates_input(name, input)) {
-            write_line("DUPLICATE NAME " + name);
+            write_name_line("DUPLICATE NAME " + name);
             attention_signal();
             return false;
         }
         if (!is_console_name(name) && !is_printer_name(name) && output_target_exists(name)) {
-            write_line("FILE " + name + " ALREADY EXISTS");
+            write_name_line("FILE " + name + " ALREADY EXISTS");
             if (!ask_yes_no_self_explanatory("OVERWRITE", 'N')) return false;
         }
         if (is_console_name(name)) {
@@ -128,7 +129,7 @@ bool ask_output_file_name(const InputChoice& input, OutputChoice& output, std::s
             recall = lower_case_text(name);
             continue;
         }
-        write_line("ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + name);
+        write_name_line("ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + name);
         return true;
     }
 }
@@ -161,7 +162,7 @@ bool choose_output(bool input_from_file, const InputChoice& input, OutputChoice&
 void report_written_notice(const ReportOutput& out, std::string_view title)
 {
     if (!out.to_file || is_printer_name(out.destination_name)) return;
-    write_line(std::string(title) + " WRITTEN TO FILE " + out.destination_name);
+    write_name_line(std::string(title) + " WRITTEN TO FILE " + out.destination_name);
 }
 
 void final_file_report(std::string_view destination_name)
@@ -170,6 +171,6 @@ void final_file_report(std::string_view destination_name)
     bool device = is_device_name(name);
     bool null_device = lower_case_text(name) == "nul";
     if (device && !null_device) return;
-    write_text("FILE " + name + " READY");
+    write_name_text("FILE " + name + " READY");
     write_line(", SIZE " + std::to_string(file_size(name)) + " BYTES");
 }

@@ -343,7 +343,7 @@ DecodedKey decode_utf8_key(std::string_view b, bool no_more)
         cp = (cp << 6) | (c & 0x3F);
     }
     int byte = unicode_to_cp437(cp);
-    if (byte < 0) return key_event(UNKNOWN_KEY, len);
+    if (byte < 0) return key_event({0, SCAN_UNKNOWN, cp}, len);
     return key_event({byte, 0}, len);
 }
 

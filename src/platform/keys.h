@@ -12,7 +12,8 @@
 //  - 127 and 8 are Backspace (8); NUL (Ctrl-Space) is the extended key 0,3;
 //    every other byte below 32 is a key of its own.
 //  - UTF-8 is decoded and mapped to code page 437; a character that code page
-//    437 lacks is an unusable key (0, SCAN_UNKNOWN). A byte that does not
+//    437 lacks is the key (0, SCAN_UNKNOWN) that carries it (Key::character),
+//    unusable everywhere but in a file name. A byte that does not
 //    start valid UTF-8 is taken as a code-page-437 byte, as data files are.
 //  - ESC [ (CSI) and ESC O (SS3) sequences: cursor keys, Home, End, Ins, Del,
 //    PgUp, PgDn, F1-F12, Shift-Tab, with the xterm modifiers (ESC [ 1 ; m X,

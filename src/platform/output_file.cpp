@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/cp437.h"
 
 namespace {
 
@@ -70,7 +69,7 @@ OutputTarget output_target_for(std::string_view name)
     for (char& c : path) {
         if (c == '\\') c = '/';
     }
-    return {OutputTargetKind::File, cp437_to_utf8(path)};
+    return {OutputTargetKind::File, path};  // a name's bytes as the file system holds them
 }
 
 int output_file_create(const std::string& path, int& error)

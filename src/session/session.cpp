@@ -152,7 +152,7 @@ RowSource row_source(SessionState& s, bool from_file)
 void refuse_input_not_a_file(const std::string& name)
 {
     attention_signal();
-    write_line(name + " IS NOT ACCEPTABLE FOR INPUT: NOT A REGULAR FILE");
+    write_name_line(name + " IS NOT ACCEPTABLE FOR INPUT: NOT A REGULAR FILE");
 }
 
 // Ctrl-C typed while a data file is read asks, as at any question, whether to end.
@@ -328,7 +328,7 @@ void close_report(SessionState& s)
     }
     if (!close_report_stream(report)) {
         attention_signal();
-        write_line("FAILED TO CLOSE " + report.destination_name + " PROPERLY");
+        write_name_line("FAILED TO CLOSE " + report.destination_name + " PROPERLY");
         write_line("DISK FULL(?), FILE MAY BE TRUNCATED");
         end_program(EXIT_STATUS_FAILURE);
     }
@@ -347,7 +347,7 @@ PassEnd run_pass(SessionState& s)
     }
     s.report.input_file_name = s.input.input_file_name;
     if (!open_report_stream(s.report)) {
-        write_line("ACCESS TO " + s.report.destination_name + " DENIED BY MS-DOS");
+        write_name_line("ACCESS TO " + s.report.destination_name + " DENIED BY MS-DOS");
         attention_signal();
         return PassEnd::Again;
     }
