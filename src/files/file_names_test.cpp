@@ -75,6 +75,21 @@ TEST(FileNameCheck, MessagesAndAcceptedNames)
         {"PRN", ""},
         {"con", ""},
         {"\x8E\x99.DAT", ""},  // national letters of the code page
+        // Names are UTF-8: every character beyond ASCII is allowed, lengths count
+        // characters, and a refusal quotes the character as typed.
+        {"\u0142x.dat", ""},
+        {"\u03b4\u03b5\u03b4\u03bf\u03bc\u03ad\u03bd\u03b1.dat", ""},
+        {"\u03b4\u03b5\u03b4\u03bf\u03bc\u03ad\u03bd\u03b1\u03c2.dat",
+         "FILENAME \u03b4\u03b5\u03b4\u03bf\u03bc\u03ad\u03bd\u03b1\u03c2.dat TOO LONG"},
+        {"\u6570\u636e.\u20ac\u20ac\u20ac", ""},
+        {"x.\u20ac\u20ac\u20ac\u20ac", "EXTENSION MUST NOT EXCEED THREE CHARACTERS"},
+        {"\u0434\u0430\u043d/\u0434\u0430\u043d\u043d\u044b\u0435.dat", ""},
+        {"\u0142x*.dat", "CHARACTER * NOT ALLOWED IN FILENAME \u0142x*.dat"},
+        {"a\u00a0b.dat", "CHARACTER \u00a0 NOT ALLOWED IN FILENAME a\u00a0b.dat"},  // the no-break space
+        {"a\u0085b.dat", "CHARACTER \u0085 NOT ALLOWED IN FILENAME a\u0085b.dat"},  // a control code
+        // A byte that is not UTF-8 is its code-page-437 character: 255 is the no-break space.
+        {"\xe4x.dat", ""},
+        {"\xffx.dat", "CHARACTER \xff NOT ALLOWED IN FILENAME \xffx.dat"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(file_name_problem(c.name), c.message) << "name: " << c.name;
