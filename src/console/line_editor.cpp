@@ -63,6 +63,14 @@ TextUnits units_of(std::string_view text, bool unicode)
 
 TextUnits units_of(const LineEditor& e) { return units_of(e.text, e.unicode); }
 
+int cursor_screen_column_of(const LineEditor& e, const TextUnits& u)
+{
+    if (!e.scrolling) return e.cursor_column;
+    int from = std::min(e.view_offset, u.count());
+    int index = std::clamp(e.cursor_column - e.start_column, from, u.count());
+    return e.start_column + u.columns(from, index);
+}
+
 int character_count(const LineEditor& e)
 {
     return e.unicode ? static_cast<int>(text_character_count(e.text)) : static_cast<int>(e.text.size());
@@ -121,6 +129,16 @@ int end_column(const LineEditor& e)
     return e.start_column + character_count(e);
 }
 
+// Right on a line whose text fits: the cursor goes no further than the
+// width's column (past the character under it).
+bool right_stays_in_width(const LineEditor& e)
+{
+    if (!e.unicode) return e.cursor_column < e.width;
+    const TextUnits u = units_of(e);
+    const int index = e.cursor_column - e.start_column;
+    return cursor_screen_column_of(e, u) + u.columns(index, index + 1) <= e.width;
+}
+
 // Types one character, given as its bytes in the text (one byte, or the UTF-8
 // form of a character in a field of names).
 void type_character(LineEditor& e, std::string_view bytes)
@@ -141,7 +159,9 @@ void type_character(LineEditor& e, std::string_view bytes)
         e.text.replace(at, u.start[static_cast<std::size_t>(p)] - at, bytes);
     }
     e.last_edit = e.text;
-    e.redraw = LineRedraw::FromStart;
+    // In a field of names the columns may shrink (a narrow character over a
+    // wide one) or the part shown end sooner: the whole line is drawn.
+    e.redraw = e.unicode ? LineRedraw::WholeLine : LineRedraw::FromStart;
 }
 
 // Takes the character at the 0-based index out of the text.
@@ -199,7 +219,7 @@ EditStatus feed_extended(LineEditor& e, int scan)
         if (e.cursor_column > e.start_column) e.cursor_column -= 1;
         break;
     case SCAN_RIGHT:
-        if (e.cursor_column < end_column(e) && (e.cursor_column < e.width || !text_fits_field(e))) {
+        if (e.cursor_column < end_column(e) && (!text_fits_field(e) || right_stays_in_width(e))) {
             e.cursor_column += 1;
         }
         break;
@@ -308,10 +328,7 @@ std::string_view visible_text(const LineEditor& e)
 int cursor_screen_column(const LineEditor& e)
 {
     if (!e.scrolling) return e.cursor_column;
-    const TextUnits u = units_of(e);
-    int from = std::min(e.view_offset, u.count());
-    int index = std::clamp(e.cursor_column - e.start_column, from, u.count());
-    return e.start_column + u.columns(from, index);
+    return cursor_screen_column_of(e, units_of(e));
 }
 
 int visible_cursor_index(const LineEditor& e)
@@ -390,6 +407,11 @@ EditStatus feed_key(LineEditor& e, Key key)
 EditStatus feed(LineEditor& e, Key key)
 {
     EditStatus status = feed_key(e, key);
+    // Bytes of a name that are not UTF-8 on their own may become one character
+    // when what stood between them is taken out: the cursor stays in the text.
+    if (e.unicode && status == EditStatus::More) {
+        e.cursor_column = std::clamp(e.cursor_column, e.start_column, end_column(e));
+    }
     follow_cursor(e);
     return status;
 }
