@@ -106,6 +106,7 @@ TEST(KeyDecoder, EscAndAPrintableTogetherAreAnAltKey)
         {"a letter after it is a key again", "\x1b" "dd", false, {ext(32), ch('d')}},
         {"Esc Esc then a letter", "\x1b\x1b" "d", false, {ch(KEY_ESC), ext(32)}},
         {"Esc then a non-ASCII letter", "\x1b\xc3\xa4", false, {ch(KEY_ESC), ch(0x84)}},
+        {"a script's Esc, Home, then a letter", "\x1b\x1b[Hd", true, {ch(KEY_ESC), ext(SCAN_HOME), ch('d')}},
     });
 }
 
