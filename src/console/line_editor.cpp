@@ -102,7 +102,8 @@ void follow_cursor(LineEditor& e)
     const int field = field_columns(e);
     const TextUnits u = units_of(e);
     const int length = u.count();
-    const int index = e.cursor_column - e.start_column;
+    // (After Ctrl-C the text is gone while the cursor stays where it was.)
+    const int index = std::clamp(e.cursor_column - e.start_column, 0, length);
     const int before = e.view_offset;
     int offset = std::min(e.view_offset, length);
     while (offset > 0 && u.columns(offset - 1, length) <= field) --offset;
