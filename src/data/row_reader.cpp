@@ -119,12 +119,13 @@ void write_error_in_file(const RowSource& source)
     if (source.file != nullptr) write_name_line("ERROR IN FILE " + source.file_name);
 }
 
-// The "!!" comment as the file has it, in UTF-8: each question mark that
-// stands for a character code page 437 lacks becomes that character again.
-// (The comment begins after "!!", so its question marks are the line's.)
-std::string comment_as_written(std::string_view cp437, const std::u32string& question_marks)
+// The "!!" comment as the file has it, in UTF-8, into `out` (whose reserved
+// room is used): each question mark that stands for a character code page 437
+// lacks becomes that character again. (The comment begins after "!!", so its
+// question marks are the line's.)
+void take_comment_as_written(std::string& out, std::string_view cp437, const std::u32string& question_marks)
 {
-    std::string out;
+    out.clear();
     std::size_t mark = 0;
     for (char c : cp437) {
         if (c == UNMAPPABLE_CHARACTER) {
@@ -134,7 +135,6 @@ std::string comment_as_written(std::string_view cp437, const std::u32string& que
             append_utf8(out, cp437_to_unicode(static_cast<unsigned char>(c)));
         }
     }
-    return out;
 }
 
 // Steps 7 to 15 for one physical line that has been read.
@@ -150,7 +150,7 @@ LineStep take_line(RowSource& source, bool observation_mode, std::string& header
     }
     if (!observation_mode && raw.size() >= 2 && raw[0] == '!' && raw[1] == '!' &&
         header_comment.empty()) {
-        header_comment = comment_as_written(std::string_view(raw).substr(2), raw_question_marks);
+        take_comment_as_written(header_comment, std::string_view(raw).substr(2), raw_question_marks);
     }
     std::string line = upper_case_text(trim_right(raw));
 
