@@ -373,7 +373,7 @@ void blank_row(int r)
 
 // ---- the fitted view ------------------------------------------------------------
 
-bool blank_cell(const Cell& cell) { return cell.ch == ' ' && (cell.attr & 0x70) == 0; }
+bool blank_cell(const Cell& cell) { return cell.ch == ' ' && cell.other == 0 && (cell.attr & 0x70) == 0; }
 
 // The last column of a shadow row that shows something, 0 for a blank row.
 int used_columns(int r)
@@ -435,17 +435,44 @@ Cell view_cell(int r, int from, int c)
     return g.cells[r][from + c];
 }
 
+void view_put_glyph(int t, int c, const Cell& cell);
+
 void view_put(int t, int c, const Cell& cell)
 {
     Cell& shown = g.shown[t][c];
-    if (g.shown_known[t] && shown.ch == cell.ch && shown.attr == cell.attr) return;
+    if (g.shown_known[t] && shown.ch == cell.ch && shown.other == cell.other && shown.attr == cell.attr) return;
     shown = cell;
+    if (cell.other == WIDE_RIGHT_HALF) {
+        // Drawn with its left half; alone (the left half at the end of the row
+        // above) it is a blank.
+        if (g.term_row == t && g.term_col == c + 1) return;
+        Cell blank = cell;
+        blank.other = 0;
+        view_put_glyph(t, c, blank);
+        return;
+    }
+    view_put_glyph(t, c, cell);
+}
+
+// Sends a cell of the view; a wide character that would start in the
+// terminal's last column is shown as a blank there.
+void view_put_glyph(int t, int c, const Cell& cell)
+{
     if (g.term_row != t || g.term_col != c) emit_cursor_move(t, c);
     if (cell.attr != g.emitted_attr) {
         put(sgr(cell.attr));
         g.emitted_attr = cell.attr;
     }
-    append_utf8(g.out, glyph_of(cell.ch));
+    int columns = 1;
+    if (cell.other != 0 && !(terminal_columns(cell.other) == 2 && c >= g.cols)) {
+        columns = terminal_columns(cell.other);
+        if (columns == 0) append_utf8(g.out, DOTTED_CIRCLE);
+        append_utf8(g.out, cell.other);
+        if (columns == 0) columns = 1;
+    } else {
+        append_utf8(g.out, cell.other != 0 ? U' ' : glyph_of(cell.ch));
+    }
+    c += columns - 1;
     if (c >= g.cols) {
         g.term_row = 0;  // the cursor stays on the last column: not worth guessing
         g.term_col = 0;
