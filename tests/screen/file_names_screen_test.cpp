@@ -241,3 +241,26 @@ TEST(FileNameField, AltAndALetterChangesNothing)
     expect_cursor(s, row, 22);
     abort_confirmed(s);
 }
+
+// In a window smaller than 80 x 24 the name is drawn the same, in sight.
+TEST(FileNameField, EveryCharacterOfANameInASmallWindow)
+{
+    kv_test::ScratchDir dir;
+    ScreenOptions o = options_of("", {}, dir.path, {});
+    o.rows = 18;
+    o.columns = 60;
+    Screen s;
+    ASSERT_TRUE(start(s, o, "Press any key to go on."));
+    screen_send(s, " \r");
+    ASSERT_TRUE(screen_wait_for_text(s, "INPUT FILE NAME?")) << screen_dump(s);
+    screen_type(s, "\u0142x\u6570\u636e.dat");
+    ASSERT_TRUE(screen_wait_for_text(s, "INPUT FILE NAME? \u0142x\u6570\u636e.dat")) << screen_dump(s);
+    screen_pump(s, 100);
+    int row = row_starting_with(s, "INPUT FILE NAME?");
+    expect_cursor(s, row, 28);
+    EXPECT_EQ(screen_cell(s, row, 20).ch, U'\u6570');
+    EXPECT_EQ(screen_cell(s, row, 22).ch, U'\u636e');
+    screen_send(s, "\r");
+    ASSERT_TRUE(screen_wait_for_text(s, "/\u0142x\u6570\u636e.dat NOT FOUND")) << screen_dump(s);
+    abort_confirmed(s);
+}
