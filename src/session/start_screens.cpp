@@ -83,13 +83,19 @@ bool parse_int16(std::string_view text, int& value)
     return true;
 }
 
-// A file name from the command line, as the shell passes it: UTF-8 like every
-// typed name (bytes that are not UTF-8 are taken as code page 437).
+// A file name from the command line, as the shell passes it: its bytes as
+// the file system holds them (UTF-8 like every typed name), cut to the longest
+// path at the end of a character.
 std::string command_line_name(std::string_view raw)
 {
-    std::string name = is_valid_utf8(raw) ? utf8_to_cp437(raw) : std::string(raw);
-    if (name.size() > MAX_PATH_TEXT_LENGTH) name.resize(MAX_PATH_TEXT_LENGTH);
-    return name;
+    std::size_t end = 0;
+    char32_t cp;
+    for (std::size_t i = 0; i < raw.size();) {
+        std::size_t next = i + text_character_at(raw, i, cp);
+        if (next > MAX_PATH_TEXT_LENGTH) break;
+        end = i = next;
+    }
+    return std::string(raw.substr(0, end));
 }
 
 }  // namespace
