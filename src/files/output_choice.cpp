@@ -5,6 +5,7 @@
 
 #include "console/dialogue.h"
 #include "files/files.h"
+#include "platform/cp437.h"
 #include "platform/filesys.h"
 
 namespace {
@@ -86,7 +87,7 @@ FileIdentity identity_of_name(const std::string& name) { return file_identity(sy
 bool agree_to_replace(const std::string& name, ReportOutput& out)
 {
     out.replaced = identity_of_name(name);
-    write_line("FILE " + name + " ALREADY EXISTS");
+    write_name_line("FILE " + name + " ALREADY EXISTS");
     out.replace_agreed = ask_yes_no_self_explanatory("OVERWRITE", 'N');
     return out.replace_agreed;
 }
@@ -103,7 +104,7 @@ bool ask_output_file_name(const InputChoice& input, OutputChoice& output, std::s
             continue;
         }
         if (!answer.empty()) {
-            dialogue().shared_recall_text = answer;
+            dialogue().shared_recall_text = utf8_to_cp437(answer);
             output.recall_name = answer;
         }
         if (answer.empty()) answer = "con";
@@ -114,13 +115,13 @@ bool ask_output_file_name(const InputChoice& input, OutputChoice& output, std::s
         }
         if (is_serial_port_name(answer)) {
             attention_signal();
-            write_line(answer + " IS NOT ACCEPTABLE");
+            write_name_line(answer + " IS NOT ACCEPTABLE");
             return false;
         }
 
         name = is_device_name(answer) ? answer : expand_path(answer);
         if (duplicates_input(name, input)) {
-            write_line("DUPLICATE NAME " + name);
+            write_name_line("DUPLICATE NAME " + name);
             attention_signal();
             return false;
         }
@@ -142,7 +143,7 @@ bool ask_output_file_name(const InputChoice& input, OutputChoice& output, std::s
             recall = lower_case_text(name);
             continue;
         }
-        write_line("ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + name);
+        write_name_line("ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + name);
         return true;
     }
 }
@@ -190,7 +191,7 @@ ReportStart start_report(const InputChoice& input, ReportOutput& out)
             if (!agree_to_replace(out.destination_name, out)) return ReportStart::ChooseAgain;
             continue;
         }
-        write_line("DUPLICATE NAME " + out.destination_name);
+        write_name_line("DUPLICATE NAME " + out.destination_name);
         attention_signal();
         return ReportStart::ChooseAgain;
     }
@@ -199,7 +200,7 @@ ReportStart start_report(const InputChoice& input, ReportOutput& out)
 void report_written_notice(const ReportOutput& out, std::string_view title)
 {
     if (!out.to_file || is_printer_name(out.destination_name)) return;
-    write_line(std::string(title) + " WRITTEN TO FILE " + out.destination_name);
+    write_name_line(std::string(title) + " WRITTEN TO FILE " + out.destination_name);
 }
 
 bool final_report_file_line(const ReportOutput& out)
@@ -212,10 +213,10 @@ bool final_report_file_line(const ReportOutput& out)
     long long size = 0;
     if (!report_file_kept(out, size)) {
         attention_signal();
-        write_line("FILE " + name + " IS GONE: THE REPORT WAS LOST");
+        write_name_line("FILE " + name + " IS GONE: THE REPORT WAS LOST");
         return false;
     }
-    write_text("FILE " + name + " READY");
+    write_name_text("FILE " + name + " READY");
     write_line(", SIZE " + std::to_string(size) + " BYTES");
     return true;
 }
@@ -226,6 +227,6 @@ void final_file_report(std::string_view destination_name)
     bool device = is_device_name(name);
     bool null_device = lower_case_text(name) == "nul";
     if (device && !null_device) return;
-    write_text("FILE " + name + " READY");
+    write_name_text("FILE " + name + " READY");
     write_line(", SIZE " + std::to_string(file_size(name)) + " BYTES");
 }

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/cp437.h"
 
 namespace {
 
@@ -91,7 +90,7 @@ OutputTarget output_target_for(std::string_view name)
     for (char& c : path) {
         if (c == '\\') c = '/';
     }
-    return {OutputTargetKind::File, cp437_to_utf8(path)};
+    return {OutputTargetKind::File, path};  // a name's bytes as the file system holds them
 }
 
 FileIdentity file_identity(const std::string& path)

@@ -13,10 +13,10 @@ struct OutputTarget {
     std::string path;  // UTF-8 path for a file or device; empty for the printer
 };
 
-// Where a report name (code page 437) leads. The DOS device names, compared in
-// upper case, are mapped: NUL to /dev/null, AUX and COM1-COM4 to /dev/ttyS0 to
-// /dev/ttyS3, PRN and LPT1-LPT4 to the print spooler. Any other name is a file:
-// "\" becomes "/" and the text is converted to UTF-8.
+// Where a report name (UTF-8, as the file system holds names) leads. The DOS
+// device names, compared in upper case, are mapped: NUL to /dev/null, AUX and
+// COM1-COM4 to /dev/ttyS0 to /dev/ttyS3, PRN and LPT1-LPT4 to the print
+// spooler. Any other name is a file: "\" becomes "/", the bytes stay as they are.
 OutputTarget output_target_for(std::string_view name);
 
 // Which file a path reaches: its device and inode, as the file system has them.

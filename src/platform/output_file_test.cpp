@@ -38,7 +38,9 @@ TEST(OutputTarget, MapsTheDeviceNamesAndTurnsBackslashesIntoSlashes)
         {"nul.lis", OutputTargetKind::File, "nul.lis"},
         {"work\\out.lis", OutputTargetKind::File, "work/out.lis"},
         {"/home/u/OUT.LIS", OutputTargetKind::File, "/home/u/OUT.LIS"},
-        {"\x84\x94.lis", OutputTargetKind::File, "\xc3\xa4\xc3\xb6.lis"},  // CP437 ä ö as UTF-8
+        // A name reaches the file system as it is spelled (UTF-8, any character).
+        {"\xc3\xa4\xc3\xb6.lis", OutputTargetKind::File, "\xc3\xa4\xc3\xb6.lis"},
+        {"\xc5\x82x\xe2\x82\xac.lis", OutputTargetKind::File, "\xc5\x82x\xe2\x82\xac.lis"},
     };
     for (const auto& c : cases) {
         OutputTarget target = output_target_for(c.name);

@@ -231,6 +231,17 @@ void report_put(ReportOutput& out, std::string_view cp437)
     put_bytes(out.stream, cp437_to_utf8(cp437));
 }
 
+void report_put_utf8(ReportOutput& out, std::string_view text)
+{
+    if (text.empty()) return;
+    out.stream.only_margin_on_line = false;
+    if (out.stream.kind == ReportKind::Screen) {
+        con_write_utf8(text);
+        return;
+    }
+    put_bytes(out.stream, text_as_utf8(text));
+}
+
 void report_put_line_end(ReportOutput& out)
 {
     out.stream.only_margin_on_line = false;
@@ -299,11 +310,11 @@ void write_page_header(ReportOutput& out, std::string_view header_comment,
     report_put(out, date_time_text);
     report_put_line_end(out);
     put_margin(out);
-    report_put(out, out.input_file_name);  // as it is on disk: the file system keeps case
+    report_put_utf8(out, out.input_file_name);  // as it is on disk: every character, its case kept
     report_put_line_end(out);
     if (!header_comment.empty()) {
         put_margin(out);
-        report_put(out, header_comment);
+        report_put_utf8(out, header_comment);
         report_put_line_end(out);
     }
     check_report_io(out);

@@ -47,7 +47,7 @@ struct ReportOutput {
     bool formfeed = false;
     int columns_per_row = DEFAULT_COLUMNS_PER_ROW;
     std::string date_time_text;
-    std::string input_file_name;   // shown in the page header as it is on disk
+    std::string input_file_name;   // shown in the page header as it is on disk (UTF-8)
     // An existing report file is replaced only when the user agreed to replace
     // it: `replaced` is the file asked about (unknown when none could be told).
     bool replace_agreed = false;
@@ -88,6 +88,9 @@ void report_line_end_checked(ReportOutput& out);
 
 // Raw writes that only record a failure in stream.io_error (for guarded operations).
 void report_put(ReportOutput& out, std::string_view cp437);
+// The same for a text that is UTF-8 where it can be (a file's name, the data
+// file's header comment; see cp437.h): every character is written as it is.
+void report_put_utf8(ReportOutput& out, std::string_view text);
 void report_put_line_end(ReportOutput& out);
 // Tests and clears the recorded failure; calls report_io_failure when there was one.
 void check_report_io(ReportOutput& out);
@@ -101,6 +104,7 @@ void check_report_io(ReportOutput& out);
 
 [[noreturn]] void report_io_failure();
 void write_margin(ReportOutput& out);
+// The header comment is the data file's "!!" line as written (UTF-8, see cp437.h).
 void write_page_header(ReportOutput& out, std::string_view header_comment,
                        std::string_view date_time_text);
 void write_counted_line(ReportOutput& out, std::string_view text, int& line_counter);

@@ -151,7 +151,7 @@ RowSource row_source(SessionState& s, bool from_file)
 void refuse_input_not_a_file(const std::string& name)
 {
     attention_signal();
-    write_line(name + " IS NOT ACCEPTABLE FOR INPUT: NOT A REGULAR FILE");
+    write_name_line(name + " IS NOT ACCEPTABLE FOR INPUT: NOT A REGULAR FILE");
 }
 
 // Ctrl-C typed while a data file is read asks, as at any question, whether to end.
@@ -327,7 +327,7 @@ void close_report(SessionState& s)
     }
     if (!close_report_stream(report)) {
         attention_signal();
-        write_line("FAILED TO CLOSE " + report.destination_name + " PROPERLY");
+        write_name_line("FAILED TO CLOSE " + report.destination_name + " PROPERLY");
         write_line("DISK FULL(?), FILE MAY BE TRUNCATED");
         end_program(EXIT_STATUS_FAILURE);
     }
@@ -350,7 +350,7 @@ PassEnd run_pass(SessionState& s)
         ReportStart start = start_report(s.input, s.report);
         if (start == ReportStart::Opened) break;
         if (start == ReportStart::Denied) {
-            write_line("ACCESS TO " + s.report.destination_name + " DENIED BY MS-DOS");
+            write_name_line("ACCESS TO " + s.report.destination_name + " DENIED BY MS-DOS");
             attention_signal();
             return PassEnd::Again;
         }
