@@ -76,7 +76,8 @@ TEST(Storage, ReservationBindsEveryStore)
         EXPECT_GE(work.reader.row_items[i].capacity(), MAX_TEXT_LENGTH);
         EXPECT_GE(work.lad.model.explaining_names[i].capacity(), MAX_TEXT_LENGTH);
     }
-    EXPECT_GE(data.header_comment.capacity(), MAX_TEXT_LENGTH);
+    // The header comment as written: its line in UTF-8, four bytes a character at most.
+    EXPECT_GE(data.header_comment.capacity(), static_cast<std::size_t>(MAX_LINE_LENGTH - 2) * 4);
     for (int k = 1; k <= RECALL_LINES; ++k) {
         EXPECT_TRUE(work.reader.recall_lines[k].empty());
         EXPECT_GE(work.reader.recall_lines[k].capacity(), MAX_TEXT_LENGTH);

@@ -78,16 +78,17 @@ inline void release_aligned_work_block(Real*& block, std::size_t alignment)
     block = nullptr;
 }
 
-// A text that may reach the full length keeps a buffer of that size. A probe
+// A text that may reach the full length (or `length` bytes) keeps a buffer
+// of that size. A probe
 // with a non-throwing request comes first, so that the reservation itself
 // reuses the block just freed instead of failing with an exception.
-inline bool reserve_work_text(std::string& text)
+inline bool reserve_work_text(std::string& text, std::size_t length = MAX_TEXT_LENGTH)
 {
     if (work_request_refused()) return false;
-    void* probe = ::operator new(MAX_TEXT_LENGTH + 1, std::nothrow);
+    void* probe = ::operator new(length + 1, std::nothrow);
     if (probe == nullptr) return false;
     ::operator delete(probe);
-    text.reserve(MAX_TEXT_LENGTH);
+    text.reserve(length);
     g_work_area_trace.bytes += text.capacity() + 1;
     return true;
 }
