@@ -94,8 +94,8 @@ TEST(Destination, PrinterNotReadyAsksAgain)
     mkdir(bin.c_str(), 0755);
     write_script(bin + "/lpstat", "exit 1\n");  // no spooler answers
     // PRN is not ready: press Enter, then the screen instead.
-    const Script script =
-        from_file("A.DAT") + output_to("prn") + printer_not_ready() + report_to_screen() + to_the_end();
+    const Script script = from_file("A.DAT") + output_to("prn") + printer_not_ready() +
+                          report_to_screen() + to_the_end();
     RunResult r =
         run_kovramel({.dialogue = script, .cwd = dir.path, .env = {{"PATH", path_with(bin)}}});
     EXPECT_EQ(r.unanswered, "") << r.out;

@@ -140,7 +140,10 @@ inline Script report_to(const std::string& name)
 }
 
 // The report on the screen (no page questions), no listing.
-inline Script report_to_screen() { return {{"OUTPUT FILE NAME?", ""}, {"PRINT OBSERVATIONS (N,y)?", ""}}; }
+inline Script report_to_screen()
+{
+    return {{"OUTPUT FILE NAME?", ""}, {"PRINT OBSERVATIONS (N,y)?", ""}};
+}
 
 // The output's name alone; what follows depends on what it names.
 inline Script output_to(const std::string& name) { return {{"OUTPUT FILE NAME?", name}}; }
@@ -155,7 +158,8 @@ inline Script overwrite(const std::string& path, const std::string& answer)
 // The questions of a report to a file or a printer: formfeed and margin.
 inline Script page_layout(const std::string& formfeed = "", const std::string& margin = "")
 {
-    return {{"FORMFEED TO SEPARATE PAGES (N,y)?", formfeed}, {"LEFT MARGIN (DEFAULT = 0)?", margin}};
+    return {{"FORMFEED TO SEPARATE PAGES (N,y)?", formfeed},
+            {"LEFT MARGIN (DEFAULT = 0)?", margin}};
 }
 
 // Whether the observations are listed in the report.
