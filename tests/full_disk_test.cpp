@@ -79,8 +79,7 @@ TEST(FullDisk, FailedScreenOutputIsARunTimeError)
     // keys are typed ahead.
     const Script session = from_file("A.DAT") + output_to("CON") + listing("y") +
                            model("Y", "X", "n") + residuals("n") + no_character_diagram("n") +
-                           no_graphics_diagram("n") +
-                           Script{{"NAME DEPENDENT VARIABLE?", "END"}} + start_again("n");
+                           no_graphics_diagram("n") + end_regressions() + start_again("n");
     const std::string keys = typed_ahead(session);
     Case cases[] = {
         {"a full disk", {.input = keys, .cwd = dir.path, .stdout_path = "/dev/full"},

@@ -249,6 +249,9 @@ inline Script to_the_end()
             {"AGAIN (from the beginning of the program) (N,y)?", ""}};
 }
 
+// END at the model question: no (more) regressions.
+inline Script end_regressions() { return {{"NAME DEPENDENT VARIABLE?", "END"}}; }
+
 // The question whether to start again from the beginning of the program.
 inline Script start_again(const std::string& answer)
 {

@@ -202,8 +202,7 @@ TEST(Session, AgainKeepsTheAnswersAsDefaults)
     write_file(dir.file("A.DAT"), "1 2\n2 3\n3 5\n");
     // Names from the keyboard, echo on, the report on the screen, END at once, again.
     const Script first_pass = input_file("A.DAT") + names_from_keyboard("X Y", "y") +
-                              report_to_screen() + Script{{"NAME DEPENDENT VARIABLE?", "END"}} +
-                              start_again("y");
+                              report_to_screen() + end_regressions() + start_again("y");
     // The second pass asks with the first one's answers as its defaults; the
     // keys run out at the echo question.
     const Script second_pass = input_file("A.DAT") +
@@ -281,8 +280,7 @@ TEST(Session, ASecondDataSetReplacesTheFirstCompletely)
     write_file(dir.file("B.DAT"), "X Y\n1 2\n2 4\n3 7\n");
     // Each data set with its observations listed in its own report, END at once.
     auto pass = [](const std::string& data, const std::string& report) {
-        return from_file(data) + output_to(report) + page_layout() + listing("y") +
-               Script{{"NAME DEPENDENT VARIABLE?", "END"}};
+        return from_file(data) + output_to(report) + page_layout() + listing("y") + end_regressions();
     };
     const Script script =
         pass("A.DAT", "R1.LIS") + start_again("y") + pass("B.DAT", "R2.LIS") + start_again("n");
