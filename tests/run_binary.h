@@ -218,6 +218,7 @@ inline Script character_diagram(const std::string& x, const std::string& y,
             {"INCLUDE PREDICTED VALUES (N,y)?", predicted}};
 }
 
+// No (more) character diagrams: "" or "n".
 inline Script no_character_diagram(const std::string& answer = "")
 {
     return {{"DRAW LOW-RESOLUTION SCATTER DIAGRAMS (N,y)?", answer}};
@@ -237,6 +238,7 @@ inline Script graphics_diagram(const std::string& x, const std::string& y,
            keys_at("Try enter to continue, and, failing that, try CTRL C", end_key);
 }
 
+// No (more) graphics diagrams: "" or "n".
 inline Script no_graphics_diagram(const std::string& answer = "")
 {
     return {{"DRAW HIGH-RESOLUTION SCATTER DIAGRAMS ON THE SCREEN (N,y)?", answer}};
