@@ -7,8 +7,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <string_view>
 #include <new>
+#include <string_view>
+#include <type_traits>
 
 #include "console/dialogue.h"
 #include "lad/lp_finish.h"
@@ -82,6 +83,44 @@ void release_lp_row(Real*& row)
     row = nullptr;
 }
 
+// The rows of one tableau lie one after another in one block of zeroed pages
+// (a small task touches the pages of its own rows only), each followed by the
+// sanitizer build's fence.
+std::size_t lp_row_pitch() { return LP_ROW_BYTES + ZEROED_FENCE_BYTES; }
+std::size_t lp_rows_block_bytes() { return MAX_LP_ROWS * lp_row_pitch(); }
+static_assert(LP_ROW_BYTES % LP_ROW_ALIGNMENT == 0, "each row of the block starts aligned");
+
+// The records of the check of the final basis and of the column store start
+// as zero bytes from zeroed pages, so that only the parts a task uses are ever
+// supplied; `start` sets the few fields whose starting value is not zero (a test
+// holds each record to its value-initialised form byte for byte).
+template <class T, class Start>
+bool reserve_zeroed_record(T*& record, Start start)
+{
+    static_assert(std::is_aggregate_v<T> && std::is_trivially_destructible_v<T>);
+    static_assert(alignof(T) <= 4096, "zeroed blocks are aligned to a page");
+    if (injected_failure()) return false;
+    record = static_cast<T*>(reserve_zeroed_block(sizeof(T)));
+    if (record == nullptr) return false;
+    start(*record);
+    return true;
+}
+
+template <class T>
+void release_zeroed_record(T*& record)
+{
+    release_zeroed_block(record, sizeof(T));
+    record = nullptr;
+}
+
+void start_finish_area(LpFinishArea& area)
+{
+    area.work.b_size = 1;
+    area.work.whole_tableau = true;
+}
+
+void start_column_store(LpColumnStore&) {}
+
 // Gives a text its full-length buffer. A probe with a non-throwing request
 // comes first, so that the reservation itself reuses the block just freed
 // instead of failing with an exception.
@@ -153,8 +192,8 @@ bool reserve_stores(DataMatrix& data, WorkStorage& work)
         && reserve_block(s.basis, LP_ROW_SLOTS)
         // The check of the final basis and its finish, and the column store of
         // the mirrored steps, beyond the table above.
-        && reserve_block(lad.finish, 1)
-        && reserve_block(lad.columns, 1);
+        && reserve_zeroed_record(lad.finish, start_finish_area)
+        && reserve_zeroed_record(lad.columns, start_column_store);
 }
 
 // Everything reserved so far, newest first; safe on a partial reservation.
@@ -167,8 +206,8 @@ void release_stores(DataMatrix& data, WorkStorage& work)
     LpTableau& t = lad.tableau;
     LpSnapshot& s = lad.snapshot;
     LadResult& r = lad.result;
-    release_block(lad.columns);
-    release_block(lad.finish);
+    release_zeroed_record(lad.columns);
+    release_zeroed_record(lad.finish);
     release_block(s.basis);
     release_block(s.rhs);
     release_block(lad.accuracy_work);
@@ -283,15 +322,22 @@ std::size_t required_storage_bytes()
     return bytes;
 }
 
+// The block of the rows is the request of row 1, and each further row counts as
+// a request of its own for the test hook; rows[1] holds the block until release.
 bool allocate_lp_rows(Real**& rows)
 {
     if (!reserve_block(rows, LP_ROW_SLOTS)) {
         rows = nullptr;
         return false;
     }
+    if (injected_failure()) return false;
+    auto* block = static_cast<unsigned char*>(reserve_zeroed_block(lp_rows_block_bytes()));
+    if (block == nullptr) return false;
     for (int i = 1; i <= MAX_LP_ROWS; ++i) {
-        rows[i] = reserve_lp_row();
-        if (rows[i] == nullptr) return false;
+        if (i > 1 && injected_failure()) return false;
+        unsigned char* row = block + static_cast<std::size_t>(i - 1) * lp_row_pitch();
+        rows[i] = reinterpret_cast<Real*>(row);
+        fence_zeroed_range(row + LP_ROW_BYTES, ZEROED_FENCE_BYTES);
     }
     return true;
 }
@@ -299,7 +345,8 @@ bool allocate_lp_rows(Real**& rows)
 void release_lp_rows(Real**& rows)
 {
     if (rows == nullptr) return;
-    for (int i = 1; i <= MAX_LP_ROWS; ++i) release_lp_row(rows[i]);
+    release_zeroed_block(rows[1], lp_rows_block_bytes());
+    for (int i = 1; i <= MAX_LP_ROWS; ++i) rows[i] = nullptr;
     release_block(rows);
 }
 
