@@ -252,6 +252,9 @@ Shortage reserve_everything(DataMatrix& data, WorkStorage& work)
         return Shortage::Tableau;
     }
     if (!reserve_stores(data, work)) return Shortage::Store;
+    // The rows come zeroed: the first clear and the first copy need not touch them.
+    work.lad.tableau.filled_rows = work.lad.tableau.filled_width = 0;
+    work.lad.snapshot.filled_rows = work.lad.snapshot.filled_width = 0;
     for (int k = 1; k <= RECALL_LINES; ++k) work.reader.recall_lines[k].clear();
     data.variable_count = 0;
     data.observation_count = 0;
