@@ -103,11 +103,14 @@ MemoryFacts current_memory_facts()
     std::string_view meminfo = read_proc_file("/proc/meminfo", buffer);
     facts.system_known = parse_kilobyte_field(meminfo, "MemAvailable", facts.system_available);
 
-    std::string_view status = read_proc_file("/proc/self/status", buffer);
-    parse_kilobyte_field(status, "VmSize", facts.address_space_used);
-    parse_kilobyte_field(status, "VmData", facts.data_used);
     facts.address_space_limited = soft_limit(RLIMIT_AS, facts.address_space_limit);
     facts.data_limited = soft_limit(RLIMIT_DATA, facts.data_limit);
+    // What the process uses counts only against a limit.
+    if (facts.address_space_limited || facts.data_limited) {
+        std::string_view status = read_proc_file("/proc/self/status", buffer);
+        parse_kilobyte_field(status, "VmSize", facts.address_space_used);
+        parse_kilobyte_field(status, "VmData", facts.data_used);
+    }
     return facts;
 }
 

@@ -23,7 +23,7 @@ struct MemoryFacts {
 // used up; the largest size_t when nothing at all is known).
 std::size_t available_from_facts(const MemoryFacts& facts);
 
-// The facts of this process now.
+// The facts of this process now; what it uses is read only when a limit is set.
 MemoryFacts current_memory_facts();
 
 // available_from_facts(current_memory_facts()), with the free physical pages
