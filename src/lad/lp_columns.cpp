@@ -259,10 +259,13 @@ void remove_free(LpColumnStore& store, int j)
 
 // Sets unit_row of every basis column's stored column; false unless each
 // one is exactly the unit column of its row (its second-half partner the
-// negated unit column), each for one row only.
-bool mark_unit_columns(const LpTableau& t, LpColumnStore& store)
+// negated unit column), each for one row only. The columns are counted over
+// their whole height: entry 0 and the padding below the rows are 0.
+__attribute__((always_inline)) inline bool mark_unit_columns(const LpTableau& t,
+                                                            LpColumnStore& store)
 {
     const SecondHalf h = second_half(t);
+    const int height = store.height;
     bool units = true;
     for (int k = 1; k <= t.row_count && units; ++k) {
         const int j = t.basis[k];
@@ -270,9 +273,9 @@ bool mark_unit_columns(const LpTableau& t, LpColumnStore& store)
         const int s = stored_column(t, j);
         units = store.unit_row[s] == 0;
         store.unit_row[s] = k;
-        const Real* a = column_of(store, s);
+        const Real* a = static_cast<const Real*>(__builtin_assume_aligned(column_of(store, s), 64));
         int non_zero = 0;
-        for (int i = 1; i <= t.row_count; ++i) non_zero += a[i] != 0 ? 1 : 0;
+        for (int i = 0; i < height; ++i) non_zero += a[i] != 0 ? 1 : 0;
         units &= non_zero == 1 && a[k] == (stale(h, j) ? -1.0 : 1.0);
     }
     if (!units) return false;
