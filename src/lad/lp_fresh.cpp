@@ -191,7 +191,21 @@ bool factorise(LpFinishWork& work, const LpSnapshot& s, const int* basis, bool c
         if (size == 0) return false;
         column_size[q] = size;
     }
+    // Column by column: each entry of column q is brought up to date from the
+    // columns factorised before it, in their order, with its running value
+    // in a register; the very operations, in the same order, of eliminating
+    // each column from all later ones in turn (a factor of 0 is left out
+    // there as here), so that the factors are the same bit for bit.
     for (int q = 1; q <= p; ++q) {
+        for (int r = 2; r <= p; ++r) {
+            const int last = (r < q ? r : q) - 1;
+            Wide v = f.lu[r][q];
+            for (int k = 1; k <= last; ++k) {
+                const Wide factor = f.lu[r][k];
+                if (factor != 0) v -= factor * f.lu[k][q];
+            }
+            f.lu[r][q] = v;
+        }
         int best = q;
         for (int r = q + 1; r <= p; ++r) {
             if (std::fabs(f.lu[r][q]) > std::fabs(f.lu[best][q])) best = r;
@@ -202,12 +216,7 @@ bool factorise(LpFinishWork& work, const LpSnapshot& s, const int* basis, bool c
             std::swap(f.dense_data_row[best], f.dense_data_row[q]);
         }
         const Wide pivot = f.lu[q][q];
-        for (int r = q + 1; r <= p; ++r) {
-            const Wide factor = f.lu[r][q] / pivot;
-            f.lu[r][q] = factor;
-            if (factor == 0) continue;
-            for (int col = q + 1; col <= p; ++col) f.lu[r][col] -= factor * f.lu[q][col];
-        }
+        for (int r = q + 1; r <= p; ++r) f.lu[r][q] = f.lu[r][q] / pivot;
     }
     return true;
 }
