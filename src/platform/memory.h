@@ -23,11 +23,12 @@ struct MemoryFacts {
 // used up; the largest size_t when nothing at all is known).
 std::size_t available_from_facts(const MemoryFacts& facts);
 
-// The facts of this process now; what it uses is read only when a limit is set.
+// The facts of this process now.
 MemoryFacts current_memory_facts();
 
 // available_from_facts(current_memory_facts()), with the free physical pages
-// standing in when the system's figure cannot be read.
+// standing in when the system's figure cannot be read. (What the process uses
+// is read only when a limit is set: it counts against nothing else.)
 std::size_t available_memory_bytes();
 
 // A block of `bytes` whose every byte reads as zero, aligned to a page, or
