@@ -341,7 +341,7 @@ bool load_row(const LpTableau& t, LpColumnStore& store, int i)
 
 // The copy to and from the rows, in a copy for each kind of processor
 // (load_columns and store_columns are their one entry points).
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 bool load_in_groups(const LpTableau& t, LpColumnStore& store)
 {
     if (!mirror_fits(t)) return false;
@@ -361,7 +361,7 @@ bool load_in_groups(const LpTableau& t, LpColumnStore& store)
     return holds && mark_unit_columns(t, store);
 }
 
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 void store_in_groups(const LpColumnStore& store, LpTableau& t)
 {
     const SecondHalf h = second_half(t);
@@ -412,7 +412,7 @@ namespace {
 
 // The step with its kernels in one piece for each kind of processor; false
 // (and nothing changed) when the mirrored step cannot take it.
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 bool mirrored_step(LpTableau& t, LpColumnStore& store, int r, int c, const Real* key_column)
 {
     PivotRow row;

@@ -81,7 +81,7 @@ void find_twins(LpFinishWork& work, const LpSnapshot& s)
 // values of the nonzero entries, which are the row and the value of the one
 // entry of a singleton column. The size of a column is the sum of its
 // magnitudes.
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 void survey_columns_in_groups(LpFinishWork& work, const LpSnapshot& s)
 {
     work.pivot_tolerance = PIVOT_TOLERANCE;
@@ -287,7 +287,7 @@ void solve_duals(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
 // d := c - y A with the magnitude of the terms of each criterion. The duals
 // come from the extended solve; rounding them and summing in double adds
 // errors far below the tolerances.
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 void price_columns(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
 {
     const int width = lp_row_width(work.n);
@@ -446,7 +446,7 @@ int wanted_columns(const LpFinishWork& work, const LpSnapshot& s, bool final, bo
 
 // The dense part: the wanted columns with entries in the free rows, and
 // B^-1 restricted to them for the dense rows, solved in double.
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 int solve_dense_part(LpFinishWork& work, const LpSnapshot& s, const bool* wanted)
 {
     const BasisFactor& f = work.factor;
@@ -519,7 +519,7 @@ namespace {
 // The rows of the tableau in the wanted columns (`list`, `listed` of them,
 // all n when whole): the dense rows from the dense part, each singleton row
 // from its starting row and the dense rows.
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 void write_fresh_rows(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, const int* list,
                       int listed, int dense)
 {
@@ -562,7 +562,7 @@ void write_fresh_rows(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, con
 }
 
 // Entries of the wanted columns negligible beside their row's and column's sizes become 0.
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 void clear_negligible(const LpFinishWork& work, LpTableau& t, const int* list, int listed)
 {
     const BasisFactor& f = work.factor;

@@ -10,7 +10,7 @@ typedef long long LaneMask __attribute__((vector_size(LANES * sizeof(Real))));
 
 inline void load(Lanes& v, const Real* p) { std::memcpy(&v, p, sizeof v); }
 
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 bool positive_in(const Real* v, int from, int to)
 {
     LaneMask any = {};
@@ -32,7 +32,7 @@ bool positive_in(const Real* v, int from, int to)
 // are joined, the lowest place winning a tie. The plain loop ends at the
 // first entry of the largest value, or at `from` when nothing beats v[from]
 // (also when v[from] is a NaN).
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 int largest_in(const Real* v, int from, int to, Real& best, bool& improving)
 {
     best = v[from];
@@ -77,7 +77,7 @@ int largest_in(const Real* v, int from, int to, Real& best, bool& improving)
 
 // The ratios of the rows that may leave, UNDEFINED_REAL for the others; the
 // smallest found lane by lane, then its first place.
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 int smallest_ratio_in(const Real* rhs, const Real* entries, int count)
 {
     Real ratios[MAX_LP_ROWS + LANES + 1];

@@ -24,7 +24,7 @@ void clear_sort_work(LadWork& work)
 // their origin. Each variable is centred on its computed mean c and the sum
 // corrected by n d d', d being the mean of x - c, so that the rounding of
 // the means does not enter either.
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 void fill_centred_cross_products(const DataMatrix& data, const ModelSpec& model,
                                  const LadResult& result, Real* s)
 {
