@@ -196,15 +196,38 @@ bool factorise(LpFinishWork& work, const LpSnapshot& s, const int* basis, bool c
     // in a register; the very operations, in the same order, of eliminating
     // each column from all later ones in turn (a factor of 0 is left out
     // there as here), so that the factors are the same bit for bit.
+    // The rows from q on are independent of one another: two at a time, so
+    // that their chains of subtractions overlap.
     for (int q = 1; q <= p; ++q) {
-        for (int r = 2; r <= p; ++r) {
-            const int last = (r < q ? r : q) - 1;
+        for (int r = 2; r < q; ++r) {
             Wide v = f.lu[r][q];
-            for (int k = 1; k <= last; ++k) {
+            for (int k = 1; k < r; ++k) {
                 const Wide factor = f.lu[r][k];
                 if (factor != 0) v -= factor * f.lu[k][q];
             }
             f.lu[r][q] = v;
+        }
+        int row = q > 1 ? q : 2;
+        for (; row + 1 <= p; row += 2) {
+            Wide v0 = f.lu[row][q];
+            Wide v1 = f.lu[row + 1][q];
+            for (int k = 1; k < q; ++k) {
+                const Wide u = f.lu[k][q];
+                const Wide factor0 = f.lu[row][k];
+                const Wide factor1 = f.lu[row + 1][k];
+                if (factor0 != 0) v0 -= factor0 * u;
+                if (factor1 != 0) v1 -= factor1 * u;
+            }
+            f.lu[row][q] = v0;
+            f.lu[row + 1][q] = v1;
+        }
+        if (row <= p) {
+            Wide v = f.lu[row][q];
+            for (int k = 1; k < q; ++k) {
+                const Wide factor = f.lu[row][k];
+                if (factor != 0) v -= factor * f.lu[k][q];
+            }
+            f.lu[row][q] = v;
         }
         int best = q;
         for (int r = q + 1; r <= p; ++r) {
