@@ -188,8 +188,9 @@ void compute_probabilities(const ModelSpec& model, LadResult& result)
     if (!result.std_errors_available) return;
     const int k = model.explaining_count;
     const int df = model.complete_count - k - 1;
-    auto two_sided = [df](Real t) {
-        Real p = prob_t(t, df);
+    const TDistribution distribution = t_distribution(df);
+    auto two_sided = [&distribution](Real t) {
+        Real p = prob_t(distribution, t);
         return p == UNDEFINED_REAL ? UNDEFINED_REAL : (1 - p) * 2;
     };
     if (df <= 0) {
