@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "run_binary.h"
 
 namespace {
@@ -36,11 +38,13 @@ TEST(SessionDiagrams, CharacterDiagramGoesIntoTheReport)
 
 TEST(SessionDiagrams, GraphicsDiagramGoesToThePictureFile)
 {
+    // The figure: the plot above the prompt, with square pixels (CGA rows doubled).
     struct Case {
         const char* cga_answer;
         const char* size_line;
+        std::size_t height;
     };
-    for (const Case& c : {Case{"y", "640 200\n"}, Case{"n", "640 480\n"}}) {
+    for (const Case& c : {Case{"y", "640 348\n", 348}, Case{"n", "640 416\n", 416}}) {
         SCOPED_TRACE(c.cga_answer);
         TempDir dir;
         write_file(dir.file("A.DAT"), DATA);
@@ -49,7 +53,7 @@ TEST(SessionDiagrams, GraphicsDiagramGoesToThePictureFile)
         EXPECT_EQ(r.status, 0) << r.out;
         std::string picture = read_file(dir.file("PIC.PBM"));
         EXPECT_EQ(picture.rfind(std::string("P4\n") + c.size_line, 0), 0u) << picture.substr(0, 20);
-        EXPECT_GT(picture.size(), 640u * 200 / 8);
+        EXPECT_EQ(picture.size(), std::strlen("P4\n") + std::strlen(c.size_line) + 640 / 8 * c.height);
     }
 }
 

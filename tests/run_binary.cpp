@@ -20,10 +20,12 @@ RunResult run_kovramel(const RunOptions& options)
     for (const auto& a : options.args) argv_text.push_back(a);
 
     kv_test::ChildOptions child;
+    child.dialogue = options.dialogue;
     child.input = options.input;
     child.env = options.env;
     child.unset_env = options.unset_env;
     child.timeout_seconds = options.timeout_seconds;
+    child.question_wait_seconds = options.question_wait_seconds;
     child.capture_stderr = true;
     child.close_output_early = options.close_output_early;
     kv_test::ChildOutput run = kv_test::run_child(child, [&] {
@@ -45,6 +47,7 @@ RunResult run_kovramel(const RunOptions& options)
     result.err = run.err;
     result.status = run.status;
     result.timed_out = run.timed_out;
+    result.unanswered = run.unanswered;
     return result;
 }
 

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "data/data_input.h"
-#include "session/work_areas.h"
+#include "data/data_storage.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "support/exit_actions.h"
@@ -54,4 +54,16 @@ inline ChildRun run_in_child(const std::string& keys, const std::function<std::s
     return run;
 }
 
-using kv_test::TestStorage;
+// The data tests' work areas: the data matrix and the reader's.
+struct DataTestWork {
+    ReaderWork reader;
+};
+inline bool reserve_test_step(int step, DataMatrix& data, DataTestWork& work)
+{
+    return reserve_data_step(step, data, work.reader);
+}
+inline void release_test_step(int step, DataMatrix& data, DataTestWork& work)
+{
+    release_data_step(step, data, work.reader);
+}
+using TestStorage = kv_test::TestStorage<DataTestWork>;

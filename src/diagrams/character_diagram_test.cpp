@@ -254,7 +254,7 @@ DiagramRun write_diagram(Scenario& s, const DiagramChoice& choice, bool to_file,
         out.left_margin = margin;
         out.date_time_text = "Fri-13-October-1995 12:34:56";
         out.input_file_name = "data.dat";
-        if (!open_report_stream(out)) end_program(99);
+        report_test::open_report_or_end(out, 99);
         std::uint8_t skip[OBSERVATION_SLOTS + 1];
         DiagramSeries series = prepare_diagram_series(choice, s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, skip);
         write_character_diagram(out, s.work.diagrams.grid, s.data.header_comment, choice, s.data.names, series);
@@ -424,7 +424,7 @@ TEST(CharacterDiagramDialogue, RefusesNEndAndDuplicatesAndShowsTheHelpTexts)
         [&] {
             ReportOutput out;
             out.destination_name = "con";
-            if (!open_report_stream(out)) end_program(99);
+            report_test::open_report_or_end(out, 99);
             character_diagram_dialogue(out, s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams);
             write_line("DIALOGUE DONE");
         },
@@ -471,7 +471,7 @@ TEST(CharacterDiagramDialogue, ResidualDiagramAsksOnlyTheHorizontalAxis)
         [&] {
             ReportOutput out;
             out.destination_name = "con";
-            if (!open_report_stream(out)) end_program(99);
+            report_test::open_report_or_end(out, 99);
             character_diagram_dialogue(out, s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams);
         },
         "y\nX\n");
@@ -495,7 +495,7 @@ TEST(CharacterDiagramDialogue, NoObservationWithBothValuesIsToldAndNothingIsDraw
         [&] {
             ReportOutput out;
             out.destination_name = "con";
-            if (!open_report_stream(out)) end_program(99);
+            report_test::open_report_or_end(out, 99);
             character_diagram_dialogue(out, s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams);
             write_line("BACK IN THE SESSION");
         },

@@ -18,6 +18,11 @@ struct DiagramWork {
     Real* y = nullptr;     // [1..OBSERVATION_SLOTS] the vertical variable's column
     char* grid = nullptr;  // DIAGRAM_GRID_ROWS x DIAGRAM_GRID_COLUMNS
 };
+// The diagrams' work areas, step by step in the start-up order
+// (support/work_area.h); the release is safe after a partial reservation.
+bool reserve_diagram_step(int step, DiagramWork& work);
+void release_diagram_step(int step, DiagramWork& work);
+std::size_t diagram_step_bytes(int step);
 
 void character_diagram_dialogue(ReportOutput& out, const DataMatrix& data, const ModelSpec& model,
                                 const LadResult& result, DiagramWork& work);

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "session/work_areas.h"
+#include "data/data_storage.h"
 #include "diagrams/diagrams.h"
 #include "lad/lad.h"
 #include "platform/console.h"
@@ -25,6 +25,24 @@
 #include "support/exit_actions.h"
 #include "storage_fixture.h"
 #include "test_support.h"
+
+// The diagram tests' work areas: the diagrams' and those of the layers below.
+struct DiagramTestWork {
+    ReaderWork reader;
+    LadWork lad;
+    DiagramWork diagrams;
+};
+inline bool reserve_test_step(int step, DataMatrix& data, DiagramTestWork& work)
+{
+    return reserve_data_step(step, data, work.reader) && reserve_lad_step(step, work.lad) &&
+           reserve_diagram_step(step, work.diagrams);
+}
+inline void release_test_step(int step, DataMatrix& data, DiagramTestWork& work)
+{
+    release_diagram_step(step, work.diagrams);
+    release_lad_step(step, work.lad);
+    release_data_step(step, data, work.reader);
+}
 
 namespace diagrams_test {
 
@@ -35,10 +53,11 @@ using kv_test::ScratchDir;
 
 // A data set in the program's storage, with a model of the given dependent
 // and explaining variables whose fit is intercept + slopes . x.
+
 struct Scenario {
-    kv_test::TestStorage storage;
+    kv_test::TestStorage<DiagramTestWork> storage;
     DataMatrix& data = storage.data;
-    WorkStorage& work = storage.work;
+    DiagramTestWork& work = storage.work;
     const bool& reserved = storage.reserved;
 
     void set_data(const std::vector<std::string>& names, const std::vector<std::vector<Real>>& columns)

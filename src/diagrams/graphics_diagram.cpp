@@ -21,6 +21,7 @@ constexpr int STATUS_LINE_LENGTH = 80;
 constexpr int X_LABEL_GAP = 17;
 constexpr int X_LABEL_INDENT = 4;
 constexpr int PROMPT_LAST_COLUMN = 37;
+constexpr int PROMPT_ROW = 19;
 
 
 const char* adapter_name(int code)
@@ -179,10 +180,14 @@ void draw_graphics_diagram(const PlotGeometry& g, const DiagramChoice& choice, b
 
 void wait_key_and_close_graphics(const PlotGeometry& g)
 {
+    // A picture file is a figure: the plot viewport above the prompt's strip,
+    // without the status lines and the prompt, which only the screen needs.
+    const int prompt_y = viewport_grid_y(g, PROMPT_ROW);
+    graphics_set_figure_area(0, 0, g.view_width, prompt_y - 1);
     graphics_set_empty_fill();
-    graphics_bar(viewport_grid_x(g, 1), viewport_grid_y(g, 19), viewport_grid_x(g, PROMPT_LAST_COLUMN),
-                 viewport_grid_y(g, 20) - g.top_offset);
-    graphics_text(viewport_grid_x(g, 1), viewport_grid_y(g, 19), "PRESS ANY KEY TO RETURN TO TEXT MODE");
+    graphics_bar(viewport_grid_x(g, 1), prompt_y, viewport_grid_x(g, PROMPT_LAST_COLUMN),
+                 viewport_grid_y(g, GRID_ROWS) - g.top_offset);
+    graphics_text(viewport_grid_x(g, 1), prompt_y, "PRESS ANY KEY TO RETURN TO TEXT MODE");
     flush_type_ahead();
     graphics_show_and_wait_key();
     restore_text_mode();

@@ -94,16 +94,28 @@ TEST(GraphicsGeometry, WorldPointsAndPixels)
 
 // ---- the picture read back from the image file ------------------------------------------
 
+// The figure of an image file, read in the coordinates of the graphics screen:
+// its first row is the screen's row `top`, and each screen row is `repeat`
+// rows of the file (a CGA pixel is twice as tall as wide).
 struct Picture {
     int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> lit;  // one per pixel
-    bool at(int x, int y) const
+    int height = 0;       // of the file
+    int top = 0;
+    int repeat = 1;
+    bool rows_repeated = true;  // the repeated rows are the same
+    std::vector<std::uint8_t> lit;  // one per pixel of the file
+    bool file_at(int x, int y) const
     {
         if (x < 0 || y < 0 || x >= width || y >= height) return false;
         return lit[static_cast<std::size_t>(y * width + x)] != 0;
     }
+    bool at(int x, int y) const { return y >= top && file_at(x, (y - top) * repeat); }
 };
+
+// The figures of the two modes: CGA from the viewport's top (row 18), rows
+// doubled; VGA from row 46, as it is.
+constexpr int CGA_FIGURE_TOP = 18;
+constexpr int VGA_FIGURE_TOP = 46;
 
 // A binary portable bitmap: "P4", width, height, rows of packed bits.
 Picture read_pbm(const std::string& bytes)
@@ -130,12 +142,26 @@ Picture read_pbm(const std::string& bytes)
     return p;
 }
 
+// The figure of a CGA picture (rows doubled) or a VGA one.
+Picture read_figure(const std::string& bytes, bool cga)
+{
+    Picture p = read_pbm(bytes);
+    p.top = cga ? CGA_FIGURE_TOP : VGA_FIGURE_TOP;
+    p.repeat = cga ? 2 : 1;
+    for (int y = 0; y + 1 < p.height && cga; y += 2) {
+        for (int x = 0; x < p.width; ++x) {
+            p.rows_repeated = p.rows_repeated && p.file_at(x, y) == p.file_at(x, y + 1);
+        }
+    }
+    return p;
+}
+
 // Whether the picture shows exactly the glyphs of this text in the cells of
 // its characters (blanks are not compared: they draw nothing).
 bool shows_text(const Picture& p, int x, int y, const std::string& text)
 {
     static Framebuffer reference;
-    fb_start(reference, p.width, p.height, 1, 100);
+    fb_start(reference, p.width, p.top + p.height / p.repeat, 1, 100);
     fb_text(reference, x, y, text, 1);
     for (std::size_t k = 0; k < text.size(); ++k) {
         if (text[k] == ' ') continue;
@@ -186,8 +212,9 @@ GraphicsRun draw(Scenario& s, const std::string& keys, const std::string& image 
             write_line("NEXT ANSWER " + read_answer("AFTER? ", ""));
         },
         keys, {{"KOVRAMEL_GRAPHICS", dir.file(image)}});
-    run.picture = read_pbm(dir.read(image));
+    // The answer to "USE CGA GRAPHICS" chose the mode of the picture.
     run.use_cga_after = run.child.screen.find("CGA SETTING Y") != std::string::npos;
+    run.picture = read_figure(dir.read(image), run.use_cga_after);
     return run;
 }
 
@@ -209,8 +236,11 @@ TEST(GraphicsDiagram, SimpleRegressionShowsObservationsAndTheRegressionLine)
     simple_regression(s);
     GraphicsRun run = draw(s, "n\nX\nY\ny\n\nkNEXT\n");
     ASSERT_EQ(run.child.status, 0) << run.child.screen;
+    // The figure: the plot viewport above the prompt's strip (rows 18 to 191),
+    // its rows doubled so that its pixels are square.
     ASSERT_EQ(run.picture.width, 640);
-    ASSERT_EQ(run.picture.height, 200);
+    ASSERT_EQ(run.picture.height, 2 * (192 - 18));
+    EXPECT_TRUE(run.picture.rows_repeated);
 
     const std::string& screen = run.child.screen;
     EXPECT_NE(screen.find("USE CGA GRAPHICS (n,Y)? \nSorry: Your PC lacks suitable graphics facilities\n"
@@ -222,9 +252,10 @@ TEST(GraphicsDiagram, SimpleRegressionShowsObservationsAndTheRegressionLine)
     EXPECT_NE(screen.find("NEXT ANSWER NEXT"), std::string::npos) << screen;
 
     const Picture& p = run.picture;
-    EXPECT_TRUE(shows_text(p, 7, 0, "Vernaluxis: LAD-Regression, Ver 1.6"));
+    // The frame's top line is the figure's first row; the status lines above
+    // it and the prompt below are the screen's only.
+    EXPECT_TRUE(p.at(100, 18));
     EXPECT_TRUE(shows_text(p, 8, 20, "SCATTER DIAGRAM WITH VALUES PREDICTED BY THE MODEL"));
-    EXPECT_TRUE(shows_text(p, 8, 192, "PRESS ANY KEY TO RETURN TO TEXT MODE"));
     // Labels: y high at viewport row 1, y low at row 17, the x line at row 18.
     EXPECT_TRUE(shows_text(p, 0, 29, "        20.000"));
     EXPECT_TRUE(shows_text(p, 0, 174, "         3.000"));
@@ -315,13 +346,14 @@ TEST(GraphicsDiagram, AutomaticDetectionGivesVgaAndTheAnswerBecomesTheDefault)
     simple_regression(s);
     GraphicsRun run = draw(s, "n\nX\nY\nn\nn\nk\n");
     ASSERT_EQ(run.child.status, 0) << run.child.screen;
+    // The viewport above the prompt's strip (rows 46 to 461), of square pixels as it is.
     EXPECT_EQ(run.picture.width, 640);
-    EXPECT_EQ(run.picture.height, 480);
+    EXPECT_EQ(run.picture.height, 462 - 46);
     EXPECT_FALSE(run.use_cga_after);
 
     GraphicsRun again = draw(s, "n\nX\nY\nn\n\nk\n", "p.pbm", false);
     EXPECT_NE(again.child.screen.find("USE CGA GRAPHICS (N,y)? \n"), std::string::npos) << again.child.screen;
-    EXPECT_EQ(again.picture.height, 480);
+    EXPECT_EQ(again.picture.height, 462 - 46);
     EXPECT_FALSE(again.use_cga_after);
 }
 
@@ -338,7 +370,7 @@ TEST(GraphicsDiagram, DriverHelpIsShownAndTheQuestionAskedAgain)
         << run.child.screen;
     EXPECT_NE(run.child.screen.find("a crash, and you shall have re-boot your PC.\nUSE CGA GRAPHICS (n,Y)? y\n"),
               std::string::npos);
-    EXPECT_EQ(run.picture.height, 200);
+    EXPECT_EQ(run.picture.height, 2 * (192 - 18));
 }
 
 TEST(GraphicsDiagram, AnUnwritableImageFileIsToldAndTheDiagramEndsNormally)

@@ -214,6 +214,11 @@ void graphics_text(int x, int y, std::string_view cp437)
     if (drawing_allowed()) fb_text(picture(), x, y, cp437, graphics_colour());
 }
 
+void graphics_set_figure_area(int left, int top, int right, int bottom)
+{
+    if (drawing_allowed()) fb_set_figure_area(picture(), left, top, right, bottom);
+}
+
 void graphics_protect_files(const std::string& input_path, int report_fd)
 {
     state().guard.input_path = input_path;

@@ -54,6 +54,9 @@ int graphics_colour();
 void graphics_set_empty_fill();
 void graphics_bar(int left, int top, int right, int bottom);
 void graphics_text(int x, int y, std::string_view cp437);
+// The part of the picture, relative to the viewport, that an image file
+// holds as the figure (the whole picture unless set).
+void graphics_set_figure_area(int left, int top, int right, int bottom);
 
 // Files a picture file must never replace: the data file (its system path,
 // empty for none) and the open report (-1 for none).

@@ -17,13 +17,7 @@ namespace {
 
 using lad_test::Engine;
 
-void load(Engine& e, const std::string& text, const std::string& dependent,
-          const std::vector<std::string>& explaining)
-{
-    ASSERT_TRUE(e.reserved);
-    ASSERT_TRUE(lad_test::load_data_text(text, e.data));
-    ASSERT_TRUE(lad_test::set_model(e, dependent, explaining));
-}
+using lad_test::load;
 
 // Solve and every result before the standard errors.
 void fit(Engine& e)

@@ -19,21 +19,37 @@
 #include <string_view>
 #include <vector>
 
-#include "session/work_areas.h"
+#include "data/data_storage.h"
 #include "lad/lad.h"
 #include "lad/lp_finish.h"
 #include "platform/console.h"
 #include "report/report_test_support.h"
-#include "session/lp_dialogue.h"
 #include "support/exit_actions.h"
 #include "storage_fixture.h"
 #include "test_support.h"
 
+// The engine tests' work areas: the engine's and the data layer's below it.
+struct LadTestWork {
+    ReaderWork reader;
+    LadWork lad;
+};
+inline bool reserve_test_step(int step, DataMatrix& data, LadTestWork& work)
+{
+    return reserve_data_step(step, data, work.reader) && reserve_lad_step(step, work.lad);
+}
+inline void release_test_step(int step, DataMatrix& data, LadTestWork& work)
+{
+    release_lad_step(step, work.lad);
+    release_data_step(step, data, work.reader);
+}
+
 namespace lad_test {
+
+using Engine = kv_test::TestStorage<LadTestWork>;
 
 // ---- storage -------------------------------------------------------------------------
 
-using Engine = kv_test::TestStorage;
+
 
 // ---- data sets -------------------------------------------------------------------------
 
@@ -158,23 +174,35 @@ inline bool set_model(Engine& e, const std::string& dependent,
     return true;
 }
 
+// Storage, the data set from `text` and the model, each checked.
+inline void load(Engine& e, const std::string& text, const std::string& dependent,
+          const std::vector<std::string>& explaining)
+{
+    ASSERT_TRUE(e.reserved);
+    ASSERT_TRUE(lad_test::load_data_text(text, e.data));
+    ASSERT_TRUE(lad_test::set_model(e, dependent, explaining));
+}
+
+// An empty tableau of one level with `rows` rows and `columns` columns, the
+// columns named V1, V2, ..., the rows E1, E2, ...
+inline void shape(LpTableau& t, int rows, int columns)
+{
+    clear_lp_tableau(t);
+    t.row_count = rows;
+    t.column_count = columns;
+    t.level_count = 1;
+    t.level_names[1] = "C1";
+    t.filled_rows = rows;
+    t.filled_width = lp_row_width(columns);
+    for (int j = 1; j <= columns; ++j) t.column_names[j] = std::string("V").append(std::to_string(j));
+    for (int r = 1; r <= rows; ++r) t.row_names[r] = std::string("E").append(std::to_string(r));
+}
+
 // A solve without display or observer, with or without the finish.
 inline LpOptions quiet_options(bool finish = true)
 {
     LpOptions options;
     options.finish = finish;
-    return options;
-}
-
-// A solve with the session's observer: progress lines on the screen,
-// displays into `out`.
-inline LpOptions dialogue_options(ReportOutput& out, int display = LP_DISPLAY_NONE,
-                                  bool finish = false)
-{
-    LpOptions options;
-    options.finish = finish;
-    options.display = display;
-    options.observer = lp_dialogue_observer(out);
     return options;
 }
 

@@ -18,6 +18,30 @@
 #include "lad/lad_types.h"
 #include "lad/lad_work.h"
 
+// Entries of a column of the column store: rows 1..MAX_LP_ROWS, entry 0 and
+// the rest 0, padded so that each column is a whole number of groups.
+constexpr int LP_COLUMN_STRIDE = (MAX_LP_ROWS + 1 + 7) / 8 * 8;
+constexpr int lp_column_height(int row_count) { return (row_count + 1 + 7) / 8 * 8; }
+
+// The mirrored steps' copy of the tableau, one column after another (see
+// lp_columns.h): a step then updates whole columns of the pivot row's
+// non-zero entries instead of scattered groups of every row.
+struct LpColumnStore {
+    // Column j at entries + j * height, height = lp_column_height(row_count)
+    // of the tableau loaded, so that a small tableau's columns lie close.
+    alignas(64) Real entries[(MAX_LP_COLUMNS + 1) * LP_COLUMN_STRIDE];
+    int height;
+    // Of each stored column: the row k whose unit column it is (the column
+    // basic in row k, or the first-half partner of one), so that its only
+    // non-zero entry is in row k; 0 for any other column.
+    int unit_row[MAX_LP_COLUMNS + 1];
+    // The stored columns that are no unit column, in any order, and the
+    // place of each in that list (-1: not in it).
+    int free_columns[MAX_LP_COLUMNS + 1];
+    int free_count;
+    int free_place[MAX_LP_COLUMNS + 1];
+};
+
 // Copies the rows of a clean tableau into the store; false, and the store
 // not to be used, unless the tableau's mirror block holds in every row and
 // each basis column is exactly its row's unit column (the steps rely on it:

@@ -19,11 +19,11 @@
 
 #include "data/data_input.h"
 #include "data/data_test_support.h"
+#include "lad/lad_test_support.h"
 #include "lad/lad.h"
 #include "lad/lp_finish.h"
 #include "lad/lp_finish_parts.h"
 #include "platform/console.h"
-#include "session/lp_dialogue.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ LpOptions finish_options(bool finish)
     return options;
 }
 
-const LpFinishReport& finish_report(TestStorage& st) { return st.work.lad.finish->work.report; }
+const LpFinishReport& finish_report(lad_test::Engine& st) { return st.work.lad.finish->work.report; }
 
 // ---- data sets -------------------------------------------------------------------------
 
@@ -179,7 +179,7 @@ struct Regression {
     std::vector<Real> probabilities;
 };
 
-bool set_model(TestStorage& st, const std::string& dependent,
+bool set_model(lad_test::Engine& st, const std::string& dependent,
                const std::vector<std::string>& explaining)
 {
     ModelSpec& model = st.work.lad.model;
@@ -199,7 +199,7 @@ bool set_model(TestStorage& st, const std::string& dependent,
 }
 
 // Builds the task of the current model and takes its snapshot.
-int build_task(TestStorage& st)
+int build_task(lad_test::Engine& st)
 {
     int status = build_lp_task(st.data, st.work.lad.model, st.work.lad.tableau);
     if (status == LP_STATUS_OK) take_lp_snapshot(st.work.lad.tableau, st.work.lad.snapshot);
@@ -207,7 +207,7 @@ int build_task(TestStorage& st)
 }
 
 // Everything after the solve, as the session runs it.
-void read_results(TestStorage& st, Regression& r)
+void read_results(lad_test::Engine& st, Regression& r)
 {
     LadWork& w = st.work.lad;
     LadResult& res = w.result;
@@ -233,7 +233,7 @@ void read_results(TestStorage& st, Regression& r)
     }
 }
 
-Regression run_regression(TestStorage& st, bool finish)
+Regression run_regression(lad_test::Engine& st, bool finish)
 {
     Regression r;
     if (build_task(st) != LP_STATUS_OK) return r;
@@ -312,7 +312,7 @@ struct Point {
     double y;
 };
 
-void fill_points(TestStorage& st, const std::vector<Point>& points)
+void fill_points(lad_test::Engine& st, const std::vector<Point>& points)
 {
     st.data.variable_count = 2;
     st.data.names[1] = "X";
@@ -448,7 +448,7 @@ const char* outcome_name(LpFinishOutcome o)
     return "?";
 }
 
-bool load_case(TestStorage& st, const std::string& name, Expected& e)
+bool load_case(lad_test::Engine& st, const std::string& name, Expected& e)
 {
     return st.reserved && read_expected(name, e) && load_data_file(FINISH_DATA + e.data_file, st.data) &&
            set_model(st, e.dependent, e.explaining) && st.work.lad.model.complete_count == e.observations;
@@ -458,7 +458,7 @@ bool load_case(TestStorage& st, const std::string& name, Expected& e)
 
 TEST(LpLoopGuard, StopsAtARepeatedBasisInAnyRowOrder)
 {
-    TestStorage st;
+    lad_test::Engine st;
     ASSERT_TRUE(st.reserved);
     LpTableau& t = st.work.lad.tableau;
     fill_beale(t);
@@ -476,7 +476,7 @@ TEST(LpLoopGuard, StopsAtARepeatedBasisInAnyRowOrder)
 // ago, wherever it lies in the window, also after the window has wrapped.
 TEST(LpLoopGuard, SeesARepeatAnywhereInItsWindow)
 {
-    TestStorage st;
+    lad_test::Engine st;
     ASSERT_TRUE(st.reserved);
     LpTableau& t = st.work.lad.tableau;
     t.row_count = 2;
@@ -505,7 +505,7 @@ TEST(LpLoopGuard, SeesARepeatAnywhereInItsWindow)
 
 TEST(LpLoopGuard, StopsBeyondItsPivotLimit)
 {
-    TestStorage st;
+    lad_test::Engine st;
     ASSERT_TRUE(st.reserved);
     LpTableau& t = st.work.lad.tableau;
     fill_beale(t);
@@ -527,7 +527,7 @@ TEST(LpFinish, LeavesEverythingAsItIsWhereTheMainLoopIsRight)
 {
     for (const char* name : {"stack_loss", "savings_dpi", "air_ozone", "unit_five"}) {
         SCOPED_TRACE(name);
-        TestStorage st;
+        lad_test::Engine st;
         Expected e;
         ASSERT_TRUE(load_case(st, name, e));
         Regression alone = run_regression(st, false);
@@ -551,7 +551,7 @@ TEST(LpFinish, LeavesEverythingAsItIsWhereTheMainLoopIsRight)
 
 TEST(LpFinish, LeavesAnExactFitAlone)
 {
-    TestStorage st;
+    lad_test::Engine st;
     ASSERT_TRUE(st.reserved);
     fill_points(st, {{1, 3}, {2, 5}, {3, 7}, {4, 9}});
     ASSERT_TRUE(set_model(st, "Y", {"X"}));
@@ -597,7 +597,7 @@ TEST(LpFinish, TakesTasksTheCleaningSpoiltToTheOptimum)
 {
     for (const TinyCase& c : TINY_CASES) {
         SCOPED_TRACE(c.what);
-        TestStorage st;
+        lad_test::Engine st;
         ASSERT_TRUE(st.reserved);
         fill_points(st, c.points);
         ASSERT_TRUE(set_model(st, "Y", {"X"}));
@@ -647,7 +647,7 @@ TEST(LpFinish, SolvesAnIllConditionedTaskInItsConditionedForm)
         for (Point& p : centred) p.x -= c.origin;
         const double best = best_line(centred);
 
-        TestStorage st;
+        lad_test::Engine st;
         ASSERT_TRUE(st.reserved);
         fill_points(st, c.points);
         ASSERT_TRUE(set_model(st, "Y", {"X"}));
@@ -672,7 +672,7 @@ TEST(LpFinish, SolvesAnIllConditionedTaskInItsConditionedForm)
 
 TEST(LpFinish, EndsACyclingTaskAtItsOptimum)
 {
-    TestStorage st;
+    lad_test::Engine st;
     ASSERT_TRUE(st.reserved);
     LpTableau& t = st.work.lad.tableau;
     fill_beale(t);
@@ -708,7 +708,7 @@ TEST(LpFinish, EndsACyclingTaskAtItsOptimum)
 TEST(LpFinish, ConfirmsATrulyUnboundedTask)
 {
     // Maximise x1 subject to -x1 + x2 + x3 = 1: x1 grows without limit.
-    TestStorage st;
+    lad_test::Engine st;
     ASSERT_TRUE(st.reserved);
     LpTableau& t = st.work.lad.tableau;
     clear_lp_tableau(t);
@@ -751,7 +751,7 @@ TEST(LpFinish, RepairsAnInfeasibleOrSingularFinalBasis)
                           {Spoil::TwinOfCoefficient, LpFinishOutcome::Restarted}};
     for (const Case& c : cases) {
         SCOPED_TRACE((int)c.spoil);
-        TestStorage st;
+        lad_test::Engine st;
         Expected e;
         ASSERT_TRUE(load_case(st, "stack_loss", e));
         ASSERT_EQ(run_regression(st, false).status, LP_STATUS_OK);
@@ -795,32 +795,29 @@ TEST(LpFinish, RepairsAnInfeasibleOrSingularFinalBasis)
     }
 }
 
-TEST(LpFinish, WritesAProgressLineForEachOfItsPivots)
+// The numbers of the tableaux the observer is told of as computed.
+void record_progress(void* context, LpEvent event, const LpTableau&, int tableau_number)
+{
+    if (event == LpEvent::Progress) static_cast<std::vector<int>*>(context)->push_back(tableau_number);
+}
+
+TEST(LpFinish, TellsTheObserverOfEachOfItsPivots)
 {
     const TinyCase& c = TINY_CASES[2];
-    con_flush();  // nothing of this process's own screen output goes to the child's
-    ChildRun run = run_in_child("", [&]() {
-        TestStorage st;
-        fill_points(st, c.points);
-        set_model(st, "Y", {"X"});
-        build_task(st);
-        ReportOutput out;
-        LpOptions options = finish_options(true);
-        options.observer = lp_dialogue_observer(out);
-        solve_lp(st.work.lad.tableau, st.work.lad.snapshot, options, st.work.lad, st.work.lad.result);
-        return std::to_string(st.work.lad.result.pivot_count) + " " +
-               std::to_string(finish_report(st).extra_pivots);
-    });
-    ASSERT_EQ(run.status, 0);
-    int pivots = 0;
-    int extra = 0;
-    ASSERT_EQ(std::sscanf(run.result.c_str(), "%d %d", &pivots, &extra), 2);
-    EXPECT_GT(extra, 0);
-    std::string expected;
-    for (int number = 1; number <= pivots + 1; ++number) {
-        expected += "COMPUTED LINEAR PROGRAMMING TABLEAU " + std::to_string(number) + "\n";
-    }
-    EXPECT_EQ(run.out, expected);
+    lad_test::Engine st;
+    ASSERT_TRUE(st.reserved);
+    fill_points(st, c.points);
+    ASSERT_TRUE(set_model(st, "Y", {"X"}));
+    ASSERT_EQ(build_task(st), LP_STATUS_OK);
+    std::vector<int> told;
+    LpOptions options = finish_options(true);
+    options.observer = LpObserver{record_progress, &told};
+    solve_lp(st.work.lad.tableau, st.work.lad.snapshot, options, st.work.lad, st.work.lad.result);
+    EXPECT_GT(finish_report(st).extra_pivots, 0);
+    // Every tableau of the main loop and of the finish, each once and in order.
+    std::vector<int> expected;
+    for (int n = 1; n <= st.work.lad.result.pivot_count + 1; ++n) expected.push_back(n);
+    EXPECT_EQ(told, expected);
 }
 
 // ---- real data --------------------------------------------------------------------------------
@@ -846,7 +843,7 @@ TEST(FinishOnRealData, ReachesTheMinimumAndTheFiguresOfTheExactFit)
                 "with the finish");
     for (const char* name : REAL_CASES) {
         SCOPED_TRACE(name);
-        TestStorage st;
+        lad_test::Engine st;
         Expected e;
         ASSERT_TRUE(load_case(st, name, e));
         Regression alone = run_regression(st, false);
@@ -889,8 +886,8 @@ TEST(LpFinish, TableauNotShownIsWrittenWhereTheResultsReadIt)
     int partial_writes = 0;
     for (const char* name : REAL_CASES) {
         SCOPED_TRACE(name);
-        TestStorage whole;
-        TestStorage partial;
+        lad_test::Engine whole;
+        lad_test::Engine partial;
         Expected e;
         ASSERT_TRUE(load_case(whole, name, e));
         ASSERT_TRUE(load_case(partial, name, e));

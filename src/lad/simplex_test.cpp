@@ -17,7 +17,6 @@
 #include "lad/lad_test_support.h"
 #include "lad/lp_columns.h"
 #include "lad/reference_step_test_support.h"
-#include "reports/reports.h"
 #include "report/report_writer.h"
 
 namespace {
@@ -25,18 +24,7 @@ namespace {
 using lad_test::Engine;
 
 // A hand-made tableau of the given size; criteria, names and extents set.
-void shape(LpTableau& t, int rows, int columns)
-{
-    clear_lp_tableau(t);
-    t.row_count = rows;
-    t.column_count = columns;
-    t.level_count = 1;
-    t.level_names[1] = "C1";
-    t.filled_rows = rows;
-    t.filled_width = lp_row_width(columns);
-    for (int j = 1; j <= columns; ++j) t.column_names[j] = std::string("V").append(std::to_string(j));
-    for (int r = 1; r <= rows; ++r) t.row_names[r] = std::string("E").append(std::to_string(r));
-}
+using lad_test::shape;
 
 void copy_tableau(const LpTableau& from, LpTableau& to)
 {
@@ -518,54 +506,6 @@ TEST(Simplex, SolveOfRandomTasksEqualsTheStatedLoopBitForBit)
     }
 }
 
-// ---- in a child: the screen and the report ---------------------------------------------
-
-// 1 row, column 2 improving with no positive entry.
-void unbounded_task(LpTableau& t)
-{
-    shape(t, 1, 2);
-    t.rows[1][1] = 1;
-    t.rows[1][2] = -1;
-    t.rhs[1] = 1;
-    t.basis[1] = 1;
-    t.criteria[2] = 1;
-}
-
-TEST(Simplex, UnboundedTaskReportsItsTableau)
-{
-    for (int mode : {LP_DISPLAY_NONE, LP_DISPLAY_FIRST_AND_OPTIMAL}) {
-        lad_test::ChildRun run = lad_test::run_in_child([mode](const std::string& path) {
-            Engine e;
-            ReportOutput out;
-            if (!lad_test::open_file_report(out, path)) end_program(99);
-            unbounded_task(e.tableau());
-            int status = solve_lp(e.tableau(), e.work.lad.snapshot,
-                                  lad_test::dialogue_options(out, mode), e.lad(), e.result());
-            if (status == LP_STATUS_UNBOUNDED) {
-                report_unbounded(e.tableau(), e.result().pivot_count + 1,
-                                 mode == LP_DISPLAY_FIRST_AND_OPTIMAL, out);
-            }
-            close_report_stream(out);
-            end_program(status);
-        });
-        SCOPED_TRACE(mode);
-        EXPECT_EQ(run.status, LP_STATUS_UNBOUNDED);
-        EXPECT_NE(run.screen.find("FOUND AN UNBOUNDED MAXIMUM\n"), std::string::npos) << run.screen;
-        std::size_t line = run.report.find("*** UNBOUNDED MAXIMUM (IN TABLEAU 1) ***\n");
-        EXPECT_NE(line, std::string::npos) << run.report;
-        std::size_t display = run.report.find("SIMPLEX-TABLEAU 1\n");
-        if (mode == LP_DISPLAY_NONE) {
-            EXPECT_EQ(display, std::string::npos);
-            EXPECT_NE(run.screen.find("COMPUTED LINEAR PROGRAMMING TABLEAU 1\n"), std::string::npos);
-        } else {
-            // The first tableau, and the same one again before the line.
-            std::size_t again = run.report.find("SIMPLEX-TABLEAU 1\n", display + 1);
-            EXPECT_LT(display, again);
-            EXPECT_LT(again, line);
-        }
-    }
-}
-
 TEST(Simplex, LevelBeyondTheTaskIsAFailureStatus)
 {
     Engine e;
@@ -579,78 +519,6 @@ TEST(Simplex, LevelBeyondTheTaskIsAFailureStatus)
     EXPECT_EQ(solve_lp(e.tableau(), e.work.lad.snapshot, lad_test::quiet_options(false), e.lad(),
                        e.result()),
               LP_STATUS_LEVEL_FAILURE);
-    lad_test::ChildRun run = lad_test::run_in_child([](const std::string&) { report_level_failure(); });
-    EXPECT_EQ(run.status, EXIT_STATUS_FAILURE);
-    EXPECT_EQ(run.screen, "\aPROGRAM FAILURE IN MODULE ruzu_avainsarake\n");
-}
-
-TEST(Simplex, ProgressLineForEveryTableau)
-{
-    lad_test::ChildRun run = lad_test::run_in_child([](const std::string&) {
-        Engine e;
-        lad_test::load_data_text(lad_test::read_text_file(lad_test::engine_data_path("stackloss.dat")),
-                                 e.data);
-        lad_test::set_model(e, "STACKLOSS", {"AIRFLOW", "WATERTEMP", "ACIDCONC"});
-        build_lp_task(e.data, e.model(), e.tableau());
-        take_lp_snapshot(e.tableau(), e.work.lad.snapshot);
-        ReportOutput out;
-        solve_lp(e.tableau(), e.work.lad.snapshot, lad_test::dialogue_options(out), e.lad(),
-                 e.result());
-        end_program(e.result().pivot_count);
-    });
-    ASSERT_GT(run.status, 0);
-    std::vector<std::string> lines = lad_test::lines_of(run.screen);
-    ASSERT_EQ(static_cast<int>(lines.size()), run.status + 1);
-    for (int i = 0; i <= run.status; ++i) {
-        EXPECT_EQ(lines[static_cast<std::size_t>(i)],
-                  "COMPUTED LINEAR PROGRAMMING TABLEAU " + std::to_string(i + 1));
-    }
-}
-
-TEST(Simplex, DisplayOfTheFirstAndTheOptimalTableau)
-{
-    for (bool optimal_at_once : {true, false}) {
-        lad_test::ChildRun run = lad_test::run_in_child([optimal_at_once](const std::string& path) {
-            Engine e;
-            if (optimal_at_once) {
-                shape(e.tableau(), 1, 2);
-                e.tableau().rows[1][1] = 1;
-                e.tableau().rhs[1] = 3;
-                e.tableau().basis[1] = 1;
-                e.tableau().criteria[2] = -1;
-            } else {
-                lad_test::load_data_text(
-                    lad_test::read_text_file(lad_test::engine_data_path("stackloss.dat")), e.data);
-                lad_test::set_model(e, "STACKLOSS", {"AIRFLOW", "WATERTEMP", "ACIDCONC"});
-                build_lp_task(e.data, e.model(), e.tableau());
-                name_lp_task(e.data, e.model(), e.tableau());
-            }
-            take_lp_snapshot(e.tableau(), e.work.lad.snapshot);
-            ReportOutput out;
-            if (!lad_test::open_file_report(out, path)) end_program(99);
-            int status = solve_lp(e.tableau(), e.work.lad.snapshot,
-                                  lad_test::dialogue_options(out, LP_DISPLAY_FIRST_AND_OPTIMAL),
-                                  e.lad(), e.result());
-            close_report_stream(out);
-            end_program(status == LP_STATUS_OK ? e.result().pivot_count : 98);
-        });
-        SCOPED_TRACE(optimal_at_once ? "optimal at once" : "stack loss");
-        ASSERT_LT(run.status, 98);
-        const int last = run.status + 1;
-        EXPECT_EQ(optimal_at_once, last == 1);
-        std::vector<std::string> headings;
-        for (const std::string& line : lad_test::lines_of(run.report)) {
-            if (line.rfind("SIMPLEX-TABLEAU ", 0) == 0) headings.push_back(line);
-        }
-        EXPECT_EQ(headings, (std::vector<std::string>{"SIMPLEX-TABLEAU 1",
-                                                      "SIMPLEX-TABLEAU " + std::to_string(last)}));
-        // The display takes the place of the first progress line.
-        std::vector<std::string> expected;
-        for (int n = 2; n <= last; ++n) {
-            expected.push_back("COMPUTED LINEAR PROGRAMMING TABLEAU " + std::to_string(n));
-        }
-        EXPECT_EQ(lad_test::lines_of(run.screen), expected);
-    }
 }
 
 TEST(Simplex, QuietSolveWritesNothing)
@@ -664,59 +532,6 @@ TEST(Simplex, QuietSolveWritesNothing)
     });
     EXPECT_EQ(run.status, LP_STATUS_OK);
     EXPECT_EQ(run.screen, "");
-}
-
-// The display of the starting tableau of x = (1.5, 2, 123456789.5), y = (2, -1, 0).
-const char* const SMALL_DISPLAY[] = {
-    "SIMPLEX-TABLEAU 1",
-    "           AP           AN          BP1          BN1           P1           P2",
-    "           P3           N1           N2           N3",
-    "COEFFICIENTS: OBJECTIVE MIN",
-    "        0.000        0.000        0.000        0.000        1.000        1.000",
-    "        1.000        1.000        1.000        1.000",
-    "CONSTRAINT E1",
-    "        1.000       -1.000        1.500       -1.500        1.000        0.000",
-    "        0.000       -1.000        0.000        0.000",
-    "CONSTRAINT E2",
-    "       -1.000        1.000       -2.000        2.000        0.000       -1.000",
-    "        0.000        0.000        1.000        0.000",
-    "CONSTRAINT E3",
-    "        1.000       -1.000 ********.*** ********.***        0.000        0.000",
-    "        1.000        0.000        0.000       -1.000",
-    "SIMPLEX CRITERIA: OBJECTIVE C1",
-    "        1.000       -1.000 ********.*** ********.***        0.000       -2.000",
-    "        0.000       -2.000        0.000       -2.000",
-    "VARIABLES IN BASIS",
-    "           P1           N2           P3",
-    "        2.000        1.000        0.000",
-    "",
-};
-
-TEST(Simplex, DisplayLayout)
-{
-    lad_test::ChildRun run = lad_test::run_in_child([](const std::string& path) {
-        Engine e;
-        // Values too wide for the field in row 3 and in the criteria.
-        lad_test::load_data_text("!! small task\nX Y\n1.5 2\n2 -1\n123456789.5 0\n", e.data);
-        lad_test::set_model(e, "Y", {"X"});
-        build_lp_task(e.data, e.model(), e.tableau());
-        name_lp_task(e.data, e.model(), e.tableau());
-        ReportOutput out;
-        if (!lad_test::open_file_report(out, path)) end_program(99);
-        display_tableau(e.tableau(), 1, out);
-        close_report_stream(out);
-    });
-    ASSERT_EQ(run.status, 0) << run.screen;
-    std::vector<std::string> lines = lad_test::lines_of(run.report);
-    // The page header: four empty lines, title, date and time, input file, comment.
-    ASSERT_GE(lines.size(), 8u);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(lines[static_cast<std::size_t>(i)], "");
-    EXPECT_EQ(lines[5], "Tue-10-October-1995 10:00:00");
-    EXPECT_EQ(lines[6], "test.dat");
-    EXPECT_EQ(lines[7], " small task");
-    std::vector<std::string> body(lines.begin() + 8, lines.end());
-    std::vector<std::string> expected(std::begin(SMALL_DISPLAY), std::end(SMALL_DISPLAY));
-    EXPECT_EQ(body, expected);
 }
 
 }  // namespace

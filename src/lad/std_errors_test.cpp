@@ -188,35 +188,33 @@ TEST(StandardErrors, CasesWithoutStandardErrors)
     struct Case {
         const char* why;
         Prepared p;
-        const char* message;  // on the screen, or empty
+        StdErrorsNote note;  // the reason the engine tells
     };
     const Case cases[] = {
         {"m = 2: h - f = 0", {"X Y\n1 1\n2 1\n3 1\n4 1\n", {1, 0.5}, {0, 0, 1, 2}},
-         "** NOT ENOUGH OBSERVATIONS FOR CALCULATING STANDARD ERRORS **\n"},
+         StdErrorsNote::NotEnoughObservations},
         {"a perfect fit: no spread", {"X Y\n1 1\n2 1\n3 1\n4 1\n5 1\n", {1, 0.5}, {0, 0, 0, 0, 0}},
-         ""},
+         StdErrorsNote::None},
         {"the middle residuals are equal",
-         {"X Y\n1 1\n2 1\n3 1\n4 1\n5 1\n6 1\n", {1, 0.5}, {0, 0, 1, 1, 1, 1}}, ""},
+         {"X Y\n1 1\n2 1\n3 1\n4 1\n5 1\n6 1\n", {1, 0.5}, {0, 0, 1, 1, 1, 1}},
+         StdErrorsNote::None},
         {"identical explaining variables",
          {"X W Y\n1 1 1\n2 2 1\n3 3 1\n4 4 1\n5 5 1\n6 6 1\n", {1, 0.5, 0.25},
           {0, 0, 0, 1, -1, 2}},
-         ""},
+         StdErrorsNote::None},
         {"a constant explaining variable and the intercept",
-         {"X Y\n3 1\n3 1\n3 1\n3 1\n3 1\n", {1, 0.5}, {0, 1.5, 0, -2, 0.25}}, ""},
+         {"X Y\n3 1\n3 1\n3 1\n3 1\n3 1\n", {1, 0.5}, {0, 1.5, 0, -2, 0.25}},
+         StdErrorsNote::None},
     };
     for (const Case& c : cases) {
-        lad_test::ChildRun run = lad_test::run_in_child([&c](const std::string&) {
-            Engine e;
-            prepare(e, c.p);
-            LadResult& r = e.result();
-            r.std_errors_available = true;
-            // The engine tells the reason; the session writes it.
-            report_std_errors_note(compute_standard_errors(e.data, e.model(), e.lad(), r));
-            end_program(r.std_errors_available ? 1 : 0);
-        });
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.screen, c.message);
+        Engine e;
+        prepare(e, c.p);
+        LadResult& r = e.result();
+        r.std_errors_available = true;
+        // The engine tells the reason; the session writes it.
+        EXPECT_EQ(compute_standard_errors(e.data, e.model(), e.lad(), r), c.note);
+        EXPECT_FALSE(r.std_errors_available);
     }
 }
 

@@ -8,7 +8,8 @@
 //                           (also sent once at start for rows 1-25, and after
 //                           every resize, since terminals reset it); it homes
 //                           the cursor
-//   ESC [ r                 DECSTBM: the whole screen scrolls again (at the end)
+//   ESC [ r                 DECSTBM: the whole screen scrolls (at the end, and in a
+//                           terminal smaller than 80 x 24)
 //   ESC [ 0 ; fg ; bg m     SGR: always the whole attribute, never 39/49:
 //   ESC [ 0 ; fg ; bg ; 5 m fg 30-37 or 90-97, bg 40-47, 5 for blink
 //   ESC [ 0 ; 1 ; 5 ; 7 m   SGR without colour (NO_COLOR): 1 (bold) for a bright
@@ -30,12 +31,26 @@
 //   ESC [ c                 DA1: every terminal answers it, so its answer ends
 //                           the wait for the DECRQSS answer (at start)
 //   CR LF                   on the bottom row of the window: scrolls the window
+//                           (in a fitted view on the terminal's last row: scrolls it)
 //   BEL                     the bell
 //
 // The screen is mirrored in a shadow copy of the 80 x 25 cells (character and
 // attribute, like the DOS video memory), from which it is redrawn after a stop
 // (SIGTSTP / SIGCONT) or a resize. Output is collected and written with one
 // write-all loop before every key read.
+//
+// A terminal smaller than 80 x 24 shows the shadow through a fitted view
+// instead, with the scroll region the whole screen:
+//  - each row of the shadow is wrapped at the terminal's width into as many
+//    rows as its text needs (the cursor's row also holding the cursor), so
+//    that no line is cut;
+//  - the rows from the top down to the cursor's row (and any text below it)
+//    are shown from the terminal's first row while they fit; otherwise the
+//    view ends with them, so the line being typed is always in sight;
+//  - it is drawn at every line end and before every key read: when it moved on
+//    by whole lines that the terminal still shows, line feeds on its last row
+//    move them up (what leaves the top goes into the terminal's scrollback);
+//    then only the cells that differ are written.
 
 #include "platform/console.h"
 
@@ -53,12 +68,14 @@
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "support/exit_status.h"
 
 namespace {
 
 constexpr int SCREEN_ROWS = 25;
 constexpr int SCREEN_COLUMNS = 80;
 constexpr int MIN_TERMINAL_ROWS = 24;
+constexpr int VIEW_MAX_ROWS = 256;        // the terminal rows a fitted view draws, at most
 constexpr int TAB_WIDTH = 8;
 
 constexpr int ESC_TIMEOUT_MS = 50;         // a lone Esc: nothing more within this time
@@ -68,10 +85,6 @@ constexpr int SMALL_NOTE_WAIT_MS = 3000;   // how long the small-terminal note s
 // "OUT OF MEMORY" message itself needs no memory.
 constexpr std::size_t FLUSH_THRESHOLD = 1 << 14;
 constexpr std::size_t READ_CHUNK = 4096;
-
-// The exit status when scripted input ends and no end-of-input action was set
-// (the same as the program's own status for it).
-constexpr int STATUS_INPUT_ENDED = 2;
 
 constexpr int DEFAULT_ATTRIBUTE = 0x07;    // light grey on black, as DOS starts
 constexpr int BLINK_BIT = 0x80;
@@ -97,6 +110,13 @@ constexpr char32_t DEL_GLYPH = 0x2302;
 struct Cell {
     unsigned char ch = ' ';
     unsigned char attr = DEFAULT_ATTRIBUTE;
+};
+
+// A terminal row of the fitted view: which line of text, and which part of it
+// when it is wrapped.
+struct ViewLine {
+    long number = 0;
+    int segment = 0;
 };
 
 struct Console {
@@ -130,6 +150,15 @@ struct Console {
 
     int plain_column = 1;
     long scrolls = 0;         // the window's scrolls so far
+
+    // The fitted view (a terminal smaller than 80 x 24): what each of its rows
+    // shows now, whether that is known, and where it puts the cursor.
+    bool fitted = false;
+    Cell shown[VIEW_MAX_ROWS + 1][SCREEN_COLUMNS + 1];
+    ViewLine shown_line[VIEW_MAX_ROWS + 1];
+    bool shown_known[VIEW_MAX_ROWS + 1] = {};
+    bool view_on_terminal = false;   // the terminal shows the view (no picture or foreign text)
+    int view_row = 1, view_col = 1;
 
     CursorShape shape = START_SHAPE;
     int user_shape = DECSCUSR_DEFAULT;
@@ -276,6 +305,12 @@ void emit_cursor_move(int r, int c)
 
 void emit_region()
 {
+    if (g.fitted) {
+        put("\x1b[r");  // a fitted view scrolls the whole screen
+        g.term_row = 1;
+        g.term_col = 1;
+        return;
+    }
     put("\x1b[");
     put_number(g.top);
     put(";");
@@ -285,10 +320,11 @@ void emit_region()
     g.term_col = 1;
 }
 
-// Sends one cell of the shadow to the terminal, if the terminal has it.
+// Sends one cell of the shadow to the terminal, if the terminal has it (a
+// fitted view is drawn from the shadow at the next line end or flush instead).
 void emit_cell(int r, int c)
 {
-    if (r > g.rows || c > g.cols) return;
+    if (g.fitted || r > g.rows || c > g.cols) return;
     if (g.term_row != r || g.term_col != c) emit_cursor_move(r, c);
     const Cell& cell = g.cells[r][c];
     if (cell.attr != g.emitted_attr) {
@@ -315,6 +351,169 @@ void blank_row(int r)
         g.cells[r][c].ch = ' ';
         g.cells[r][c].attr = static_cast<unsigned char>(g.attr);
     }
+}
+
+// ---- the fitted view ------------------------------------------------------------
+
+bool blank_cell(const Cell& cell) { return cell.ch == ' ' && (cell.attr & 0x70) == 0; }
+
+// The last column of a shadow row that shows something, 0 for a blank row.
+int used_columns(int r)
+{
+    for (int c = SCREEN_COLUMNS; c >= 1; --c) {
+        if (!blank_cell(g.cells[r][c])) return c;
+    }
+    return 0;
+}
+
+int view_width() { return g.cols < SCREEN_COLUMNS ? g.cols : SCREEN_COLUMNS; }
+
+// The terminal rows a shadow row takes in the view: its text wrapped at the
+// terminal's width; the cursor's row also holds the cursor.
+int view_height(int r)
+{
+    int used = used_columns(r);
+    if (r == g.row && g.col > used) used = g.col;
+    const int width = view_width();
+    return used <= width ? 1 : (used + width - 1) / width;
+}
+
+// Which line of text a shadow row holds: a row of the window keeps its
+// number while the window scrolls it up, so that the view can scroll with it.
+long line_number(int r)
+{
+    if (r > SCREEN_ROWS) return -SCREEN_ROWS - r;
+    if (r < g.top || r > g.bottom) return -r;
+    return r + g.scrolls;
+}
+
+// The first shadow row of the view, which has `space` terminal rows: the rows
+// down to the cursor's (and any text below it) from the top when they fit,
+// otherwise as many of the last of them as fit; the cursor's row is always
+// among them.
+int first_view_row(int space)
+{
+    int last = g.row;
+    for (int r = SCREEN_ROWS; r > g.row; --r) {
+        if (used_columns(r) > 0) {
+            last = r;
+            break;
+        }
+    }
+    int first = last + 1;
+    int used = 0;
+    while (first > 1 && used + view_height(first - 1) <= space) {
+        --first;
+        used += view_height(first);
+    }
+    return first > g.row ? g.row : first;
+}
+
+// Column `from` + c of shadow row r (blank beyond the shadow's width or height).
+Cell view_cell(int r, int from, int c)
+{
+    if (r > SCREEN_ROWS) return Cell{' ', static_cast<unsigned char>(g.attr & 0x70)};
+    if (from + c > SCREEN_COLUMNS) return Cell{' ', g.cells[r][SCREEN_COLUMNS].attr};
+    return g.cells[r][from + c];
+}
+
+void view_put(int t, int c, const Cell& cell)
+{
+    Cell& shown = g.shown[t][c];
+    if (g.shown_known[t] && shown.ch == cell.ch && shown.attr == cell.attr) return;
+    shown = cell;
+    if (g.term_row != t || g.term_col != c) emit_cursor_move(t, c);
+    if (cell.attr != g.emitted_attr) {
+        put(sgr(cell.attr));
+        g.emitted_attr = cell.attr;
+    }
+    append_utf8(g.out, glyph_of(cell.ch));
+    if (c >= g.cols) {
+        g.term_row = 0;  // the cursor stays on the last column: not worth guessing
+        g.term_col = 0;
+    } else {
+        g.term_col = c + 1;
+    }
+}
+
+// The lines the view moved up since it was drawn, when the terminal still
+// shows them: then line feeds on its last row move them there, and what
+// leaves the top goes into the terminal's scrollback as it would for any
+// program.
+int view_shift(const ViewLine* lines, int rows)
+{
+    if (!g.view_on_terminal || g.rows > VIEW_MAX_ROWS) return 0;
+    if (g.shown_line[1].number == lines[1].number && g.shown_line[1].segment == lines[1].segment) return 0;
+    for (int k = 1; k < rows; ++k) {
+        bool same = true;
+        for (int t = 1; t + k <= rows && same; ++t) {
+            same = g.shown_known[t + k] && g.shown_line[t + k].number == lines[t].number &&
+                   g.shown_line[t + k].segment == lines[t].segment;
+        }
+        if (same) return k;
+    }
+    return 0;
+}
+
+void view_scroll(int k, int rows)
+{
+    emit_cursor_move(rows, 1);
+    put("\x1b[0m");
+    g.emitted_attr = -1;
+    for (int i = 0; i < k; ++i) put("\r\n");
+    for (int t = 1; t <= rows; ++t) {
+        if (t + k <= rows) {
+            for (int c = 1; c <= SCREEN_COLUMNS; ++c) g.shown[t][c] = g.shown[t + k][c];
+            g.shown_line[t] = g.shown_line[t + k];
+            g.shown_known[t] = g.shown_known[t + k];
+        } else {
+            g.shown_known[t] = false;
+        }
+    }
+    g.term_row = rows;
+    g.term_col = 1;
+}
+
+// Draws the fitted view: everything when the terminal's cells are not known,
+// otherwise the cells that changed; notes where the cursor goes.
+void view_render()
+{
+    const int rows = g.rows < VIEW_MAX_ROWS ? g.rows : VIEW_MAX_ROWS;
+    const int width = view_width();
+    static ViewLine lines[VIEW_MAX_ROWS + 1];
+    static int shadow_rows[VIEW_MAX_ROWS + 1];
+    int r = first_view_row(rows);
+    int segment = 0;
+    g.view_row = rows;
+    g.view_col = 1;
+    for (int t = 1; t <= rows; ++t) {
+        if (r == g.row && segment == (g.col - 1) / width) {
+            g.view_row = t;
+            g.view_col = (g.col - 1) % width + 1;
+        }
+        lines[t] = ViewLine{line_number(r), segment};
+        shadow_rows[t] = r;
+        if (r > SCREEN_ROWS || ++segment >= view_height(r)) {
+            ++r;
+            segment = 0;
+        }
+    }
+    if (!g.view_on_terminal) {
+        put("\x1b[0m\x1b[r\x1b[2J");
+        g.emitted_attr = -1;
+        g.term_row = 1;
+        g.term_col = 1;
+        for (int t = 1; t <= rows; ++t) g.shown_known[t] = false;
+    } else if (int k = view_shift(lines, rows); k > 0) {
+        view_scroll(k, rows);
+    }
+    for (int t = 1; t <= rows; ++t) {
+        const int from = lines[t].segment * width;
+        for (int c = 1; c <= width; ++c) view_put(t, c, view_cell(shadow_rows[t], from, c));
+        g.shown_known[t] = true;
+        g.shown_line[t] = lines[t];
+    }
+    g.view_on_terminal = true;
 }
 
 int wanted_decscusr()
@@ -347,6 +546,12 @@ void redraw_screen()
 {
     put("\x1b[0m\x1b[?7l");
     g.emitted_attr = -1;
+    if (g.fitted) {
+        g.view_on_terminal = false;
+        view_render();
+        emit_cursor_shape(true);
+        return;
+    }
     emit_region();
     for (int r = 1; r <= SCREEN_ROWS && r <= g.rows; ++r) {
         emit_row(r);
@@ -377,6 +582,9 @@ void read_terminal_size()
         g.pixel_width = 0;
         g.pixel_height = 0;
     }
+    bool fitted = g.rows < MIN_TERMINAL_ROWS || g.cols < SCREEN_COLUMNS;
+    if (fitted && !g.fitted) g.view_on_terminal = false;
+    g.fitted = fitted;
 }
 
 // ---- the window --------------------------------------------------------------
@@ -388,7 +596,7 @@ void scroll_window()
         for (int c = 1; c <= SCREEN_COLUMNS; ++c) g.cells[r][c] = g.cells[r + 1][c];
     }
     blank_row(g.bottom);
-    if (!g.terminal_output) return;
+    if (!g.terminal_output || g.fitted) return;
     if (g.bottom <= g.rows) {
         // A line feed on the bottom margin scrolls the region; the new row is
         // then painted in the window's colours (no background colour erase).
@@ -411,6 +619,10 @@ void next_row()
     } else if (g.row < SCREEN_ROWS) {
         ++g.row;
     }
+    // A fitted view follows line by line, so that every line passes through
+    // it on its way into the terminal's scrollback, as long listings do in
+    // any terminal.
+    if (g.fitted && g.picture_redraw == nullptr) view_render();
 }
 
 void put_character(unsigned char c)
@@ -507,8 +719,15 @@ void prepare_restore_string()
     std::memcpy(g_restore, s.data(), g_restore_length);
 }
 
+// The shell's prompt goes to the start of the cursor's row, or to the row
+// after it when the cursor is not at its start.
 void note_cursor_for_restore()
 {
+    if (g.fitted) {
+        g_restore_row = g.view_row;
+        g_restore_past_line = g.view_col != 1 ? 1 : 0;
+        return;
+    }
     int r = g.row <= g.rows ? g.row : g.rows;
     g_restore_row = r;
     g_restore_past_line = g.col != 1 ? 1 : 0;
@@ -780,29 +999,72 @@ void ask_terminal()
     if (answered) g.awaiting_shape_answer = false;  // the shape answer comes before it or never
 }
 
+// The answers to the start-up questions that came too late are not keys.
+bool late_terminal_answer(const DecodedKey& d)
+{
+    if (d.kind == SequenceKind::DeviceAttributes && g.awaiting_attributes) {
+        g.awaiting_attributes = false;
+        g.awaiting_shape_answer = false;
+        return true;
+    }
+    if (d.kind == SequenceKind::ControlString && g.awaiting_shape_answer) {
+        g.awaiting_shape_answer = false;
+        return true;
+    }
+    return false;
+}
+
+// The note for a terminal smaller than the DOS screen: its size and how the
+// screen is fitted into it.
+std::string small_terminal_note()
+{
+    std::string note = "The terminal is smaller than 80 x 24 (it has " + std::to_string(g.cols) + " x " +
+                       std::to_string(g.rows) + "): ";
+    const bool short_rows = g.rows < MIN_TERMINAL_ROWS;
+    const bool narrow = g.cols < SCREEN_COLUMNS;
+    if (short_rows) note += "the screen scrolls to keep the cursor's line in sight";
+    if (short_rows && narrow) note += ", and ";
+    if (narrow) note += "lines wider than the terminal go on in the next row";
+    return note + ".\r\nPress any key to go on.\r\n";
+}
+
+// Waits for the key that goes on past the note (or a few seconds) and takes
+// it, whole; the keys typed before or after it stay for the first question,
+// and a late answer of the terminal is no key.
+void take_key_past_note()
+{
+    while (wait_for_input(0) == 1 && !g.input_ended) read_input();
+    const std::size_t before = g.in.size();
+    KeyDecoder decoder;
+    long deadline = milliseconds_now() + SMALL_NOTE_WAIT_MS;
+    bool no_more = false;
+    while (!g.input_ended) {
+        if (g.in.size() > before) {
+            DecodedKey d = decode_key(decoder, std::string_view(g.in).substr(before), no_more);
+            if (d.status != DecodeStatus::NeedMore) {
+                g.in.erase(before, d.consumed);
+                if (d.status == DecodeStatus::Key && !late_terminal_answer(d)) return;
+                no_more = false;
+                continue;
+            }
+        }
+        // The rest of a sequence comes within the Esc timeout.
+        long left = g.in.size() > before ? ESC_TIMEOUT_MS : deadline - milliseconds_now();
+        if (left <= 0) return;
+        int r = wait_for_input(static_cast<int>(left));
+        if (r == 1) read_input();
+        else if (r == 0 && g.in.size() > before) no_more = true;
+    }
+}
+
 // A terminal smaller than the DOS screen still works; the user is told once,
 // and the note stays until a key or a few seconds have passed.
 void note_small_terminal()
 {
     if (g.rows >= MIN_TERMINAL_ROWS && g.cols >= SCREEN_COLUMNS) return;
-    std::string note = "The terminal is smaller than 80 x 24 (it has " + std::to_string(g.cols) + " x " +
-                       std::to_string(g.rows) + "); some lines may be cut.\r\n";
+    std::string note = small_terminal_note();
     write_all(STDOUT_FILENO, note.data(), note.size());
-    if (!g.terminal_input) return;
-    // Keys typed before the note are kept; one pressed to go on is taken.
-    while (wait_for_input(0) == 1 && !g.input_ended) read_input();
-    long deadline = milliseconds_now() + SMALL_NOTE_WAIT_MS;
-    for (;;) {
-        long left = deadline - milliseconds_now();
-        if (left <= 0) break;
-        int r = wait_for_input(static_cast<int>(left));
-        if (r == 1) {
-            std::string before = g.in;
-            read_input();
-            g.in = before;
-            break;
-        }
-    }
+    if (g.terminal_input) take_key_past_note();
 }
 
 }  // namespace
@@ -927,7 +1189,7 @@ void con_clear_screen()
     for (int r = 1; r <= SCREEN_ROWS; ++r) blank_row(r);
     g.row = 1;
     g.col = 1;
-    if (!g.terminal_output) return;
+    if (!g.terminal_output || g.fitted) return;
     put(sgr(g.attr));
     g.emitted_attr = g.attr;
     put("\x1b[H\x1b[2J");
@@ -973,7 +1235,13 @@ void con_goto_column(int column)
 void con_flush()
 {
     service_signals();
-    if (g.terminal_output && (g.term_row != g.row || g.term_col != g.col)) {
+    if (g.terminal_output && g.fitted) {
+        // While a picture is shown, the text screen waits for its return.
+        if (g.picture_redraw == nullptr) {
+            view_render();
+            if (g.term_row != g.view_row || g.term_col != g.view_col) emit_cursor_move(g.view_row, g.view_col);
+        }
+    } else if (g.terminal_output && (g.term_row != g.row || g.term_col != g.col)) {
         emit_cursor_move(g.row, g.col);
     }
     write_pending();
@@ -1009,6 +1277,7 @@ void con_write_raw(std::string_view bytes)
     g.term_row = 0;
     g.term_col = 0;
     g.emitted_attr = -1;
+    g.view_on_terminal = false;
 }
 
 void con_redraw()
@@ -1040,26 +1309,11 @@ void con_set_cursor_shape(CursorShape shape)
 
 namespace {
 
-// The answers to the start-up questions that came too late are not keys.
-bool late_terminal_answer(const DecodedKey& d)
-{
-    if (d.kind == SequenceKind::DeviceAttributes && g.awaiting_attributes) {
-        g.awaiting_attributes = false;
-        g.awaiting_shape_answer = false;
-        return true;
-    }
-    if (d.kind == SequenceKind::ControlString && g.awaiting_shape_answer) {
-        g.awaiting_shape_answer = false;
-        return true;
-    }
-    return false;
-}
-
 [[noreturn]] void input_ended()
 {
     if (g.end_of_input_action) g.end_of_input_action();
     console_restore();
-    std::_Exit(STATUS_INPUT_ENDED);
+    std::_Exit(EXIT_STATUS_INPUT_ENDED);
 }
 
 }  // namespace

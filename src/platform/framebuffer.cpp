@@ -154,11 +154,12 @@ bool drawable(const Framebuffer& fb, int x, int y)
     return x >= fb.view_left && x <= fb.view_right && y >= fb.view_top && y <= fb.view_bottom;
 }
 
-// A pixel drawn over a point's pixel keeps it marked as the point's.
+// A pixel drawn over a point's or a line's pixel keeps it marked as theirs.
 void store(Framebuffer& fb, int x, int y, std::uint8_t value)
 {
     std::uint8_t& pixel = fb.pixels[y * fb.width + x];
-    pixel = static_cast<std::uint8_t>(value | (value != 0 ? pixel & POINT_PIXEL_BIT : 0));
+    constexpr std::uint8_t KEPT = POINT_PIXEL_BIT | LINE_PIXEL_BIT;
+    pixel = static_cast<std::uint8_t>(value | (value != 0 ? pixel & KEPT : 0));
 }
 
 void set_absolute(Framebuffer& fb, int x, int y, std::uint8_t value)
@@ -231,6 +232,33 @@ std::uint8_t point_value(const Framebuffer& fb, int colour)
     return static_cast<std::uint8_t>(value != 0 ? value | POINT_PIXEL_BIT : 0);
 }
 
+// Notes a plotted point whose centre lies in the picture: a circle, or a
+// pixel (the centre of a circle noted before, or a point of its own).
+void note_marker(Framebuffer& fb, int x, int y, int radius)
+{
+    const int ax = bounded(long{fb.view_left} + x);
+    const int ay = bounded(long{fb.view_top} + y);
+    if (!drawable(fb, ax, ay)) return;
+    if (radius == 0) {
+        for (int k = fb.marker_count - 1; k >= 0; --k) {
+            Marker& m = fb.markers[k];
+            if (m.x == ax && m.y == ay && m.radius > 0) {
+                m.centre = true;
+                return;
+            }
+        }
+    }
+    if (fb.marker_count == FRAMEBUFFER_MAX_MARKERS) {
+        fb.markers_overflowed = true;
+        return;
+    }
+    Marker& m = fb.markers[fb.marker_count++];
+    m.x = ax;
+    m.y = ay;
+    m.radius = radius;
+    m.centre = radius == 0;
+}
+
 }  // namespace
 
 const std::uint8_t* glyph_rows(unsigned char cp437) { return glyph_table().rows[cp437]; }
@@ -245,7 +273,19 @@ void fb_start(Framebuffer& fb, int width, int height, int max_colour, int pixel_
     fb.pixel_aspect_percent = pixel_aspect_percent < 1 ? 100 : pixel_aspect_percent;
     std::memset(fb.pixels, 0, sizeof fb.pixels);
     std::memset(fb.text_cells, 0, sizeof fb.text_cells);
+    fb.marker_count = 0;
+    fb.markers_overflowed = false;
     fb_set_viewport(fb, 0, 0, fb.width - 1, fb.height - 1, true);
+    fb_set_figure_area(fb, 0, 0, fb.width - 1, fb.height - 1);
+}
+
+void fb_set_figure_area(Framebuffer& fb, int left, int top, int right, int bottom)
+{
+    auto within = [](long value, int size) { return static_cast<int>(std::clamp(value, 0L, long{size} - 1)); };
+    fb.figure_left = within(long{fb.view_left} + std::min(left, right), fb.width);
+    fb.figure_right = within(long{fb.view_left} + std::max(left, right), fb.width);
+    fb.figure_top = within(long{fb.view_top} + std::min(top, bottom), fb.height);
+    fb.figure_bottom = within(long{fb.view_top} + std::max(top, bottom), fb.height);
 }
 
 void fb_set_viewport(Framebuffer& fb, int left, int top, int right, int bottom, bool clip)
@@ -257,19 +297,26 @@ void fb_set_viewport(Framebuffer& fb, int left, int top, int right, int bottom, 
     fb.clip = clip;
 }
 
-void fb_put_pixel(Framebuffer& fb, int x, int y, int colour) { plot(fb, x, y, point_value(fb, colour)); }
+void fb_put_pixel(Framebuffer& fb, int x, int y, int colour)
+{
+    const std::uint8_t value = point_value(fb, colour);
+    if (value != 0) note_marker(fb, x, y, 0);
+    plot(fb, x, y, value);
+}
 
 void fb_line(Framebuffer& fb, int x1, int y1, int x2, int y2, int colour)
 {
-    line(fb, x1, y1, x2, y2, colour_value(fb, colour));
+    const std::uint8_t value = colour_value(fb, colour);
+    line(fb, x1, y1, x2, y2, static_cast<std::uint8_t>(value != 0 ? value | LINE_PIXEL_BIT : 0));
 }
 
 void fb_rectangle(Framebuffer& fb, int left, int top, int right, int bottom, int colour)
 {
-    fb_line(fb, left, top, right, top, colour);
-    fb_line(fb, right, top, right, bottom, colour);
-    fb_line(fb, right, bottom, left, bottom, colour);
-    fb_line(fb, left, bottom, left, top, colour);
+    const std::uint8_t value = colour_value(fb, colour);
+    line(fb, left, top, right, top, value);
+    line(fb, right, top, right, bottom, value);
+    line(fb, right, bottom, left, bottom, value);
+    line(fb, left, bottom, left, top, value);
 }
 
 void fb_circle(Framebuffer& fb, int x, int y, int radius, int colour)
@@ -278,6 +325,7 @@ void fb_circle(Framebuffer& fb, int x, int y, int radius, int colour)
     radius = std::abs(bounded(radius));
     const int rx = radius;
     const int ry = static_cast<int>(std::lround(radius * 100.0 / fb.pixel_aspect_percent));
+    if (value != 0 && radius > 0) note_marker(fb, x, y, radius);
     if (rx == 0 || ry == 0) {
         line(fb, x - rx, y - ry, x + rx, y + ry, value);
         return;
@@ -322,6 +370,14 @@ void fb_bar(Framebuffer& fb, int left, int top, int right, int bottom, int colou
         for (long x = x1; x <= x2; ++x) fb.pixels[y * fb.width + x] = value;
     }
     if (value != 0) return;
+    // Points whose centre was cleared are gone too.
+    int kept = 0;
+    for (int k = 0; k < fb.marker_count; ++k) {
+        const Marker& m = fb.markers[k];
+        if (m.x >= x1 && m.x <= x2 && m.y >= y1 && m.y <= y2) continue;
+        fb.markers[kept++] = m;
+    }
+    fb.marker_count = kept;
     for (long row = y1 / GLYPH_SIZE; row <= y2 / GLYPH_SIZE && row < TEXT_CELL_ROWS; ++row) {
         for (long column = x1 / GLYPH_SIZE; column <= x2 / GLYPH_SIZE && column < TEXT_CELL_COLUMNS; ++column) {
             fb.text_cells[row][column] = 0;
@@ -368,6 +424,12 @@ bool fb_point_pixel(const Framebuffer& fb, int x, int y)
 {
     if (!inside_picture(fb, x, y)) return false;
     return (fb.pixels[y * fb.width + x] & POINT_PIXEL_BIT) != 0;
+}
+
+bool fb_line_pixel(const Framebuffer& fb, int x, int y)
+{
+    if (!inside_picture(fb, x, y)) return false;
+    return (fb.pixels[y * fb.width + x] & LINE_PIXEL_BIT) != 0;
 }
 
 bool fb_text_pixel(const Framebuffer& fb, int x, int y)

@@ -22,7 +22,22 @@ constexpr std::uint8_t TEXT_PIXEL_BIT = 0x80;
 // pixel (not by lines, rectangles or text), and kept when something else is
 // drawn over it. A text rendering never covers such a pixel with a character.
 constexpr std::uint8_t POINT_PIXEL_BIT = 0x40;
+// This bit marks a pixel of a line drawn on its own (an axis, the regression
+// line; not the sides of a rectangle, which frame the picture), kept as the
+// point bit is. A text rendering never covers such a pixel with a character.
+constexpr std::uint8_t LINE_PIXEL_BIT = 0x20;
 constexpr std::uint8_t PIXEL_COLOUR_MASK = 0x0F;
+
+// The plotted points, as a presenter that cannot show single pixels draws
+// them: a circle with a pixel at its centre (an observation), a circle alone
+// (a predicted value), or a pixel alone (radius 0).
+constexpr int FRAMEBUFFER_MAX_MARKERS = 512;
+struct Marker {
+    int x = 0;  // the centre, absolute
+    int y = 0;
+    int radius = 0;
+    bool centre = false;  // the centre pixel is set
+};
 
 struct Framebuffer {
     int width = 0;
@@ -40,11 +55,23 @@ struct Framebuffer {
     int view_right = 0;
     int view_bottom = 0;
     bool clip = true;
+    Marker markers[FRAMEBUFFER_MAX_MARKERS];
+    int marker_count = 0;
+    bool markers_overflowed = false;  // more points than the list holds: only their pixels tell
+    // The part of the picture that makes the figure in an image file, absolute
+    // and inclusive: without what only the screen needs (status lines, the
+    // prompt). The whole picture unless set.
+    int figure_left = 0;
+    int figure_top = 0;
+    int figure_right = 0;
+    int figure_bottom = 0;
 };
 
 // A blank picture of the given size (at most the maximum), viewport the whole picture.
 void fb_start(Framebuffer& fb, int width, int height, int max_colour, int pixel_aspect_percent);
 void fb_set_viewport(Framebuffer& fb, int left, int top, int right, int bottom, bool clip);
+// The figure's part of the picture, relative to the viewport; held within the picture.
+void fb_set_figure_area(Framebuffer& fb, int left, int top, int right, int bottom);
 
 // All drawing coordinates are relative to the viewport; nothing is drawn
 // outside the picture, nor outside the viewport while clipping is on.
@@ -59,9 +86,10 @@ void fb_bar(Framebuffer& fb, int left, int top, int right, int bottom, int colou
 void fb_text(Framebuffer& fb, int x, int y, std::string_view cp437, int colour);
 
 // Absolute coordinates: the colour of a pixel (0 outside the picture), and
-// whether it was set by text, or belongs to a point.
+// whether it was set by text, belongs to a point, or to a line.
 int fb_pixel(const Framebuffer& fb, int x, int y);
 bool fb_point_pixel(const Framebuffer& fb, int x, int y);
+bool fb_line_pixel(const Framebuffer& fb, int x, int y);
 bool fb_text_pixel(const Framebuffer& fb, int x, int y);
 
 // The eight rows of a character's glyph, bit 7 the leftmost pixel.

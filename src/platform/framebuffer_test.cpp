@@ -177,4 +177,79 @@ TEST(Framebuffer, EveryPrintableCharacterHasAGlyphOfItsOwn)
     }
 }
 
+// Lines drawn on their own are marked (a text rendering keeps characters off
+// them); the sides of a rectangle, which frame the picture, are not.
+TEST(Framebuffer, LinesAreMarkedAndRectanglesAreNot)
+{
+    Framebuffer& fb = fresh();
+    fb_set_viewport(fb, 2, 3, 60, 45, true);
+    fb_line(fb, 0, 10, 40, 10, 1);
+    fb_rectangle(fb, 0, 20, 20, 30, 1);
+    fb_text(fb, 10, 6, "W", 1);  // over the line
+    EXPECT_TRUE(fb_line_pixel(fb, 2 + 25, 3 + 10));
+    EXPECT_TRUE(fb_line_pixel(fb, 2 + 12, 3 + 10)) << "text over a line keeps it marked";
+    EXPECT_FALSE(fb_line_pixel(fb, 2 + 10, 3 + 20)) << "a rectangle";
+    EXPECT_NE(fb_pixel(fb, 2 + 10, 3 + 20), 0);
+    fb_line(fb, 0, 40, 40, 40, 0);  // the background colour marks nothing
+    EXPECT_FALSE(fb_line_pixel(fb, 2 + 10, 3 + 40));
+    fb_bar(fb, 0, 0, 50, 15, 0);
+    EXPECT_FALSE(fb_line_pixel(fb, 2 + 25, 3 + 10));
+}
+
+// The points are noted as markers: a circle with a pixel at its centre, a
+// circle alone, a pixel alone; clearing takes those whose centre it covers.
+TEST(Framebuffer, PointsAreNotedAsMarkers)
+{
+    Framebuffer& fb = fresh();
+    fb_set_viewport(fb, 4, 2, 63, 47, true);
+    fb_circle(fb, 10, 10, 3, 1);
+    fb_put_pixel(fb, 10, 10, 1);
+    fb_circle(fb, 30, 10, 3, 1);
+    fb_put_pixel(fb, 50, 30, 1);
+    fb_circle(fb, 200, 10, 3, 1);  // centre outside the picture: not a marker
+    fb_put_pixel(fb, 5, 5, 0);     // the background colour: nothing
+    ASSERT_EQ(fb.marker_count, 3);
+    struct Want {
+        int x, y, radius;
+        bool centre;
+    };
+    const Want want[] = {{14, 12, 3, true}, {34, 12, 3, false}, {54, 32, 0, true}};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(fb.markers[k].x, want[k].x) << k;
+        EXPECT_EQ(fb.markers[k].y, want[k].y) << k;
+        EXPECT_EQ(fb.markers[k].radius, want[k].radius) << k;
+        EXPECT_EQ(fb.markers[k].centre, want[k].centre) << k;
+    }
+    fb_bar(fb, 20, 0, 40, 20, 0);
+    ASSERT_EQ(fb.marker_count, 2);
+    EXPECT_EQ(fb.markers[1].x, 54);
+    for (int k = 0; k < FRAMEBUFFER_MAX_MARKERS; ++k) fb_put_pixel(fb, k % 60, k / 60, 1);
+    EXPECT_TRUE(fb.markers_overflowed);
+    fb_start(fb, 64, 48, 1, 100);
+    EXPECT_EQ(fb.marker_count, 0);
+    EXPECT_FALSE(fb.markers_overflowed);
+}
+
+// The figure area is relative to the viewport and held within the picture;
+// a new picture's is the whole picture.
+TEST(Framebuffer, FigureAreaRelativeToTheViewport)
+{
+    Framebuffer& fb = fresh(64, 48);
+    EXPECT_EQ(fb.figure_left, 0);
+    EXPECT_EQ(fb.figure_top, 0);
+    EXPECT_EQ(fb.figure_right, 63);
+    EXPECT_EQ(fb.figure_bottom, 47);
+    fb_set_viewport(fb, 0, 10, 64, 48, true);
+    fb_set_figure_area(fb, 0, 0, 64, 30);
+    EXPECT_EQ(fb.figure_left, 0);
+    EXPECT_EQ(fb.figure_top, 10);
+    EXPECT_EQ(fb.figure_right, 63);
+    EXPECT_EQ(fb.figure_bottom, 40);
+    fb_set_figure_area(fb, 50, 100, -9, -20);
+    EXPECT_EQ(fb.figure_left, 0);
+    EXPECT_EQ(fb.figure_top, 0);
+    EXPECT_EQ(fb.figure_right, 50);
+    EXPECT_EQ(fb.figure_bottom, 47);
+}
+
 }  // namespace

@@ -4,20 +4,8 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <limits>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KOVRAMEL_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KOVRAMEL_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifdef KOVRAMEL_ADDRESS_SANITIZER
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace {
 
@@ -134,26 +122,3 @@ std::size_t available_memory_bytes()
     }
     return available_from_facts(facts);
 }
-
-void* reserve_zeroed_block(std::size_t bytes)
-{
-    void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return block == MAP_FAILED ? nullptr : block;
-}
-
-void release_zeroed_block(void* block, std::size_t bytes)
-{
-    if (block == nullptr) return;
-#ifdef KOVRAMEL_ADDRESS_SANITIZER
-    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
-#endif
-    ::munmap(block, bytes);
-}
-
-#ifdef KOVRAMEL_ADDRESS_SANITIZER
-const std::size_t ZEROED_FENCE_BYTES = 64;
-void fence_zeroed_range(void* at, std::size_t bytes) { ASAN_POISON_MEMORY_REGION(at, bytes); }
-#else
-const std::size_t ZEROED_FENCE_BYTES = 0;
-void fence_zeroed_range(void*, std::size_t) {}
-#endif

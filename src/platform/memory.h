@@ -31,20 +31,6 @@ MemoryFacts current_memory_facts();
 // is read only when a limit is set: it counts against nothing else.)
 std::size_t available_memory_bytes();
 
-// A block of `bytes` whose every byte reads as zero, aligned to a page, or
-// nullptr when the system refuses it. The system supplies each page when it is
-// first touched, so a work area that a small task uses in part costs only the
-// pages it uses.
-void* reserve_zeroed_block(std::size_t bytes);
-// Gives back a block of reserve_zeroed_block, with its size; nullptr is ignored.
-void release_zeroed_block(void* block, std::size_t bytes);
-
-// Bytes to leave unused between the parts of a zeroed block in a sanitizer build,
-// and their marking there as out of bounds until the block is given back, so that
-// an overrun of a part is reported; 0 bytes and no marking in other builds.
-extern const std::size_t ZEROED_FENCE_BYTES;
-void fence_zeroed_range(void* at, std::size_t bytes);
-
 // The value of a "Key:   1234 kB" line of /proc/meminfo or /proc/self/status,
 // in bytes; false when the key is absent or its value is not a number.
 bool parse_kilobyte_field(std::string_view text, std::string_view key, std::size_t& bytes);

@@ -58,6 +58,9 @@ void remove_picture(const Presenter& presenter);
 
 // ---- the formats (pure) ----------------------------------------------------------------
 
+// The image files hold the picture's figure area (fb_set_figure_area) with
+// square pixels: the rows of a picture whose pixels are twice as tall as
+// wide are written twice.
 // Binary portable bitmap (P4).
 std::string pbm_image(const Framebuffer& fb);
 // 8-bit grey PNG; false when the encoder failed.
@@ -66,20 +69,28 @@ bool png_file_image(const Framebuffer& fb, std::string& bytes);
 std::string sixel_image(const Framebuffer& fb, int row_repeat);
 // The size of the sixel image on a terminal of this many rows and columns
 // (and pixels, 0 when it does not tell: cells of 8 x 16 are assumed): a CGA
-// picture with its rows doubled, made smaller to fit the window less one row,
-// so that nothing scrolls, and never larger.
+// picture with its rows doubled, made as large as the window less its last
+// row allows (larger or smaller than the picture, keeping its proportions),
+// and at most 1000 pixels across and down, so that nothing scrolls and
+// xterm in its default settings shows it whole.
 void sixel_picture_size(const Framebuffer& fb, int rows, int columns, int pixel_width, int pixel_height,
                         int& width, int& height);
 // A sixel image of the given size (at most twice the picture's): an image
-// pixel is set when any picture pixel under it is.
+// pixel is set when any picture pixel under it is. It ends on its last band,
+// without a graphics new line, so that the cursor stays on the image.
 std::string sixel_image_sized(const Framebuffer& fb, int width, int height);
 // The picture as rows of text cells in UTF-8, one line each (ended by "\n"):
-// the characters drawn, and the braille pattern of the other pixels (a blank
-// for none). At most the picture's own 8 x 8 cells; fewer rows or columns
-// scale the picture down, with the last row of cells (the prompt) kept whole
-// at the bottom. A text is a run of characters with single blanks between
-// them (a blank in it shows blank). Where texts come to lie on one another the
-// lower one on the picture is kept, and no character ever covers a point.
+// braille patterns for the pixels, and the characters drawn. In a window
+// smaller than the picture's own 8 x 8 cells it has the window's rows and
+// columns; in a larger one the largest size of the same proportions. The
+// picture's rows of cells under its lowest line (the axis labels) and the
+// last one (the prompt) keep a row each at the bottom; the rows above them
+// are scaled into the rows that remain. The points are drawn as markers of
+// the same size at every scale: an observation (a circle with its centre) as
+// a plus of five dots, a predicted value (a circle alone) as a ring of eight.
+// A text (a run of characters with at most two blanks between them) is written
+// whole in its own row or the one below or above, where no other text, point
+// or line lies, or left out; the prompt always stays, cut to a narrower window.
 std::string text_picture(const Framebuffer& fb, int rows, int columns);
 // Whether the parameters of a device-attributes answer include 4 (sixel graphics).
 bool attributes_announce_sixel(std::string_view attributes);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,6 +57,48 @@ TEST(PbmImage, HeaderAndPackedRowsWithSetPixelsAsOnes)
             bool bit = (byte >> (7 - x % 8)) & 1;
             EXPECT_EQ(bit, x < 20 && is_dot(x, y)) << x << "," << y;
         }
+    }
+}
+
+// An image file holds the figure area only, with square pixels: the rows of
+// a picture whose pixels are twice as tall as wide are written twice.
+TEST(PbmImage, TheFigureAreaWithSquarePixels)
+{
+    struct Case {
+        int aspect_percent;
+        int want_height;
+    };
+    for (Case c : {Case{100, 6}, Case{200, 12}}) {
+        static Framebuffer fb;
+        fb_start(fb, 20, 13, 1, c.aspect_percent);
+        fb_put_pixel(fb, 3, 2, 1);   // outside the figure
+        fb_put_pixel(fb, 5, 4, 1);   // its first row
+        fb_put_pixel(fb, 16, 9, 1);  // its last row
+        fb_set_viewport(fb, 2, 4, 19, 12, true);
+        fb_set_figure_area(fb, 0, 0, 15, 5);  // x 2..17, y 4..9
+        const std::string image = pbm_image(fb);
+        const std::string header = "P4\n16 " + std::to_string(c.want_height) + "\n";
+        ASSERT_EQ(image.rfind(header, 0), 0u) << c.aspect_percent;
+        ASSERT_EQ(image.size(), header.size() + 2 * static_cast<std::size_t>(c.want_height));
+        const int repeat = c.want_height / 6;
+        for (int y = 0; y < c.want_height; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const unsigned char byte = static_cast<unsigned char>(image[header.size() + 2 * y + x / 8]);
+                const bool bit = (byte >> (7 - x % 8)) & 1;
+                const int source_y = 4 + y / repeat;
+                const bool want = (x + 2 == 5 && source_y == 4) || (x + 2 == 16 && source_y == 9);
+                EXPECT_EQ(bit, want) << x << "," << y << " aspect " << c.aspect_percent;
+            }
+        }
+        std::string png;
+        ASSERT_TRUE(png_file_image(fb, png));
+        png_image read;
+        std::memset(&read, 0, sizeof read);
+        read.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_memory(&read, png.data(), png.size()));
+        EXPECT_EQ(read.width, 16u);
+        EXPECT_EQ(read.height, static_cast<unsigned>(c.want_height));
+        png_image_free(&read);
     }
 }
 
@@ -138,6 +181,8 @@ TEST(SixelImage, BandsOfSixRowsWithRowsRepeated)
         const int height = 13 * repeat;
         EXPECT_EQ(s.rfind("\x1bP0;1;0q\"1;1;20;" + std::to_string(height), 0), 0u);
         EXPECT_EQ(s.substr(s.size() - 2), "\x1b\\");
+        // No graphics new line after the last band: the cursor stays on the image.
+        EXPECT_NE(s[s.size() - 3], '-');
         std::vector<std::vector<bool>> pixels = decode_sixel(s, 20, height);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < 20; ++x) {
@@ -249,8 +294,9 @@ Framebuffer& diagram_like()
     return fb;
 }
 
-// At every window size the picture has the window's rows and columns (at most
-// 80 x 25), the prompt on its last row, and its points as dots.
+// At every window size smaller than 80 x 25 the picture has the window's rows
+// and columns; in a larger window the largest size of the same proportions.
+// The prompt is on its last row, and its points show as dots where they lie.
 TEST(TextPicture, ScaledToTheWindowWithThePromptOnTheLastRow)
 {
     struct Case {
@@ -258,8 +304,9 @@ TEST(TextPicture, ScaledToTheWindowWithThePromptOnTheLastRow)
         int want_rows, want_columns;
     };
     const Case cases[] = {
-        {25, 80, 25, 80}, {24, 80, 24, 80}, {40, 132, 25, 80}, {10, 40, 10, 40},
-        {20, 60, 20, 60}, {6, 37, 6, 37}, {2, 80, 2, 80}, {1, 80, 1, 80}, {12, 20, 12, 20},
+        {25, 80, 25, 80}, {24, 80, 24, 80}, {40, 132, 40, 128}, {40, 120, 37, 120}, {30, 80, 25, 80},
+        {25, 200, 25, 80}, {50, 160, 50, 160}, {10, 40, 10, 40}, {20, 60, 20, 60}, {6, 37, 6, 37},
+        {2, 80, 2, 80}, {1, 80, 1, 80}, {12, 20, 12, 20},
     };
     const std::u32string prompt = U"PRESS ANY KEY TO RETURN TO TEXT MODE";
     for (const Case& c : cases) {
@@ -272,21 +319,23 @@ TEST(TextPicture, ScaledToTheWindowWithThePromptOnTheLastRow)
         const std::u32string& last = rows.back();
         const std::u32string shown_prompt = prompt.substr(0, static_cast<std::size_t>(c.want_columns));
         EXPECT_NE(last.find(shown_prompt), std::u32string::npos) << c.rows << " x " << c.columns;
-        if (c.want_rows < 3) continue;
-        // Nine points: each shows as dots somewhere, and no character lies in a cell of a point.
-        int dotted_cells = 0;
-        for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
-            for (char32_t cell : rows[r]) dotted_cells += cell > 0x2800 && cell <= 0x28FF;
-        }
-        EXPECT_GT(dotted_cells, 0);
-        const int body_rows = c.want_rows - 1;
+        if (c.want_rows < 4) continue;
+        // Nine points: each shows as dots at its place of the picture (within
+        // a cell). The rows above the x labels (the picture's 23 rows of cells
+        // down to the axis) are scaled into all rows but the last two, which
+        // keep the labels and the prompt.
         for (int x : {120, 364, 608}) {
             for (int y : {29, 100, 178}) {
-                const std::size_t row = static_cast<std::size_t>(y * body_rows / 192);
-                const std::size_t column = static_cast<std::size_t>(x * c.want_columns / 640);
-                const char32_t cell = rows[row][column];
-                EXPECT_TRUE(cell > 0x2800 && cell <= 0x28FF)
-                    << "point " << x << "," << y << " at " << c.rows << " x " << c.columns;
+                const int row = y * (c.want_rows - 2) / 184;
+                const int column = x * c.want_columns / 640;
+                bool dots = false;
+                for (int r = std::max(row - 1, 0); r <= row + 1 && r + 1 < c.want_rows; ++r) {
+                    for (int k = std::max(column - 1, 0); k <= column + 1 && k < c.want_columns; ++k) {
+                        const char32_t cell = rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)];
+                        dots = dots || (cell > 0x2800 && cell <= 0x28FF);
+                    }
+                }
+                EXPECT_TRUE(dots) << "point " << x << "," << y << " at " << c.rows << " x " << c.columns;
             }
         }
     }
@@ -307,20 +356,131 @@ TEST(TextPicture, AtItsOwnSizeTheTitleSitsOnTheFrameAndTheTopPointsShow)
     }
 }
 
-TEST(TextPicture, ACharacterNeverCoversAPoint)
+// A text whose cells hold a point or a line (an axis) goes whole to the row
+// below, or above; the point and the line keep their dots.
+TEST(TextPicture, ATextNeverCoversAPointOrALine)
 {
     Framebuffer& fb = sample(640, 200);
     fb_circle(fb, 44, 36, 3, 1);   // cell row 4, column 5
     fb_put_pixel(fb, 44, 36, 1);
-    fb_line(fb, 0, 60, 639, 60, 1);  // a line under a text: the text covers it
+    fb_line(fb, 0, 60, 639, 60, 1);  // cell row 7
+    fb_line(fb, 0, 140, 639, 140, 1);  // cell row 17
+    fb_line(fb, 0, 155, 639, 155, 1);  // cell row 19
     fb_text(fb, 0, 32, "ABCDEFGHIJ", 1);
     fb_text(fb, 0, 56, "LINE", 1);
+    fb_text(fb, 0, 144, "HEMMED IN", 1);  // row 18, between two lines
     std::vector<std::u32string> rows = picture_cells(text_picture(fb, 25, 80));
-    EXPECT_EQ(rows[4].substr(0, 5), U"ABCDE");
     EXPECT_TRUE(rows[4][5] > 0x2800 && rows[4][5] <= 0x28FF);
-    EXPECT_EQ(rows[4].substr(6, 4), U"GHIJ");
-    EXPECT_EQ(rows[7].substr(0, 4), U"LINE");
-    EXPECT_TRUE(rows[7][4] > 0x2800 && rows[7][4] <= 0x28FF);
+    EXPECT_EQ(rows[5].substr(0, 10), U"ABCDEFGHIJ");
+    for (std::size_t column = 0; column < 10; ++column) EXPECT_NE(rows[4][column], U'A' + column);
+    EXPECT_EQ(rows[8].substr(0, 4), U"LINE");
+    for (std::size_t column = 0; column < 4; ++column) EXPECT_TRUE(rows[7][column] > 0x2800) << column;
+    EXPECT_EQ(rows[18].substr(0, 9), U"HEMMED IN");
+}
+
+// The texts of a row of a text picture: runs of characters (not braille) with
+// at most two blanks between them.
+std::vector<std::u32string> texts_of(const std::u32string& row)
+{
+    std::vector<std::u32string> texts;
+    auto character = [&](std::size_t k) { return k < row.size() && row[k] != U' ' && row[k] < 0x2800; };
+    auto blank = [&](std::size_t k) { return k < row.size() && row[k] == U' '; };
+    for (std::size_t k = 0; k < row.size(); ++k) {
+        if (!character(k)) continue;
+        std::size_t end = k + 1;
+        while (character(end) || (blank(end) && character(end + 1))
+               || (blank(end) && blank(end + 1) && character(end + 2))) {
+            ++end;
+        }
+        texts.push_back(row.substr(k, end - k));
+        k = end;
+    }
+    return texts;
+}
+
+// Where the texts of several rows come to one row of a smaller window, each is
+// shown whole where it finds free cells, or not at all; none is cut, none
+// covers another, and the prompt stays.
+TEST(TextPicture, TextsShownWholeOrNotAtAll)
+{
+    struct Case {
+        int rows, columns;
+    };
+    const std::vector<std::u32string> texts = {
+        U"Vernaluxis: LAD-Regression, Ver 1.6", U"SCATTER DIAGRAM WITH VALUES PREDICTED BY THE MODEL",
+        U"10.000", U"1.000", U"X", U"5.000",
+    };
+    for (Case c : {Case{25, 80}, Case{24, 80}, Case{20, 60}, Case{15, 80}, Case{10, 40}, Case{12, 50},
+                   Case{40, 128}}) {
+        Framebuffer& fb = diagram_like();
+        fb_text(fb, 8, 0, "Vernaluxis: LAD-Regression, Ver 1.6", 1);
+        fb_text(fb, 8, 9, "A MAKER  1995", 1);
+        std::vector<std::u32string> rows = picture_cells(text_picture(fb, c.rows, c.columns));
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.rows));
+        const std::u32string prompt = U"PRESS ANY KEY TO RETURN TO TEXT MODE";
+        const std::u32string shown_prompt = prompt.substr(0, static_cast<std::size_t>(c.columns));
+        EXPECT_NE(rows.back().find(shown_prompt), std::u32string::npos);
+        // Every text on the picture is one of those drawn, whole.
+        int whole = 0;
+        for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
+            for (const std::u32string& run : texts_of(rows[r])) {
+                bool known = run == U"A MAKER  1995";
+                for (const std::u32string& text : texts) known = known || text == run;
+                EXPECT_TRUE(known) << c.rows << " x " << c.columns << " row " << r << ": a cut text";
+                whole += known;
+            }
+        }
+        EXPECT_GE(whole, 3) << c.rows << " x " << c.columns;
+    }
+}
+
+// An observation (a circle with its centre) shows as a plus of dots, a
+// predicted value (a circle alone) as a ring of dots around an empty
+// centre, at every size of the window.
+TEST(TextPicture, ObservedAndPredictedPointsDiffer)
+{
+    struct Case {
+        int rows, columns;
+    };
+    for (Case c : {Case{25, 80}, Case{24, 80}, Case{15, 60}, Case{10, 40}, Case{40, 128}, Case{37, 120}}) {
+        Framebuffer& fb = sample(640, 200);
+        fb_circle(fb, 200, 80, 3, 1);
+        fb_put_pixel(fb, 200, 80, 1);
+        fb_circle(fb, 440, 80, 3, 1);
+        std::vector<std::u32string> rows = picture_cells(text_picture(fb, c.rows, c.columns));
+        // The dots of the picture, two across and four down in each cell.
+        const int dot_rows = c.rows * 4;
+        const int dot_columns = c.columns * 2;
+        auto dot = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= dot_columns || y >= dot_rows) return false;
+            const char32_t cell = rows[static_cast<std::size_t>(y / 4)][static_cast<std::size_t>(x / 2)];
+            if (cell < 0x2800 || cell > 0x28FF) return false;
+            constexpr int BITS[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+            return ((cell - 0x2800) & BITS[y % 4][x % 2]) != 0;
+        };
+        // Each half of the picture holds one marker: its dots and their middle.
+        int plus = 0;
+        int ring = 0;
+        for (int half = 0; half < 2; ++half) {
+            int count = 0, left = dot_columns, right = -1, top = dot_rows, bottom = -1;
+            for (int y = 0; y < dot_rows; ++y) {
+                for (int x = half * dot_columns / 2; x < (half + 1) * dot_columns / 2; ++x) {
+                    if (!dot(x, y)) continue;
+                    ++count;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+            ASSERT_EQ(right - left, 2) << c.rows << " x " << c.columns << " half " << half;
+            ASSERT_EQ(bottom - top, 2) << c.rows << " x " << c.columns << " half " << half;
+            const bool centre = dot(left + 1, top + 1);
+            if (count == 5 && centre && !dot(left, top)) ++plus;
+            if (count == 8 && !centre) ++ring;
+            EXPECT_EQ(half == 0 ? plus : ring, 1) << c.rows << " x " << c.columns << " half " << half;
+        }
+    }
 }
 
 TEST(SixelImage, MadeSmallerItKeepsThinLinesAndItsSize)
@@ -354,7 +514,10 @@ TEST(SixelImage, MadeSmallerItKeepsThinLinesAndItsSize)
     EXPECT_EQ(sixel_image_sized(fb, 640, 400), sixel_image(fb, 2));
 }
 
-TEST(SixelImage, FitsTheWindowLessOneRow)
+// The image fills the window less its last row, up or down, with the
+// picture's proportions (a CGA picture's rows doubled), and at most 1000
+// pixels across and down.
+TEST(SixelImage, FillsTheWindowLessOneRow)
 {
     struct Case {
         int picture_height;
@@ -362,11 +525,14 @@ TEST(SixelImage, FitsTheWindowLessOneRow)
         int want_width, want_height;
     };
     const Case cases[] = {
-        {200, 25, 80, 800, 500, 640, 400},  // cells of 10 x 20: room 800 x 480
-        {200, 24, 80, 800, 480, 640, 400},  // room 800 x 460
+        {200, 25, 80, 800, 500, 768, 480},  // cells of 10 x 20: room 800 x 480
+        {200, 24, 80, 800, 480, 736, 460},  // room 800 x 460
         {200, 25, 80, 0, 0, 614, 384},      // cells of 8 x 16 assumed: 24 rows of 16
         {200, 10, 40, 400, 200, 288, 180},  // room 400 x 180
-        {200, 50, 200, 2000, 1000, 640, 400},  // never larger
+        {200, 18, 60, 600, 360, 544, 340},  // room 600 x 340
+        {200, 40, 120, 960, 640, 960, 600},  // room 960 x 624: larger than the picture
+        {200, 40, 120, 1200, 800, 1000, 625},  // room 1200 x 780, at most 1000 across
+        {200, 50, 200, 2000, 1000, 1000, 625},
         {480, 25, 80, 0, 0, 512, 384},
         {200, 1, 1, 0, 0, 8, 5},
     };

@@ -22,6 +22,13 @@ namespace report_test {
 using kv_test::lines_of;
 using kv_test::ScratchDir;
 
+// Opens the report of a test's child; a report that cannot be opened ends
+// the child with `status`, which the test sees as its exit status.
+inline void open_report_or_end(ReportOutput& out, int status = 9)
+{
+    if (!open_report_stream(out)) end_program(status);
+}
+
 // The whole file, or "<missing>".
 inline std::string slurp(const std::string& path) { return kv_test::read_file(path, kv_test::MISSING_FILE); }
 

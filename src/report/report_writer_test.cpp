@@ -139,7 +139,7 @@ TEST(RowsOfItems, EndRowToTheScreenLeavesTheReportAlone)
     ReportOutput out;
     prepare_file_report(out, dir.file("rows.lis"));
     ChildResult child = run_in_child([&] {
-        if (!open_report_stream(out)) end_program(9);
+        report_test::open_report_or_end(out);
         int counter = 0;
         write_row_item(out, 1, "A", counter);
         end_row(out, 1, false, counter);
@@ -159,7 +159,7 @@ TEST(LineCounting, AFileResetsTheCounterAfterEighteenLinesWithoutAPrompt)
     ReportOutput out;
     prepare_file_report(out, dir.file("count.lis"));
     ChildResult child = run_in_child([&] {
-        if (!open_report_stream(out)) end_program(9);
+        report_test::open_report_or_end(out);
         int counter = 0;
         std::string seen;
         for (int i = 1; i <= 40; ++i) {
@@ -182,7 +182,7 @@ TEST(LineCounting, TheScreenPausesAfterEveryEighteenCountedLines)
         [] {
             ReportOutput out;
             out.destination_name = "CON";
-            if (!open_report_stream(out)) end_program(9);
+            report_test::open_report_or_end(out);
             int counter = 0;
             for (int i = 1; i <= 40; ++i) write_counted_line(out, "L" + std::to_string(i), counter);
             close_report_stream(out);
@@ -322,7 +322,7 @@ TEST(ReportFailure, AFullDeviceEndsGuardedWritesWithTheIoMessage)
         install_error_reporter();
         ReportOutput out;
         prepare_file_report(out, "/dev/full");
-        if (!open_report_stream(out)) end_program(9);
+        report_test::open_report_or_end(out);
         int counter = 0;
         for (int i = 0; i < 1000; ++i) write_counted_line(out, "a line of the report", counter);
         con_write("not reached");
@@ -338,7 +338,7 @@ TEST(ReportFailure, AFullDeviceStopsUnguardedWritesWithARuntimeError)
         install_error_reporter();
         ReportOutput out;
         prepare_file_report(out, "/dev/full");
-        if (!open_report_stream(out)) end_program(9);
+        report_test::open_report_or_end(out);
         for (int i = 0; i < 1000; ++i) {
             report_write_checked(out, "a line of the report");
             report_line_end_checked(out);
@@ -439,7 +439,7 @@ TEST_F(PrinterReport, ASpoolerThatDiesAtOnceEndsTheReportWithTheIoMessage)
     ChildResult child = run_in_child([] {
         ReportOutput out;
         prepare_file_report(out, "PRN");
-        if (!open_report_stream(out)) end_program(9);
+        report_test::open_report_or_end(out);
         // More than the pipe holds: the writes wait until the spooler is gone.
         int counter = 0;
         for (int i = 0; i < 10000; ++i) write_counted_line(out, "a line of the report", counter);

@@ -102,7 +102,7 @@ TEST(ObservationListing, OnTheScreenAnEmptyCountedLineStartsItAndItPauses)
             Listing l(1, 20);
             ReportOutput out;
             out.destination_name = "con";
-            if (!open_report_stream(out)) end_program(9);
+            report_test::open_report_or_end(out);
             list_observations(out, l.data, 12, 3);
         },
         "\n\n\n");

@@ -248,7 +248,7 @@ TEST(ResultsReport, OnTheScreenItStartsWithTheTitleAndTheWarningIsPlainText)
         f.result.lp_inaccuracy = 2;
         ReportOutput out;
         out.destination_name = "con";
-        if (!open_report_stream(out)) end_program(9);
+        report_test::open_report_or_end(out);
         write_results_report(out, f.data, f.model, f.result, 13, 4);
     });
     EXPECT_EQ(child.status, 0);
@@ -274,7 +274,7 @@ TEST(ResultsReport, OnAFullDeviceTheMarginIsGuardedAndTheLineIsNot)
             install_error_reporter();
             ReportOutput out;
             prepare_file_report(out, "/dev/full", c.margin);
-            if (!open_report_stream(out)) end_program(9);
+            report_test::open_report_or_end(out);
             // A full buffer: the next byte makes it go to the device.
             report_put(out, std::string(REPORT_FILE_BUFFER_SIZE, 'x'));
             check_report_io(out);
@@ -369,7 +369,7 @@ TEST(ResidualListing, TheScreenPausesOnceForTwentyObservations)
             }
             ReportOutput out;
             out.destination_name = "con";
-            if (!open_report_stream(out)) end_program(9);
+            report_test::open_report_or_end(out);
             write_residual_listing(out, f.data, f.model, f.result, 13, 4);
         },
         "\n");

@@ -8,7 +8,6 @@
 #include "diagrams/diagrams.h"
 #include "files/files.h"
 #include "lad/lad.h"
-#include "lad/lp_finish.h"
 #include "platform/console.h"
 #include "platform/text_input.h"
 #include "report/number_format.h"

@@ -12,8 +12,8 @@
 #include "lad/lad_work.h"
 #include "support/types.h"
 
-// Every subsystem's work areas, each record owned by its subsystem and all
-// reserved here in one place.
+// Every subsystem's work areas, each record owned by its subsystem, which
+// also keeps the table of its blocks; reserved here step by step.
 struct WorkStorage {
     ReaderWork reader;
     LadWork lad;
@@ -29,8 +29,12 @@ void allocate_storage(DataMatrix& data, WorkStorage& work);
 void release_storage(DataMatrix& data, WorkStorage& work);
 
 // The two steps of allocate_storage without the screen and the program end,
-// for tests: the size the build needs, and a reservation that reports failure.
+// for tests: the size the build needs (the "REQUIRED" figure: the layers'
+// blocks of the tableaux and the memory table), and a reservation that
+// reports failure.
 std::size_t required_storage_bytes();
+// The size of every layer's blocks of one step of the start-up order.
+std::size_t work_step_bytes(int step);
 bool reserve_storage(DataMatrix& data, WorkStorage& work);  // false: out of memory, nothing kept
 // Test hook: the request-th block of each following reservation fails (0: none).
 void set_storage_failure_at(int request);
@@ -38,7 +42,3 @@ void set_storage_failure_at(int request);
 // From now on an allocation that fails anywhere ends the program with
 // "OUT OF MEMORY" (failure status) instead of an abort.
 void install_out_of_memory_handler();
-
-// One LP tableau's row table and rows.
-bool allocate_lp_rows(Real**& rows);
-void release_lp_rows(Real**& rows);

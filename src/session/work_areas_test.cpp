@@ -10,8 +10,11 @@
 
 #include "console/dialogue.h"
 #include "data/data_test_support.h"
+#include "lad/lp_columns.h"
 #include "lad/lp_finish.h"
 #include "session/work_areas.h"
+#include "data/data_storage.h"
+#include "support/work_area.h"
 #include "platform/memory.h"
 #include "test_support.h"
 
@@ -160,11 +163,27 @@ TEST(Storage, EveryFailedRequestLeavesNothingReserved)
     EXPECT_GT(failures, 2 * (MAX_LP_ROWS + 1));
 }
 
-TEST(Storage, RequiredCoversTheTableauxAndTheData)
+// Each step's size in the tables is what its blocks really take, and the
+// "REQUIRED" figure is the sum over the tableaux and the memory table.
+TEST(Storage, EveryStepTakesTheSizeItsTableCounts)
 {
-    std::size_t tableaux = 2 * static_cast<std::size_t>(MAX_LP_ROWS) * LP_ROW_STRIDE * sizeof(Real);
-    std::size_t matrix = static_cast<std::size_t>(MAX_VARIABLES) * OBSERVATION_SLOTS * (sizeof(Real) + sizeof(bool));
-    EXPECT_GT(required_storage_bytes(), tableaux + matrix);
+    DataMatrix data;
+    WorkStorage work;
+    std::size_t counted = 0;
+    for (int step = WORK_STEP_TABLEAUX; step <= WORK_STEP_BEYOND_TABLE; ++step) {
+        const std::size_t before = g_work_area_trace.bytes;
+        ASSERT_TRUE(reserve_data_step(step, data, work.reader) && reserve_lad_step(step, work.lad) &&
+                    reserve_diagram_step(step, work.diagrams))
+            << step;
+        const std::size_t taken = g_work_area_trace.bytes - before;
+        EXPECT_EQ(taken, work_step_bytes(step)) << "step " << step;
+        if (work_step_counted(step)) counted += taken;
+    }
+    EXPECT_EQ(counted, required_storage_bytes());
+    // The finish's area and the column store lie beyond the figure.
+    EXPECT_GT(work_step_bytes(WORK_STEP_BEYOND_TABLE), 0u);
+    release_storage(data, work);
+    for (const void* p : bound_pointers(data, work)) EXPECT_EQ(p, nullptr);
 }
 
 // allocate_storage in a child whose address space is limited to what it uses

@@ -2,11 +2,7 @@
 // Every end of the program goes through end_program, which runs the chain of
 // exit actions (newest first) and then leaves the process.
 
-// Exit statuses of the program.
-constexpr int EXIT_STATUS_OK = 0;              // normal end, help screen, confirmed abort
-constexpr int EXIT_STATUS_GRAPHICS_DRIVER = 1; // a graphics driver could not be registered
-constexpr int EXIT_STATUS_INPUT_ENDED = 2;     // scripted input ran out before the program ended
-constexpr int EXIT_STATUS_FAILURE = 3;         // the program could not do its job
+#include "support/exit_status.h"
 
 using ExitAction = void (*)();
 

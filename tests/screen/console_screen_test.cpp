@@ -412,23 +412,171 @@ TEST(ConsoleScreen, ResizeRedrawsAndKeepsTheWindow)
     EXPECT_TRUE(screen_wait_exit(s));
 }
 
-TEST(ConsoleScreen, ASmallTerminalIsToldOnceAndStillWorks)
+// The note says what to press; the key that dismisses it is taken whole, and
+// every key typed with it stays for the program.
+TEST(ConsoleScreen, ASmallTerminalIsToldOnceAndKeepsTheKeysAfterTheOneThatGoesOn)
 {
-    ScreenOptions o = probe(with_banner({"lines=30,LINE", "keys=1"}));
-    o.rows = 20;
+    struct Case {
+        const char* what;
+        const char* keys;  // typed together while the note is shown
+    };
+    const Case cases[] = {
+        {"a letter goes on", "kq"},
+        {"an arrow goes on whole", "\x1b[Aq"},
+        {"Enter goes on", "\rq"},
+    };
+    for (const Case& c : cases) {
+        ScreenOptions o = probe(with_banner({"lines=30,LINE", "keys=1"}));
+        o.rows = 20;
+        o.columns = 60;
+        ProbeRun run;
+        ASSERT_TRUE(run.start(o));
+        Screen& s = run.s;
+        ASSERT_TRUE(screen_wait_for_text(s, "Press any key to go on.")) << c.what << "\n" << screen_dump(s);
+        EXPECT_TRUE(screen_has_text(s, "The terminal is smaller than 80 x 24 (it has 60 x 20)")) << screen_dump(s);
+        screen_send(s, c.keys);
+        ASSERT_TRUE(screen_wait_exit(s)) << c.what << "\n" << screen_dump(s);
+        EXPECT_EQ(s.status, 0);
+        EXPECT_FALSE(screen_has_text(s, "smaller than")) << c.what;
+        // The last lines and the key read are in sight, and the shell's prompt
+        // comes on the clean row after them.
+        EXPECT_EQ(screen_row(s, 18), "LINE30") << c.what << "\n" << screen_dump(s);
+        EXPECT_EQ(screen_row(s, 19), "[113,0]") << c.what << "\n" << screen_dump(s);
+        int row = 0, column = 0;
+        screen_cursor(s, row, column);
+        EXPECT_EQ(row, 20) << c.what;
+        EXPECT_EQ(column, 1) << c.what;
+        EXPECT_TRUE(screen_termios(s).c_lflag & ICANON);
+        screen_feed(s, "$ prompt");
+        EXPECT_EQ(screen_row(s, 20), "$ prompt") << c.what;
+        EXPECT_EQ(screen_row(s, 19), "[113,0]") << c.what;
+    }
+}
+
+// Text as pieces of a terminal's width.
+std::vector<std::string> wrapped(const std::string& text, int width)
+{
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0; at < text.size(); at += static_cast<std::size_t>(width)) {
+        pieces.push_back(text.substr(at, static_cast<std::size_t>(width)));
+    }
+    return pieces;
+}
+
+// In a terminal smaller than 80 x 24 the line being written is always in
+// sight with the lines before it, a line wider than the terminal goes on in
+// the next row, and a cleared window starts at the top again.
+TEST(ConsoleScreen, ASmallTerminalFollowsTheCursorAndWrapsWideLines)
+{
+    struct Size {
+        int rows, columns;
+    };
+    const std::string wide = "W" + repeat('-', 73) + "E";  // 75 characters
+    for (Size size : {Size{18, 60}, Size{15, 80}, Size{10, 40}, Size{15, 100}, Size{30, 60}}) {
+        const std::string what = std::to_string(size.columns) + " x " + std::to_string(size.rows);
+        ScreenOptions o = probe(with_banner({"lines=40,LINE", "text=" + wide, "keys=1", "clearwindow",
+                                             "text=AGAIN", "keys=1"}));
+        o.rows = size.rows;
+        o.columns = size.columns;
+        ProbeRun run;
+        ASSERT_TRUE(run.start(o));
+        Screen& s = run.s;
+        ASSERT_TRUE(screen_wait_for_text(s, "Press any key to go on.")) << what << "\n" << screen_dump(s);
+        screen_send(s, "k");
+        const int width = size.columns < 80 ? size.columns : 80;
+        const std::vector<std::string> pieces = wrapped(wide, width);
+        const int last = size.rows < 25 ? size.rows : 25;
+        // With 30 rows of 60 columns the window's rows take 42 rows in all.
+        ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, last) == pieces.back(); }))
+            << what << "\n" << screen_dump(s);
+        screen_pump(s, 50);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            EXPECT_EQ(screen_row(s, last - static_cast<int>(pieces.size() - 1 - i)), pieces[i]) << what;
+        }
+        const int before = last - static_cast<int>(pieces.size());
+        EXPECT_EQ(screen_row(s, before), "LINE40") << what << "\n" << screen_dump(s);
+        EXPECT_EQ(screen_row(s, before - 1), "LINE39") << what;
+        int row = 0, column = 0;
+        screen_cursor(s, row, column);
+        EXPECT_EQ(row, last) << what;
+        EXPECT_EQ(column, static_cast<int>(pieces.back().size()) + 1) << what;
+        EXPECT_EQ(screen_cell(s, last, 1).fg, 7) << what << ": the text keeps its colours";
+
+        screen_send(s, "q");
+        ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, 4) == "AGAIN"; })) << what << "\n"
+                                                                                        << screen_dump(s);
+        EXPECT_EQ(screen_row(s, 1), std::string("TOP1")) << what;
+        EXPECT_EQ(screen_row(s, 5), "") << what;
+        screen_cursor(s, row, column);
+        EXPECT_EQ(row, 4) << what;
+        EXPECT_EQ(column, 6) << what;
+        screen_send(s, "q");
+        ASSERT_TRUE(screen_wait_exit(s)) << what;
+        EXPECT_EQ(screen_row(s, 4), "AGAIN[113,0]") << what;
+        screen_cursor(s, row, column);
+        EXPECT_EQ(row, 5) << what;
+        EXPECT_EQ(column, 1) << what;
+    }
+}
+
+// Lines written at once still pass through a small terminal one by one, so
+// that its scrollback holds every one of them.
+TEST(ConsoleScreen, ASmallTerminalKeepsEveryLineInItsScrollback)
+{
+    ScreenOptions o = probe(with_banner({"lines=60,LINE", "keys=1"}));
+    o.rows = 18;
     o.columns = 60;
     ProbeRun run;
     ASSERT_TRUE(run.start(o));
     Screen& s = run.s;
-    ASSERT_TRUE(screen_wait_for_text(s, "smaller than 80 x 24")) << screen_dump(s);
-    screen_send(s, "k");  // goes on at once; this key is not kept
-    ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, 20) == "LINE27"; })) << screen_dump(s);
-    EXPECT_EQ(screen_row(s, 1), "TOP1");
-    EXPECT_FALSE(screen_has_text(s, "smaller than"));
+    ASSERT_TRUE(screen_wait_for_text(s, "Press any key to go on.")) << screen_dump(s);
+    screen_send(s, "k");
+    ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, 17) == "LINE60"; })) << screen_dump(s);
+    screen_pump(s, 50);
+    // The three fixed rows, 60 lines and the cursor's row, of which 18 are in sight.
+    EXPECT_EQ(s.lines_scrolled_out, 3 + 60 + 1 - 18);
+    EXPECT_EQ(screen_row(s, 1), "LINE44");
+    screen_send(s, "q");
+    ASSERT_TRUE(screen_wait_exit(s));
+}
+
+// A window made smaller keeps the cursor's line in sight, and made large
+// again shows the fixed rows and the window exactly as before.
+TEST(ConsoleScreen, ResizingToASmallTerminalAndBackKeepsTheLayout)
+{
+    ProbeRun run;
+    ASSERT_TRUE(run.start(probe(with_banner({"lines=30,LINE", "text=ASK? ", "keys=1", "lines=2,MORE",
+                                             "keys=1"}))));
+    Screen& s = run.s;
+    ASSERT_TRUE(screen_wait_for_text(s, "ASK?"));
+    screen_pump(s, 50);
+    screen_resize(s, 12, 50);
+    ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, 12) == "ASK?"; })) << screen_dump(s);
+    EXPECT_EQ(screen_row(s, 11), "LINE30");
+    EXPECT_EQ(screen_row(s, 1), "LINE20");
+    int row = 0, column = 0;
+    screen_cursor(s, row, column);
+    EXPECT_EQ(row, 12);
+    EXPECT_EQ(column, 6);
+    screen_send(s, "q");
+    ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, 11) == "MORE2"; })) << screen_dump(s);
+    EXPECT_EQ(screen_row(s, 9), "ASK? [113,0]");
+
+    screen_resize(s, 25, 80);
+    ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, 1) == "TOP1"; })) << screen_dump(s);
+    screen_pump(s, 50);
+    EXPECT_EQ(screen_row(s, 3), "TOP3");
+    EXPECT_EQ(screen_row(s, 4), "LINE14");
+    EXPECT_EQ(screen_row(s, 21), "ASK? [113,0]");
+    EXPECT_EQ(screen_row(s, 23), "MORE2");
+    EXPECT_EQ(screen_row(s, 24), "");
+    screen_cursor(s, row, column);
+    EXPECT_EQ(row, 24);
+    EXPECT_EQ(column, 1);
     screen_send(s, "q");
     ASSERT_TRUE(screen_wait_exit(s));
     EXPECT_EQ(s.status, 0);
-    EXPECT_TRUE(screen_termios(s).c_lflag & ICANON);
+    expect_terminal_restored(s, "TOP1");
 }
 
 TEST(ConsoleScreen, FatalSignalRestoresTheTerminalBeforeTheReport)

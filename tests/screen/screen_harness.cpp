@@ -43,14 +43,31 @@ void write_all(int fd, const char* p, std::size_t n)
     }
 }
 
-// The terminal's answers and the keys typed go back to the program.
+// The terminal's answers and the keys typed go back to the program, with the
+// device attributes the test asked for.
 void forward_terminal_output(Screen& s)
 {
     char buf[4096];
     std::size_t n;
     while ((n = vterm_output_read(s.vt, buf, sizeof buf)) > 0) {
-        if (s.master >= 0) write_all(s.master, buf, n);
+        std::string bytes(buf, n);
+        const std::string model_attributes = "\x1b[?1;2c";
+        const std::size_t at = bytes.find(model_attributes);
+        if (!s.device_attributes.empty() && at != std::string::npos) {
+            bytes.replace(at, model_attributes.size(), "\x1b[" + s.device_attributes + "c");
+        }
+        if (s.master >= 0) write_all(s.master, bytes.data(), bytes.size());
     }
+}
+
+winsize window_size(const Screen& s, int rows, int columns)
+{
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(columns);
+    ws.ws_xpixel = static_cast<unsigned short>(columns * s.cell_width);
+    ws.ws_ypixel = static_cast<unsigned short>(rows * s.cell_height);
+    return ws;
 }
 
 int on_bell(void* user)
@@ -186,6 +203,9 @@ bool screen_start(Screen& s, const ScreenOptions& o, std::string& error)
     s.rows = o.rows;
     s.columns = o.columns;
     s.terminal_answers = o.terminal_answers;
+    s.device_attributes = o.device_attributes;
+    s.cell_width = o.cell_width;
+    s.cell_height = o.cell_height;
     s.vt = vterm_new(o.rows, o.columns);
     vterm_set_utf8(s.vt, 1);
     s.vts = vterm_obtain_screen(s.vt);
@@ -204,9 +224,7 @@ bool screen_start(Screen& s, const ScreenOptions& o, std::string& error)
         error = std::string("pipe: ") + std::strerror(errno);
         return false;
     }
-    winsize ws{};
-    ws.ws_row = static_cast<unsigned short>(o.rows);
-    ws.ws_col = static_cast<unsigned short>(o.columns);
+    winsize ws = window_size(s, o.rows, o.columns);
     pid_t pid = forkpty(&s.master, nullptr, nullptr, &ws);
     if (pid < 0) {
         error = std::string("forkpty: ") + std::strerror(errno);
@@ -397,9 +415,7 @@ void screen_signal(Screen& s, int signal_number)
 
 void screen_resize(Screen& s, int rows, int columns)
 {
-    winsize ws{};
-    ws.ws_row = static_cast<unsigned short>(rows);
-    ws.ws_col = static_cast<unsigned short>(columns);
+    winsize ws = window_size(s, rows, columns);
     vterm_set_size(s.vt, rows, columns);
     s.rows = rows;
     s.columns = columns;

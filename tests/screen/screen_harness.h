@@ -25,6 +25,12 @@ struct ScreenOptions {
     int columns = 80;
     std::string user_cursor_shape;        // sent to the terminal model before the start, e.g. "\x1b[4 q"
     bool terminal_answers = true;         // false: the terminal never answers the program's questions
+    // Not empty: the terminal's answer to the device-attributes question
+    // instead of the model's own ("?1;2"), for example "?63;1;2;4;6" for sixel graphics.
+    std::string device_attributes;
+    // The pixels of a cell, which the terminal's size in pixels tells (0: it tells none).
+    int cell_width = 0;
+    int cell_height = 0;
 };
 
 struct ScreenCell {
@@ -44,6 +50,8 @@ struct Screen {
     VTermScreen* vts = nullptr;
     int rows = 25, columns = 80;
     bool terminal_answers = true;
+    std::string device_attributes;
+    int cell_width = 0, cell_height = 0;
 
     int bells = 0;
     int cursor_shape = 0;   // VTERM_PROP_CURSORSHAPE_*

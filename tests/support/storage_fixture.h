@@ -1,27 +1,49 @@
 #pragma once
-// The program's storage for a test, reserved as the session reserves it and
-// given back at the end.
+// The work areas a test runs on, reserved step by step as the session
+// reserves them and given back at the end. Work is the test's record of the
+// work areas of the layers it needs; reserve_test_step and release_test_step,
+// written beside it, call those layers' own step functions.
 
-#include "session/work_areas.h"
+#include "data/data_matrix.h"
+#include "support/work_area.h"
 
 namespace kv_test {
 
+template <class Work>
 struct TestStorage {
     DataMatrix data;
-    WorkStorage work;
+    Work work;
     bool reserved = false;
-    TestStorage() { reserved = reserve_storage(data, work); }
+    TestStorage()
+    {
+        for (int step = WORK_STEP_TABLEAUX; step <= WORK_STEP_BEYOND_TABLE; ++step) {
+            if (!reserve_test_step(step, data, work)) {
+                release();
+                return;
+            }
+        }
+        reserved = true;
+    }
     ~TestStorage()
     {
-        if (reserved) release_storage(data, work);
+        if (reserved) release();
     }
     TestStorage(const TestStorage&) = delete;
     TestStorage& operator=(const TestStorage&) = delete;
 
-    LadWork& lad() { return work.lad; }
-    ModelSpec& model() { return work.lad.model; }
-    LpTableau& tableau() { return work.lad.tableau; }
-    LadResult& result() { return work.lad.result; }
+    // Newest first; safe after a partial reservation.
+    void release()
+    {
+        for (int step = WORK_STEP_BEYOND_TABLE; step >= WORK_STEP_TABLEAUX; --step) {
+            release_test_step(step, data, work);
+        }
+    }
+
+    // Of a Work that holds the engine's areas.
+    auto& lad() { return work.lad; }
+    auto& model() { return work.lad.model; }
+    auto& tableau() { return work.lad.tableau; }
+    auto& result() { return work.lad.result; }
 };
 
 }  // namespace kv_test

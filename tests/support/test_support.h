@@ -160,8 +160,21 @@ private:
 
 // ---- a child process -----------------------------------------------------------------------
 
+// A question of a dialogue and the answer typed to it (the Enter is added).
+struct Exchange {
+    std::string question;  // a text the question shows, looked for after the last one found
+    std::string answer;
+};
+
 struct ChildOptions {
-    std::string input;  // the child's standard input, then its end
+    // The dialogue: each answer reaches the child's standard input only once
+    // its question has appeared on the standard output. Then `input`, then
+    // the input's end.
+    std::vector<Exchange> dialogue;
+    std::string input;  // the child's standard input (after the dialogue), then its end
+    // A question not seen after this long without new output is taken as not
+    // asked: the input ends there.
+    int question_wait_seconds = 5;
     std::vector<std::pair<std::string, std::string>> env;  // set in the child
     std::vector<std::string> unset_env;                    // removed in the child, before `env`
     int timeout_seconds = 120;  // then the child is killed: a hang is a failure
@@ -174,6 +187,9 @@ struct ChildOutput {
     std::string err;  // standard error, when captured
     int status = -1;  // exit status, or 128 + signal; -1 when no child could be started
     bool timed_out = false;
+    // The first question of the dialogue that never appeared (the child
+    // ended or timed out before it), or empty.
+    std::string unanswered;
 };
 
 namespace detail {
@@ -227,6 +243,38 @@ inline bool give_input(int fd, const std::string& input, std::size_t& written)
     return false;
 }
 
+// The keys of a dialogue so far: each answer whose question has appeared in
+// `out` since the last question found, and once every question has been
+// seen the rest of the input.
+struct DialogueFeed {
+    const ChildOptions& options;
+    std::string keys;
+    std::size_t next = 0;       // the next exchange
+    std::size_t searched = 0;   // where in the output the next question is looked for
+    bool complete = false;      // every key is in `keys`
+
+    // Nothing more is typed: the input ends after what is in `keys`.
+    void give_up() { complete = true; }
+
+    void follow(const std::string& out)
+    {
+        while (next < options.dialogue.size()) {
+            const Exchange& e = options.dialogue[next];
+            std::size_t at = out.find(e.question, searched);
+            if (at == std::string::npos) return;
+            searched = at + e.question.size();
+            keys += e.answer + "\n";
+            ++next;
+        }
+        if (!complete) keys += options.input;
+        complete = true;
+    }
+    std::string unanswered() const
+    {
+        return next < options.dialogue.size() ? options.dialogue[next].question : std::string();
+    }
+};
+
 inline int exit_status(int wait_status)
 {
     if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
@@ -253,8 +301,10 @@ inline ChildOutput run_child(const ChildOptions& options, const std::function<vo
     // A child that ends before reading its keys is no death of the test program.
     void (*previous_sigpipe)(int) = ::signal(SIGPIPE, SIG_IGN);
     ::fcntl(in[1], F_SETFL, O_NONBLOCK);
+    detail::DialogueFeed feed{options};
+    feed.follow(result.out);
     std::size_t written = 0;
-    if (!detail::give_input(in[1], options.input, written)) detail::close_pipe_end(in[1]);
+    if (!detail::give_input(in[1], feed.keys, written) && feed.complete) detail::close_pipe_end(in[1]);
 
     // Nothing the test program has buffered may reach the child's output.
     std::fflush(nullptr);
@@ -286,6 +336,21 @@ inline ChildOutput run_child(const ChildOptions& options, const std::function<vo
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(options.timeout_seconds);
     bool reaped = false;
     int wait_status = 0;
+    std::size_t heard = 0;  // output seen when the dialogue last looked
+    Clock::time_point quiet_since = Clock::now();
+    // The answers whose questions have appeared; the input's end once all are typed.
+    auto follow_dialogue = [&] {
+        if (feed.complete) return;
+        const std::size_t seen = result.out.size();
+        feed.follow(result.out);
+        if (seen != heard) {
+            heard = seen;
+            quiet_since = Clock::now();
+        } else if (Clock::now() - quiet_since > std::chrono::seconds(options.question_wait_seconds)) {
+            feed.give_up();
+        }
+        if (feed.complete && written == feed.keys.size()) detail::close_pipe_end(in[1]);
+    };
     while (in[1] >= 0 || out[0] >= 0 || err[0] >= 0) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
@@ -301,13 +366,14 @@ inline ChildOutput run_child(const ChildOptions& options, const std::function<vo
             fds[count] = {*fd, POLLIN, 0};
             watched[count++] = fd;
         }
-        if (in[1] >= 0) {
+        if (in[1] >= 0 && written < feed.keys.size()) {
             fds[count] = {in[1], POLLOUT, 0};
             watched[count++] = &in[1];
         }
         int ready = ::poll(fds, static_cast<nfds_t>(count), static_cast<int>(std::min<long long>(left, 100)));
         if (ready < 0 && errno != EINTR) break;
         if (ready == 0) {
+            follow_dialogue();
             // The child may have gone while something it started still holds
             // its output open: what it wrote is in the pipe, and that is all.
             if (::waitpid(pid, &wait_status, WNOHANG) != pid) continue;
@@ -325,11 +391,14 @@ inline ChildOutput run_child(const ChildOptions& options, const std::function<vo
             if (fds[k].revents == 0) continue;
             int* fd = watched[k];
             bool open = fd == &in[1]
-                            ? detail::give_input(*fd, options.input, written)
+                            ? detail::give_input(*fd, feed.keys, written) ||
+                                  (!feed.complete && written == feed.keys.size())
                             : detail::take_output(*fd, fd == &out[0] ? result.out : result.err) != detail::Flow::Ended;
             if (!open) detail::close_pipe_end(*fd);
         }
+        follow_dialogue();
     }
+    result.unanswered = feed.unanswered();
     for (int* fd : {&in[1], &out[0], &err[0]}) detail::close_pipe_end(*fd);
     while (!reaped && ::waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
     }
