@@ -584,27 +584,57 @@ void write_fresh_rows(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, con
     }
 }
 
-// Entries of the wanted columns negligible beside their row's and column's sizes become 0.
+// Entries of the wanted columns negligible beside their row's and column's
+// sizes become 0. Over all columns at once, the others kept as they are, when
+// the wanted ones are many (the loop then runs on whole groups of entries).
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-void clear_negligible(const LpFinishWork& work, LpTableau& t, const int* list, int listed)
+void clear_negligible(const LpFinishWork& work, LpTableau& t, const bool* wanted, const int* list,
+                      int listed)
 {
     const BasisFactor& f = work.factor;
     const ColumnTable& c = work.column;
     const int n = work.n;
+    const bool all_columns = listed == n;
+    const bool masked = !all_columns && 4 * listed >= n;
+    const int width = lp_row_width(n);
+    Real negligible[LP_ROW_STRIDE] = {};
+    std::int64_t wanted_bits[LP_ROW_STRIDE] = {};  // all ones in a wanted column
+    for (int j = 1; j <= n; ++j) {
+        negligible[j] = ZERO_TOLERANCE * c.size[j];
+        wanted_bits[j] = wanted[j] ? -1 : 0;
+    }
+    const std::int64_t sign_off = 0x7fffffffffffffffLL;
+    const LaneBits magnitude_bits = {sign_off, sign_off, sign_off, sign_off};
     for (int k = 1; k <= work.m; ++k) {
         Real* row = t.rows[k];
         const Real row_size = c.size[f.basis[k]];
-        if (listed == n) {
+        if (all_columns) {
             for (int j = 1; j <= n; ++j) {
                 const Real v = row[j];
-                row[j] = std::fabs(v) * row_size <= ZERO_TOLERANCE * c.size[j] ? 0.0 : v;
+                row[j] = std::fabs(v) * row_size <= negligible[j] ? 0.0 : v;
             }
-            continue;
-        }
-        for (int q = 0; q < listed; ++q) {
-            const int j = list[q];
-            const Real v = row[j];
-            row[j] = std::fabs(v) * row_size <= ZERO_TOLERANCE * c.size[j] ? 0.0 : v;
+        } else if (masked) {
+            // Four entries at a time over the padded width: outside the wanted
+            // columns (entry 0 and the padding too) the mask keeps them.
+            const Lanes size = {row_size, row_size, row_size, row_size};
+            for (int j0 = 0; j0 < width; j0 += 4) {
+                Lanes v;
+                Lanes limit;
+                LaneBits keep_out;
+                std::memcpy(&v, row + j0, sizeof v);
+                std::memcpy(&limit, negligible + j0, sizeof limit);
+                std::memcpy(&keep_out, wanted_bits + j0, sizeof keep_out);
+                const Lanes magnitude = (Lanes)((LaneBits)v & magnitude_bits);
+                const LaneBits clear = (magnitude * size <= limit) & keep_out;
+                v = (Lanes)((LaneBits)v & ~clear);
+                std::memcpy(row + j0, &v, sizeof v);
+            }
+        } else {
+            for (int q = 0; q < listed; ++q) {
+                const int j = list[q];
+                const Real v = row[j];
+                row[j] = std::fabs(v) * row_size <= negligible[j] ? 0.0 : v;
+            }
         }
     }
 }
@@ -625,7 +655,7 @@ void write_fresh_tableau(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, 
     const int listed = wanted_columns(work, s, final, wanted, list);
     const int dense = solve_dense_part(work, s, wanted);
     write_fresh_rows(work, t, s, list, listed, dense);
-    clear_negligible(work, t, list, listed);
+    clear_negligible(work, t, wanted, list, listed);
     // The basis columns are unit columns (written row by row: the basis has
     // no column twice).
     for (int other = 1; other <= m; ++other) {
