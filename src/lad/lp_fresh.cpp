@@ -542,21 +542,37 @@ namespace {
 // The rows of the tableau in the wanted columns (`list`, `listed` of them,
 // all n when whole): the dense rows from the dense part, each singleton row
 // from its starting row and the dense rows.
+// When the wanted columns are many, a row's entries there are written four at
+// a time over the padded width, with the wanted columns as a mask (entry 0,
+// the padding and the other columns kept as they are).
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-void write_fresh_rows(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, const int* list,
-                      int listed, int dense)
+void write_fresh_rows(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, const bool* wanted,
+                      const int* list, int listed, int dense)
 {
     const BasisFactor& f = work.factor;
     const int m = work.m;
     const int n = work.n;
     const int p = f.dense_count;
     const bool whole = listed == n;
+    const bool masked = !whole && 4 * listed >= n;
+    const int width = lp_row_width(n);
+    std::int64_t wanted_bits[LP_ROW_STRIDE] = {};  // all ones in a wanted column
+    for (int j = 1; j <= n; ++j) wanted_bits[j] = wanted[j] ? -1 : 0;
     const int* columns = work.dense_columns;
     const auto& z = work.dense_part;
     for (int r = 1; r <= p; ++r) {
         Real* row = t.rows[f.dense_tableau_row[r]];
         if (whole) {
             for (int j = 1; j <= n; ++j) row[j] = 0;
+        } else if (masked) {
+            for (int j0 = 0; j0 < width; j0 += 4) {
+                Lanes v;
+                LaneBits clear;
+                std::memcpy(&v, row + j0, sizeof v);
+                std::memcpy(&clear, wanted_bits + j0, sizeof clear);
+                v = (Lanes)((LaneBits)v & ~clear);
+                std::memcpy(row + j0, &v, sizeof v);
+            }
         } else {
             for (int q = 0; q < listed; ++q) row[list[q]] = 0;
         }
@@ -571,6 +587,21 @@ void write_fresh_rows(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, con
         Real* row = t.rows[k];
         if (whole) {
             for (int j = 1; j <= n; ++j) row[j] = a[j] / alpha;
+        } else if (masked && (alpha == 1 || alpha == -1)) {
+            // x / 1 is x and x / -1 is -x exactly (a NaN is passed on as it
+            // is), as divide_listed has them.
+            const bool negate = alpha < 0;
+            for (int j0 = 0; j0 < width; j0 += 4) {
+                Lanes x;
+                Lanes v;
+                LaneBits take;
+                std::memcpy(&x, a + j0, sizeof x);
+                std::memcpy(&v, row + j0, sizeof v);
+                std::memcpy(&take, wanted_bits + j0, sizeof take);
+                const Lanes quotient = negate ? (x == x ? -x : x) : x;
+                v = take ? quotient : v;
+                std::memcpy(row + j0, &v, sizeof v);
+            }
         } else {
             divide_listed(row, a, alpha, list, listed);
         }
@@ -654,7 +685,7 @@ void write_fresh_tableau(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, 
     int list[MAX_LP_COLUMNS + 1];
     const int listed = wanted_columns(work, s, final, wanted, list);
     const int dense = solve_dense_part(work, s, wanted);
-    write_fresh_rows(work, t, s, list, listed, dense);
+    write_fresh_rows(work, t, s, wanted, list, listed, dense);
     clear_negligible(work, t, wanted, list, listed);
     // The basis columns are unit columns (written row by row: the basis has
     // no column twice).
