@@ -1,8 +1,8 @@
 // The input and output choice as a user meets it. An input file that is not
 // a regular file (a FIFO that nobody writes to would block the open for good,
-// /dev/zero never ends, a directory is no text) is refused with a message at
-// once, and the session goes on; the directory listing; the destinations the
-// output choice refuses.
+// /dev/zero never ends) is refused with a message at once and the name is
+// asked again; a folder named as the input is listed; the directory listing;
+// the destinations the output choice refuses.
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -21,7 +21,6 @@ TEST(InputOpen, WhatIsNotARegularFileIsRefusedAtOnce)
 {
     TempDir dir;
     ASSERT_EQ(::mkfifo(dir.file("PIPE.DAT").c_str(), 0600), 0);
-    ASSERT_EQ(::mkdir(dir.file("DIR.DAT").c_str(), 0700), 0);
     write_file(dir.file("A.DAT"), "X Y\n1 2\n2 4.5\n3 5\n4 8\n");
     struct Case {
         std::string name;     // as typed
@@ -31,22 +30,52 @@ TEST(InputOpen, WhatIsNotARegularFileIsRefusedAtOnce)
         {"PIPE.DAT", dir.path + "/PIPE.DAT"},
         {"/dev/zero", "/dev/zero"},
         {"/dev/full", "/dev/full"},
+        {"/dev/null", "/dev/null"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // The refusal, then AGAIN: a real data file is read after it.
-        std::string keys = "y\n" + c.name + "\ny\ny\nA.DAT\ny\nn\nCON\ny\nY\nX\nn\nn\nn\nn\nEND\nn\n";
+        // The refusal, then the name is asked again at once: a real data file is read after it.
+        std::string keys = "y\n" + c.name + "\nA.DAT\ny\nn\nCON\ny\nY\nX\nn\nn\nn\nn\nEND\nn\n";
         RunResult r = run_kovramel({.input = keys, .cwd = dir.path, .timeout_seconds = 20});
         ASSERT_FALSE(r.timed_out) << r.out;
-        EXPECT_TRUE(contains(r.out, c.shown + " IS NOT ACCEPTABLE FOR INPUT: NOT A REGULAR FILE\n")) << r.out;
+        EXPECT_TRUE(contains(
+            r.out,
+            "INPUT FILE NAME? " + c.name + "\n\a" + c.shown +
+                " IS NOT ACCEPTABLE FOR INPUT: NOT A REGULAR FILE\nINPUT FILE NAME? A.DAT\n"))
+            << r.out;
         EXPECT_TRUE(contains(r.out, "INTERCEPT")) << r.out;
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_FALSE(contains(r.out, "A runtime error"));
+        EXPECT_FALSE(contains(r.out, "AGAIN (from beginning)")) << r.out;
     }
-    // A directory is not even offered as a file.
-    RunResult r = run_kovramel({.input = "y\nDIR.DAT\nn\nn\n", .cwd = dir.path, .timeout_seconds = 20});
+}
+
+// A folder named as the input is listed whole, and the name is asked again at once.
+TEST(InputOpen, AFolderNamedAsTheInputIsListed)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("DIR.DAT").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(dir.file("DIR.DAT/SUB").c_str(), 0700), 0);
+    write_file(dir.file("DIR.DAT/IN.DAT"), "X Y\n1 2\n2 4.5\n3 5\n4 8\n");
+    write_file(dir.file("DIR.DAT/NOTE.TXT"), "x");
+    std::string keys = "y\nDIR.DAT\nDIR.DAT/IN.DAT\ny\nn\nCON\ny\nY\nX\nn\nn\nn\nn\nEND\nn\n";
+    RunResult r = run_kovramel({.input = keys, .cwd = dir.path, .timeout_seconds = 20});
     ASSERT_FALSE(r.timed_out);
-    EXPECT_TRUE(contains(r.out, "FILE " + dir.path + "/DIR.DAT NOT FOUND")) << r.out;
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string folder = dir.path + "/DIR.DAT";
+    EXPECT_TRUE(contains(r.out, "INPUT FILE NAME? DIR.DAT\n\a" + folder +
+                                    " IS A DIRECTORY\nDirectory using mask " + folder + "/*.*\n"))
+        << r.out;
+    std::vector<std::string> lines = output_lines(r.out);
+    auto counts = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("   2 files, 1 directories", 0) == 0;
+    });
+    ASSERT_NE(counts, lines.end()) << r.out;
+    for (const char* shown : {"IN.DAT ", "NOTE.TXT ", "SUBd "})
+        EXPECT_TRUE(contains(*(counts - 1), shown)) << r.out;
+    EXPECT_EQ(*(counts + 1), "INPUT FILE NAME? DIR.DAT/IN.DAT") << r.out;
+    EXPECT_TRUE(contains(r.out, "INTERCEPT")) << r.out;
+    EXPECT_FALSE(contains(r.out, "NOT FOUND")) << r.out;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/framebuffer.h"
+#include "platform/picture_file.h"
 #include "platform/presenter.h"
 
 namespace {
@@ -32,7 +33,7 @@ struct GraphicsState {
     int result = GRAPHICS_OK;
     int failing_driver = 0;
     PictureFileGuard guard;
-    int files_written = 0;  // picture files of this session, each kept under its own name
+    PictureFiles files;  // picture files of this session, each kept under its own name
 };
 
 GraphicsState& state()
@@ -104,6 +105,12 @@ void tell_picture_file(const PictureResult& shown)
     case PictureOutcome::RefusedReportFile:
         attention_signal();
         write_line(name + " NOT WRITTEN: IT IS THE REPORT FILE");
+        break;
+    case PictureOutcome::RefusedExisting:
+        attention_signal();
+        write_line(name + " NOT WRITTEN: IT ALREADY EXISTS");
+        write_line(std::string("TO LET A PICTURE REPLACE IT, SET ") + PICTURE_REPLACE_VARIABLE +
+                   "=1");
         break;
     case PictureOutcome::FileFailed:
         attention_signal();
@@ -229,9 +236,8 @@ void graphics_show_and_wait_key()
 {
     GraphicsState& s = state();
     if (s.active) {
-        PictureResult shown = present_picture(s.presenter, picture(), s.guard, s.files_written + 1);
+        PictureResult shown = present_picture(s.presenter, picture(), s.guard, s.files);
         tell_picture_file(shown);
-        if (shown.outcome == PictureOutcome::FileWritten) ++s.files_written;
     }
     con_read_key();
 }

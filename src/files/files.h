@@ -33,7 +33,21 @@ bool choose_input(InputChoice& input);
 // Output: fills destination, to_file, margin and formfeed of `out`.
 bool choose_output(bool input_from_file, const InputChoice& input, OutputChoice& output,
                    ReportOutput& out);
+// Opens the report stream of a choice made by choose_output. A file that is
+// there although it was not when it was chosen (another program made it, or a
+// link was put in its place), or that is another file than the one the user
+// agreed to replace, gets "ALREADY EXISTS" and its question again; a name that
+// now reaches the input file is refused as a duplicate. ChooseAgain: the
+// output choice is to be made again; Denied: the file cannot be opened.
+enum class ReportStart { Opened, ChooseAgain, Denied };
+ReportStart start_report(const InputChoice& input, ReportOutput& out);
 void report_written_notice(const ReportOutput& out, std::string_view title);
+// The line after the report was closed, for a report to a file or device:
+// "FILE ... READY, SIZE ... BYTES". False, with the message that the report
+// was lost, when the name no longer reaches the file written (it or its folder
+// was removed or replaced).
+bool final_report_file_line(const ReportOutput& out);
+// The same line by the name alone (a device: a printer gets none).
 void final_file_report(std::string_view destination_name);
 
 // ---- the parts behind the operations above ----------------------------------------

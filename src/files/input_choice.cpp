@@ -89,11 +89,11 @@ bool device_refused(const std::string& answer)
     return true;
 }
 
-bool ask_input_file_name(InputChoice& input)
+// Asks until a name passes the name rules and is no device.
+std::string ask_acceptable_input_name(InputChoice& input)
 {
-    std::string answer;
     for (;;) {
-        answer = ask_input_line(input, input.one_time_default);
+        std::string answer = ask_input_line(input, input.one_time_default);
         if (answer == "?") {
             show_input_file_name_help();
             continue;
@@ -104,12 +104,46 @@ bool ask_input_file_name(InputChoice& input)
         }
         bool ok = check_file_name(answer);
         if (device_refused(answer)) ok = false;
-        if (ok) break;
+        if (ok) return answer;
         attention_signal();
     }
+}
 
-    input.input_file_name = expand_path(answer);
-    if (file_exists(input.input_file_name)) return true;
+void list_directory_entries(const std::string& directory, const std::string& name_part);
+
+// A folder named as the input is listed, all of it, so that the file can be picked from it.
+void list_named_directory(const std::string& name)
+{
+    attention_signal();
+    write_line(name + " IS A DIRECTORY");
+    MaskParts parts = split_mask(name + "/");
+    write_line("Directory using mask " + parts.directory + parts.name_part);
+    list_directory_entries(parts.directory, parts.name_part);
+}
+
+// A FIFO, a device or a socket may never end or never answer: only a regular file is data.
+void refuse_not_a_regular_file(const std::string& name)
+{
+    attention_signal();
+    write_line(name + " IS NOT ACCEPTABLE FOR INPUT: NOT A REGULAR FILE");
+}
+
+bool ask_input_file_name(InputChoice& input)
+{
+    for (;;) {
+        input.input_file_name = expand_path(ask_acceptable_input_name(input));
+        FsKind kind = fs_kind(system_path(input.input_file_name));
+        if (kind == FsKind::Directory) {
+            list_named_directory(input.input_file_name);
+            continue;
+        }
+        if (kind == FsKind::Other) {
+            refuse_not_a_regular_file(input.input_file_name);
+            continue;
+        }
+        if (kind == FsKind::Regular && file_exists(input.input_file_name)) return true;
+        break;
+    }
 
     attention_signal();
     write_line("FILE " + input.input_file_name + " NOT FOUND");

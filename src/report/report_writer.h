@@ -11,6 +11,7 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "platform/output_file.h"
 #include "support/types.h"
 
 constexpr int REPORT_FILE_BUFFER_SIZE = 2048;
@@ -35,6 +36,7 @@ struct ReportStream {
     long long bytes_written = 0;
     bool only_margin_on_line = false;  // the current line holds just the margin so far
     volatile bool draining = false;    // the buffer is being written out (read by signal handlers)
+    FileIdentity file;                 // the report file opened (unknown for a device)
 };
 
 struct ReportOutput {
@@ -46,13 +48,31 @@ struct ReportOutput {
     int columns_per_row = DEFAULT_COLUMNS_PER_ROW;
     std::string date_time_text;
     std::string input_file_name;   // shown in the page header as it is on disk
+    // An existing report file is replaced only when the user agreed to replace
+    // it: `replaced` is the file asked about (unknown when none could be told).
+    bool replace_agreed = false;
+    FileIdentity replaced;
 };
 
 // ---- the stream ----------------------------------------------------------------
 
-// Creates (truncates) the destination: the screen, a file, NUL, a device, or a
-// pipe to the spooler for a printer name. False when it cannot be created.
+enum class ReportOpening {
+    Opened,
+    Exists,     // the file is there and the user has not agreed to replace it (or it changed since)
+    InputFile,  // the name reaches the input file
+    Failed,
+};
+// Opens the destination: the screen, a file, NUL, a device, or a pipe to the
+// spooler for a printer name. A report file is made new, or it is the
+// existing file the user agreed to replace and not the input file (also not
+// through a link); only then is it emptied.
+ReportOpening create_report_stream(ReportOutput& out);
+// The same, true when it was opened.
 bool open_report_stream(ReportOutput& out);
+// After the report file was closed: whether its name still reaches the file
+// written, and then its size. False when the file or its folder was removed
+// or replaced meanwhile: the report is lost.
+bool report_file_kept(const ReportOutput& out, long long& size);
 // Flushes and closes; false when that failed (the data may be lost).
 bool close_report_stream(ReportOutput& out);
 // Writes out the buffer; false on failure.

@@ -164,6 +164,9 @@ private:
 struct Exchange {
     std::string question;  // a text the question shows, looked for after the last one found
     std::string answer;
+    // When set: run once the question has been seen, before its answer is
+    // typed, while the program waits at it (to change files at that moment).
+    std::function<void()> before = nullptr;
 };
 
 struct ChildOptions {
@@ -263,6 +266,7 @@ struct DialogueFeed {
             std::size_t at = out.find(e.question, searched);
             if (at == std::string::npos) return;
             searched = at + e.question.size();
+            if (e.before) e.before();
             keys += e.answer + "\n";
             ++next;
         }
@@ -301,7 +305,7 @@ inline ChildOutput run_child(const ChildOptions& options, const std::function<vo
     // A child that ends before reading its keys is no death of the test program.
     void (*previous_sigpipe)(int) = ::signal(SIGPIPE, SIG_IGN);
     ::fcntl(in[1], F_SETFL, O_NONBLOCK);
-    detail::DialogueFeed feed{options};
+    detail::DialogueFeed feed{options, {}, 0, 0, false};
     feed.follow(result.out);
     std::size_t written = 0;
     if (!detail::give_input(in[1], feed.keys, written) && feed.complete) detail::close_pipe_end(in[1]);
