@@ -1,6 +1,7 @@
 #include "report/number_format.h"
 
 #include <clocale>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -180,7 +181,9 @@ TEST(FormatReal, DoesNotDependOnTheLocale)
             break;
         }
     }
-    if (chosen == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    // The test set-up builds de_DE.UTF-8 into the build tree (LOCPATH).
+    ASSERT_NE(chosen, nullptr) << "no locale with a decimal comma (LOCPATH="
+                               << (std::getenv("LOCPATH") ? std::getenv("LOCPATH") : "") << ")";
     std::string fixed = format_real(1234.5678, 13, 4);
     std::string exponent = format_real(12345678.9, 13, 4);
     std::setlocale(LC_ALL, saved.c_str());
