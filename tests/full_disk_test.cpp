@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "run_binary.h"
 
 namespace {
@@ -12,6 +15,16 @@ const char* DATA = "!! small data set\nX Y\n1 3\n2 5.5\n3 7\n4 9.5\n5 10\n";
 bool contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
+}
+
+// The address of "The error address is SSSS:OOOO" as one number; -1 when absent.
+long long error_address(const std::string& text)
+{
+    const std::string lead = "The error address is ";
+    std::size_t at = text.find(lead);
+    if (at == std::string::npos || at + lead.size() + 9 > text.size()) return -1;
+    std::string hex = text.substr(at + lead.size(), 4) + text.substr(at + lead.size() + 5, 4);
+    return std::strtoll(hex.c_str(), nullptr, 16);
 }
 
 using namespace dialogue;
@@ -44,6 +57,10 @@ TEST(FullDisk, UnguardedFlushGivesTheRunTimeErrorReport)
                                 "The error address is "))
         << r.out;
     EXPECT_TRUE(contains(r.out, "Please report this unexpected error, with the data that caused the error.\n"));
+    // The address is an offset into the program's image, however it was linked.
+    long long address = error_address(r.out);
+    EXPECT_GT(address, 0) << r.out;
+    EXPECT_LT(address, static_cast<long long>(std::filesystem::file_size(KOVRAMEL_BINARY))) << r.out;
     EXPECT_FALSE(contains(r.out, "LAD REGRESSION ESTIMATES WRITTEN"));
     EXPECT_FALSE(contains(r.out, " DATE: ")) << "no closing line after a run-time error";
 }
