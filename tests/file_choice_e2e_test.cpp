@@ -17,6 +17,15 @@ bool contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+using namespace dialogue;
+
+// After the data file is read: the report on the screen (CON) with the
+// observations listed, Y on X, the end.
+Script on_the_screen()
+{
+    return output_to("CON") + listing("y") + regression("Y", "X") + to_the_end();
+}
+
 TEST(InputOpen, WhatIsNotARegularFileIsRefusedAtOnce)
 {
     TempDir dir;
@@ -35,9 +44,11 @@ TEST(InputOpen, WhatIsNotARegularFileIsRefusedAtOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The refusal, then the name is asked again at once: a real data file is read after it.
-        std::string keys = "y\n" + c.name + "\nA.DAT\ny\nn\nCON\ny\nY\nX\nn\nn\nn\nn\nEND\nn\n";
-        RunResult r = run_kovramel({.input = keys, .cwd = dir.path, .timeout_seconds = 20});
+        const Script script = input_file(c.name) + Script{{"INPUT FILE NAME?", "A.DAT"}} +
+                              names_in_file() + on_the_screen();
+        RunResult r = run_kovramel({.dialogue = script, .cwd = dir.path, .timeout_seconds = 20});
         ASSERT_FALSE(r.timed_out) << r.out;
+        EXPECT_EQ(r.unanswered, "") << r.out;
         EXPECT_TRUE(contains(
             r.out,
             "INPUT FILE NAME? " + c.name + "\n\a" + c.shown +
@@ -58,9 +69,11 @@ TEST(InputOpen, AFolderNamedAsTheInputIsListed)
     ASSERT_EQ(::mkdir(dir.file("DIR.DAT/SUB").c_str(), 0700), 0);
     write_file(dir.file("DIR.DAT/IN.DAT"), "X Y\n1 2\n2 4.5\n3 5\n4 8\n");
     write_file(dir.file("DIR.DAT/NOTE.TXT"), "x");
-    std::string keys = "y\nDIR.DAT\nDIR.DAT/IN.DAT\ny\nn\nCON\ny\nY\nX\nn\nn\nn\nn\nEND\nn\n";
-    RunResult r = run_kovramel({.input = keys, .cwd = dir.path, .timeout_seconds = 20});
+    const Script script = input_file("DIR.DAT") + Script{{"INPUT FILE NAME?", "DIR.DAT/IN.DAT"}} +
+                          names_in_file() + on_the_screen();
+    RunResult r = run_kovramel({.dialogue = script, .cwd = dir.path, .timeout_seconds = 20});
     ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
     const std::string folder = dir.path + "/DIR.DAT";
     EXPECT_TRUE(contains(r.out, "INPUT FILE NAME? DIR.DAT\n\a" + folder +
@@ -82,6 +95,8 @@ TEST(InputOpen, AFolderNamedAsTheInputIsListed)
 
 namespace {
 
+const char* const MASK_QUESTION = "Enter a directory mask, e.g. *.* (Enter 0 to exit directory)\n?";
+
 // A file that is not there offers the directory: the entries that match the
 // mask, directories marked "d", the counts, a pause after every 80 entries,
 // and "0" to leave.
@@ -92,7 +107,12 @@ TEST(InputOpen, DirectoryListingOfAMissingFile)
     write_file(dir.file("B.DAT"), "x");
     write_file(dir.file("NOTE.TXT"), "x");
     ASSERT_EQ(::mkdir(dir.file("SUB.DAT").c_str(), 0700), 0);
-    RunResult r = run_kovramel({.input = "y\nZ.DAT\ny\n*.DAT\n0\nn\n", .cwd = dir.path});
+    const Script to_the_directory = input_file("Z.DAT") + Script{{"DIRECTORY (N,y)?", "y"}};
+    const Script leave_it = {{MASK_QUESTION, "0"}, {"AGAIN (from beginning) (n,Y)?", "n"}};
+    RunResult r = run_kovramel(
+        {.dialogue = to_the_directory + Script{{MASK_QUESTION, "*.DAT"}} + leave_it,
+         .cwd = dir.path});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(contains(r.out, "FILE " + dir.path + "/Z.DAT NOT FOUND\n")) << r.out;
     EXPECT_TRUE(contains(r.out, "Directory using mask " + dir.path + "/*.DAT\n")) << r.out;
@@ -106,7 +126,11 @@ TEST(InputOpen, DirectoryListingOfAMissingFile)
 
     TempDir many;
     for (int i = 0; i < 85; ++i) write_file(many.file("F" + std::to_string(i) + ".DAT"), "x");
-    RunResult paged = run_kovramel({.input = "y\nZ.DAT\ny\n*.*\n\n0\nn\n", .cwd = many.path});
+    RunResult paged = run_kovramel(
+        {.dialogue = to_the_directory +
+                     Script{{MASK_QUESTION, "*.*"}, {"Return to continue ", ""}} + leave_it,
+         .cwd = many.path});
+    EXPECT_EQ(paged.unanswered, "") << paged.out;
     EXPECT_EQ(paged.status, 0) << paged.out;
     std::size_t pause = paged.out.find("Return to continue ");
     ASSERT_NE(pause, std::string::npos) << paged.out;
@@ -138,8 +162,10 @@ TEST(OutputChoice, RefusedDestinations)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
-        std::string keys = std::string("y\nA.DAT\ny\nn\n") + c.output + "\nn\n";
-        RunResult r = run_kovramel({.input = keys, .cwd = dir.path});
+        const Script script =
+            from_file("A.DAT") + output_to(c.output) + again_from_output_choice("n");
+        RunResult r = run_kovramel({.dialogue = script, .cwd = dir.path});
+        EXPECT_EQ(r.unanswered, "") << r.out;
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_TRUE(contains(r.out, c.message)) << r.out;
         EXPECT_TRUE(contains(r.out, "AGAIN (from output choice)")) << r.out;

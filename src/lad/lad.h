@@ -147,3 +147,23 @@ Real prob_t(Real t, int df);
 Real incomplete_beta(Real a, Real b, Real x);
 Real beta_continued_fraction(Real a, Real b, Real x);
 Real log_gamma(Real x);
+// What the incomplete beta function of one pair a, b needs of the gamma
+// function, found once: log G(a + b) - log G(a) - log G(b) (not defined when
+// one of them is not).
+struct BetaConstants {
+    Real a = 0;
+    Real b = 0;
+    Real log_gammas = 0;
+    bool defined = false;
+};
+BetaConstants beta_constants(Real a, Real b);
+// incomplete_beta(a, b, x) of the constants' a and b, bit for bit.
+Real incomplete_beta(const BetaConstants& constants, Real x);
+// The t distribution of df degrees of freedom, for the values of many t:
+// prob_t(distribution, t) is prob_t(t, df) bit for bit.
+struct TDistribution {
+    int df = 0;
+    BetaConstants beta;
+};
+TDistribution t_distribution(int df);
+Real prob_t(const TDistribution& distribution, Real t);

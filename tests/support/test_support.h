@@ -160,13 +160,18 @@ private:
 
 // ---- a child process -----------------------------------------------------------------------
 
-// A question of a dialogue and the answer typed to it (the Enter is added).
+// A question of a dialogue and the answer typed to it (the Enter is added
+// unless `enter` is false).
 struct Exchange {
     std::string question;  // a text the question shows, looked for after the last one found
     std::string answer;
     // When set: run once the question has been seen, before its answer is
     // typed, while the program waits at it (to change files at that moment).
     std::function<void()> before = nullptr;
+    // False: the answer is keys typed as they are, with no Enter after them
+    // (a key that ends a picture, Ctrl-C). An empty answer then types
+    // nothing: as the dialogue's last exchange, the keys end at its question.
+    bool enter = true;
 };
 
 struct ChildOptions {
@@ -267,7 +272,8 @@ struct DialogueFeed {
             if (at == std::string::npos) return;
             searched = at + e.question.size();
             if (e.before) e.before();
-            keys += e.answer + "\n";
+            keys += e.answer;
+            if (e.enter) keys += '\n';
             ++next;
         }
         if (!complete) keys += options.input;
