@@ -206,6 +206,12 @@ void full_size_with_finish_without_ranges(benchmark::State& state)
     run(state, r, full_size_path(), full_size_model(), true, false);
 }
 
+void stack_loss_with_finish_without_ranges(benchmark::State& state)
+{
+    static Regression r;
+    run(state, r, source_path(STACK_LOSS_DATA), STACK_LOSS_MODEL, true, false);
+}
+
 const std::string NOT_UNIQUE_DATA = "tests/data/ranges/fullties.dat";
 
 void full_size_not_unique_with_finish(benchmark::State& state)
@@ -226,6 +232,7 @@ BENCHMARK(stack_loss)->Unit(benchmark::kMicrosecond);
 BENCHMARK(full_size_with_finish)->Unit(benchmark::kMicrosecond);
 BENCHMARK(stack_loss_with_finish)->Unit(benchmark::kMicrosecond);
 BENCHMARK(full_size_with_finish_without_ranges)->Unit(benchmark::kMicrosecond);
+BENCHMARK(stack_loss_with_finish_without_ranges)->Unit(benchmark::kMicrosecond);
 BENCHMARK(full_size_not_unique_with_finish)->Unit(benchmark::kMicrosecond);
 BENCHMARK(full_size_not_unique_with_finish_without_ranges)->Unit(benchmark::kMicrosecond);
 
