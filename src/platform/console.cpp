@@ -159,6 +159,8 @@ struct Console {
     bool shown_known[VIEW_MAX_ROWS + 1] = {};
     bool view_on_terminal = false;   // the terminal shows the view (no picture or foreign text)
     int view_row = 1, view_col = 1;
+    int line_rows = 0;        // the view's rows of the line being written, before its last shadow row
+    int last_line_rows = 1;   // ... and of the line ended last, all of it
 
     CursorShape shape = START_SHAPE;
     int user_shape = DECSCUSR_DEFAULT;
@@ -612,8 +614,16 @@ void scroll_window()
     }
 }
 
-void next_row()
+// The next row, at a line end or where a line goes on past column 80 (`wrap`).
+void next_row(bool wrap = false)
 {
+    const int rows = g.fitted ? view_height(g.row) : 1;
+    if (wrap) {
+        g.line_rows += rows;
+    } else {
+        g.last_line_rows = g.fitted ? g.line_rows + rows : 1;
+        g.line_rows = 0;
+    }
     if (g.row == g.bottom) {
         scroll_window();
     } else if (g.row < SCREEN_ROWS) {
@@ -636,7 +646,7 @@ void put_character(unsigned char c)
         // As in the DOS window: past column 80 the cursor goes on at the start
         // of the next row at once, and the window scrolls on its last row.
         g.col = 1;
-        next_row();
+        next_row(true);
     }
 }
 
@@ -1286,6 +1296,14 @@ void con_redraw()
 }
 
 void con_set_picture_redraw(ConsoleAction action) { g.picture_redraw = action; }
+
+int con_page_rows()
+{
+    if (!g.terminal_output || !g.fitted) return 0;
+    return g.rows > 1 ? g.rows - 1 : 1;
+}
+
+int con_last_line_rows() { return g.terminal_output ? g.last_line_rows : 1; }
 
 void con_terminal_pixels(int& width, int& height)
 {
