@@ -255,7 +255,8 @@ TEST(SmallWindow, TheListingPausesBeforeItsLinesLeaveTheWindow)
             for (int i = next; i < next + size.page_lines; ++i) want.push_back(i);
             const std::vector<int> seen = residual_numbers(s);
             const std::size_t lines = want.size();
-            const std::vector<int> page(seen.size() >= lines ? seen.end() - lines : seen.begin(), seen.end());
+            const auto first = seen.size() >= lines ? seen.end() - static_cast<long>(lines) : seen.begin();
+            const std::vector<int> page(first, seen.end());
             EXPECT_EQ(page, want) << what << "\n" << screen_dump(s);
             next += size.page_lines;
             ++pauses;
