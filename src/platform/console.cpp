@@ -917,6 +917,30 @@ int wait_for_input(int timeout_ms)
     return r > 0 ? 1 : 0;
 }
 
+// The wait of a key read: as wait_for_input, but a resize or a return from a
+// stop that was not yet drawn ends it at once (-1), also one that came while
+// the screen of the one before was being drawn. The two signals are held from
+// the look at their flags until ppoll waits, so that none comes in between.
+int wait_for_key_input(int timeout_ms)
+{
+    sigset_t screen_signals;
+    sigset_t before;
+    sigemptyset(&screen_signals);
+    sigaddset(&screen_signals, SIGWINCH);
+    sigaddset(&screen_signals, SIGCONT);
+    sigprocmask(SIG_BLOCK, &screen_signals, &before);
+    int result = -1;
+    if (!g_resized && !g_continued) {
+        pollfd pfd{STDIN_FILENO, POLLIN, 0};
+        timespec timeout{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+        int r = ppoll(&pfd, 1, timeout_ms < 0 ? nullptr : &timeout, &before);
+        if (r < 0) result = errno == EINTR ? -1 : 1;  // other errors show up in read()
+        else result = r > 0 ? 1 : 0;
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return result;
+}
+
 // Reads what is there into the key buffer; notes the end of input.
 void read_input()
 {
@@ -1351,7 +1375,7 @@ Key con_read_key()
         if (g.input_ended) input_ended();
         // A script decides by its content alone; a terminal by the Esc timeout.
         int timeout = (g.in.empty() || !g.terminal_input) ? -1 : ESC_TIMEOUT_MS;
-        int r = wait_for_input(timeout);
+        int r = wait_for_key_input(timeout);
         if (r < 0) {
             con_flush();  // a resize or a return from a stop: redraw
             continue;

@@ -272,4 +272,55 @@ TEST(SmallWindow, TheListingPausesBeforeItsLinesLeaveTheWindow)
     }
 }
 
+// A burst of resizes, each while the screen of the one before is still being
+// written: the screen drawn last is the one of the window's last size, with
+// the question and the cursor after it in sight, and no key is needed for it.
+TEST(SmallWindow, AfterABurstOfResizesTheScreenHasTheLastSize)
+{
+    const std::string prompt = "PRINT THE RESIDUALS (N,y)? ";
+    for (int round = 0; round < 3; ++round) {
+        Session session;
+        std::ofstream(session.dir.file("A.DAT")) << DATA;
+        ScreenOptions o;
+        o.cwd = session.dir.path;
+        o.args = {"/iA.DAT"};
+        std::string error;
+        ASSERT_TRUE(screen_start(session.s, o, error)) << error;
+        Screen& s = session.s;
+        answer(s, "INPUT FROM FILE (n,Y)? ", "");
+        answer(s, "INPUT FILE NAME? ", "");
+        answer(s, "VARIABLE NAMES ALREADY IN INPUT FILE (n,Y)? ", "");
+        answer(s, "ECHO INPUT ON SCREEN (N,y)? ", "");
+        answer(s, "OUTPUT FILE NAME? ", "");
+        answer(s, "PRINT OBSERVATIONS (N,y)? ", "");
+        answer(s, "NAME DEPENDENT VARIABLE? ", "Y");
+        answer(s, "VARIABLES> ", "X1 X2");
+        answer(s, "DISPLAY LP-TASK (Warning: May produce extensive output) (N,y)? ", "");
+        ASSERT_TRUE(screen_wait_until(s, [&] { return ends_with(text_before_cursor(s, 0), prompt); }))
+            << screen_dump(s);
+        screen_pump(s, 50);
+        for (int i = 0; i < 400; ++i) {
+            if (i % 2 == 0) screen_resize(s, 10 + i % 7, 40);
+            else screen_resize(s, 60, 200 - i % 5);
+        }
+        screen_resize(s, 23, 167);
+        // The results fill the window; the question stands on its last row.
+        const bool drawn = screen_wait_until(s, [&] {
+            int row = 0, column = 0;
+            screen_cursor(s, row, column);
+            return row == 23 && column == static_cast<int>(prompt.size()) + 1 &&
+                   screen_row(s, 23) == "PRINT THE RESIDUALS (N,y)?" &&
+                   screen_row(s, 22).rfind("INACCURACY OF THE LP SOLUTION", 0) == 0 &&
+                   screen_row(s, 1).rfind("The kovramel project", 0) == 0;
+        }, 3000);
+        ASSERT_TRUE(drawn) << "round " << round << "\n" << screen_dump(s);
+        screen_send(s, "\x03");
+        ASSERT_TRUE(screen_wait_for_text(s, "Press TAB to confirm")) << screen_dump(s);
+        screen_pump(s, 30);
+        screen_send(s, "\t");
+        ASSERT_TRUE(screen_wait_exit(s)) << screen_dump(s);
+        EXPECT_EQ(s.status, 0);
+    }
+}
+
 }  // namespace
