@@ -6,6 +6,7 @@
 # make bench      builds and runs the benchmark
 # make fuzz       runs every fuzz target for FUZZ_SECONDS (default 60) each; fails on any finding
 # make coverage   builds with line coverage, runs the tests, prints the coverage per folder
+# make deb        builds a Debian package (build-deb/kovramel_*.deb) and checks it with lintian
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
@@ -18,12 +19,12 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 export DESTDIR
 
-.PHONY: all run test setup-run setup-test bench fuzz coverage install uninstall clean
+.PHONY: all run test setup-run setup-test bench fuzz coverage install uninstall clean deb
 
 # The program's own build never configures the tests, so it needs none of their packages.
 all: setup-run
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKOVRAMEL_TESTS=OFF
-	cmake --build $(BUILD) -j $(JOBS) --target kovramel
+	cmake --build $(BUILD) -j $(JOBS) --target kovramel kovramel-import
 
 run: all
 	cd examples && ../$(BUILD)/kovramel /iSTACKLOS.DAT
@@ -47,7 +48,7 @@ install: all
 
 uninstall:
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKOVRAMEL_TESTS=OFF > /dev/null
-	@test -f $(BUILD)/kovramel || cmake --build $(BUILD) -j $(JOBS) --target kovramel > /dev/null
+	@test -f $(BUILD)/kovramel -a -f $(BUILD)/kovramel-import || cmake --build $(BUILD) -j $(JOBS) --target kovramel kovramel-import > /dev/null
 	bash scripts/uninstall.sh $(BUILD) $(PREFIX)
 
 bench:
@@ -73,3 +74,16 @@ coverage:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(COVERAGE_BUILD)
+
+# A Debian package from debian/ (the packages it needs are installed first, outside
+# the package build). dpkg-buildpackage writes into the parent folder; the package
+# and its records are moved from there into $(DEB_OUT).
+DEB_OUT ?= build-deb
+deb:
+	@bash scripts/setup.sh deb
+	dpkg-buildpackage -us -uc -b
+	mkdir -p $(DEB_OUT)
+	v=$$(dpkg-parsechangelog -S Version) && \
+	  mv ../kovramel_$${v}_*.deb ../kovramel-dbgsym_$${v}_*.deb ../kovramel_$${v}_*.changes \
+	     ../kovramel_$${v}_*.buildinfo $(DEB_OUT)/ && \
+	  lintian --fail-on error,warning $(DEB_OUT)/kovramel_$${v}_*.changes

@@ -3,8 +3,8 @@
 //
 // What must hold:
 //  - the check agrees with the rules stated on their own here (a name part
-//    after the last "/", "\" or ":", allowed characters only, at most 8 + 3,
-//    not ".", ".." or CLOCK$);
+//    after the last "/", "\" or ":", allowed characters only, at most 8 + 3
+//    characters, UTF-8 ones counted as one, not ".", ".." or CLOCK$);
 //  - an expanded name is absolute and folded (no empty, "." or ".." parts)
 //    and expanding it again changes nothing; a name always reaches itself as
 //    the input file, so the output choice refuses it as a duplicate;
@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/files.h"
 #include "platform/output_file.h"
@@ -41,25 +42,62 @@ std::string upper(std::string_view text)
     return s;
 }
 
-bool allowed(unsigned char c)
+// One character of a name: a well-formed UTF-8 sequence (no overlong form,
+// no surrogate, nothing beyond U+10FFFF), or else a single byte, which stands
+// for its code-page-437 character. Returns its length; `multibyte` tells which.
+std::size_t character_at(std::string_view s, std::size_t i, std::uint32_t& cp, bool& multibyte)
 {
-    if (c >= 128) return c != 255;
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
-    return std::string_view("!#$%&'()-.:@\\/_`{}~").find(static_cast<char>(c)) != std::string_view::npos;
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    multibyte = false;
+    cp = b(0);
+    std::size_t length = cp >= 0xF0 ? 4 : cp >= 0xE0 ? 3 : cp >= 0xC0 ? 2 : 1;
+    if (length == 1 || cp > 0xF4 || i + length > s.size()) return 1;
+    std::uint32_t value = cp & (0x3F >> (length - 1));
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((b(k) & 0xC0) != 0x80) return 1;
+        value = (value << 6) | (b(k) & 0x3F);
+    }
+    const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 1;
+    cp = value;
+    multibyte = true;
+    return length;
 }
 
+// Code page 437's 128..254 stand for every character beyond ASCII: a byte of
+// those, or a UTF-8 character other than the no-break space (255) and the C1
+// control codes.
+bool allowed(std::uint32_t cp, bool multibyte)
+{
+    if (multibyte) return cp != 0xA0 && !(cp >= 0x80 && cp <= 0x9F);
+    if (cp >= 128) return cp != 255;
+    if ((cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z')) return true;
+    return std::string_view("!#$%&'()-.:@\\/_`{}~").find(static_cast<char>(cp)) != std::string_view::npos;
+}
+
+// Lengths count characters.
 bool acceptable_by_rules(std::string_view name)
 {
-    std::size_t last = name.find_last_of("/\\:");
-    std::string_view part = last == std::string_view::npos ? name : name.substr(last + 1);
-    if (part.empty()) return false;
-    for (char c : name) {
-        if (!allowed(static_cast<unsigned char>(c))) return false;
+    std::vector<std::uint32_t> chars;
+    for (std::size_t i = 0; i < name.size();) {
+        std::uint32_t cp = 0;
+        bool multibyte = false;
+        i += character_at(name, i, cp, multibyte);
+        if (!allowed(cp, multibyte)) return false;
+        chars.push_back(multibyte || cp < 128 ? cp : 0x100);  // a lone byte is no separator or dot
     }
-    std::size_t dot = part.find_last_of('.');
-    std::string_view base = dot == std::string_view::npos ? part : part.substr(0, dot);
-    std::string_view extension = dot == std::string_view::npos ? std::string_view() : part.substr(dot + 1);
-    if (extension.size() > 3 || base.size() > 8) return false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (chars[i] == '/' || chars[i] == '\\' || chars[i] == ':') start = i + 1;
+    }
+    if (start == chars.size()) return false;
+    std::size_t dot = chars.size();
+    for (std::size_t i = start; i < chars.size(); ++i) {
+        if (chars[i] == '.') dot = i;
+    }
+    std::size_t base = dot - start;
+    std::size_t extension = dot == chars.size() ? 0 : chars.size() - dot - 1;
+    if (extension > 3 || base > 8) return false;
     return name != "." && name != ".." && upper(name) != "CLOCK$";
 }
 

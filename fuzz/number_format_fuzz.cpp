@@ -1,8 +1,10 @@
 // A value (8 bytes), a width and a number of decimals through the number
 // formats of the reports. The text read back must be the value rounded as
-// specified: to the decimals asked for, or to 11 significant digits where
-// that comes first, with an error of at most half a unit of the last place
-// shown; the fields keep their width.
+// the formats round: first to at most 11 significant digits, then to the
+// decimals asked for (or the digits of the exponent form), each time half
+// away from zero; so it lies within half a unit of the last place shown from
+// the eleven-digit value, and a tie there goes away from zero. The fields
+// keep their width.
 
 #include <cmath>
 #include <cstdint>
@@ -28,26 +30,66 @@ long double read_back(const std::string& text)
     return std::strtold(text.c_str(), nullptr);
 }
 
-// The value as the reports take it: the shortest decimal text that reads back
-// as the same double (found here with the C library's own formatting).
-long double shortest_value(double x)
+// The shortest decimal text that reads back as the same double, as digits
+// and the power of ten of the first one (found with the C library's own
+// formatting).
+void shortest_digits(double x, std::string& digits, int& exponent)
 {
     char buffer[64];
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, x);
-        if (std::strtod(buffer, nullptr) == x) break;
+    for (int count = 1; count <= 17; ++count) {
+        std::snprintf(buffer, sizeof buffer, "%.*e", count - 1, std::fabs(x));
+        if (std::strtod(buffer, nullptr) == std::fabs(x)) break;
     }
-    return std::strtold(buffer, nullptr);
+    digits.clear();
+    const char* e = std::strchr(buffer, 'e');
+    for (const char* p = buffer; p < e; ++p) {
+        if (*p != '.') digits.push_back(*p);
+    }
+    exponent = std::atoi(e + 1);
 }
 
-// At most half a unit of the last place kept from the value (a rounding
-// error of the comparison itself aside).
-bool within_half_unit(long double shown, double x, int last_power)
+// The value as the formats take it: its shortest digits rounded half away
+// from zero to at most eleven significant digits, with the value's sign.
+long double eleven_digit_value(double x)
 {
-    long double value = shortest_value(x);
+    if (x == 0) return 0;
+    std::string digits;
+    int exponent = 0;
+    shortest_digits(x, digits, exponent);
+    if (digits.size() > 11) {
+        bool up = digits[11] >= '5';
+        digits.resize(11);
+        for (int i = 10; up && i >= 0; --i) {
+            if (digits[static_cast<std::size_t>(i)] == '9') {
+                digits[static_cast<std::size_t>(i)] = '0';
+            } else {
+                ++digits[static_cast<std::size_t>(i)];
+                up = false;
+            }
+        }
+        if (up) {
+            digits.insert(digits.begin(), '1');
+            ++exponent;
+        }
+    }
+    std::string text = (x < 0 ? "-0." : "0.") + digits + "e" + std::to_string(exponent + 1);
+    return std::strtold(text.c_str(), nullptr);
+}
+
+// At most half a unit of the last place from the eleven-digit value, and a
+// tie (exactly half a unit off) only away from zero; the slack covers the
+// rounding of the comparison itself.
+bool rounded_half_away(long double shown, double x, int last_power)
+{
+    long double value = eleven_digit_value(x);
     long double half = 0.5L * std::pow(10.0L, static_cast<long double>(last_power));
-    long double slack = std::fabs(value) * 1e-18L + half * 1e-9L;
-    return std::fabs(shown - value) <= half + slack;
+    long double off = std::fabs(shown - value);
+    if (off > half + std::fabs(value) * 1e-17L + half * 1e-9L) return false;
+    // Short of a tie the distance to half a unit is at least a unit of the
+    // eleventh digit, far above the rounding of long double.
+    long double tie_slack = (std::fabs(value) + half) * 1e-16L;
+    if (std::fabs(off - half) <= tie_slack) return std::fabs(shown) > std::fabs(value);
+    return true;
 }
 
 int decimal_exponent(double x)
@@ -70,7 +112,7 @@ void check_fixed(double x, int width, int decimals)
         int eleventh = decimal_exponent(x) - 10;
         if (eleventh > last_power) last_power = eleventh;
     }
-    check(within_half_unit(read_back(text), x, last_power));
+    check(rounded_half_away(read_back(text), x, last_power));
     check((text.find('-') != std::string::npos) == std::signbit(x) || x == 0);
 }
 
@@ -85,7 +127,7 @@ void check_exponent(double x, int width)
     check(significant >= 2 && significant <= 11);
     long double shown = read_back(text);
     int power = std::atoi(text.c_str() + e + 1);
-    if (x != 0) check(within_half_unit(shown, x, power - (significant - 1)));
+    if (x != 0) check(rounded_half_away(shown, x, power - (significant - 1)));
     else check(shown == 0);
 }
 

@@ -3,13 +3,17 @@
 # rq.fit(X, y, tau = 0.5, method = "br") on the same data, both timed in this
 # one run: R (with r-cran-quantreg) first, then the benchmark, then R again.
 # Each time is the smallest of many repetitions, so that other load on the
-# machine counts as little as it can. Run from the repository root:
+# machine counts as little as it can. Then whole processes, as ratios to the cpu
+# time of /bin/true started the same way (sh -c 'exec ... < keys > /dev/null'):
+# the help screen, and the README's scripted stack-loss session with the
+# residuals (the report file exists, so its overwrite is confirmed); the median
+# of many runs taken in turn. Run from the repository root:
 #     bash scripts/bench_ratio.sh [BUILD_DIR]
 set -euo pipefail
 
 build=${1:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKOVRAMEL_BENCH=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target kovramel_bench >/dev/null
+cmake --build "$build" -j "$(nproc)" --target kovramel_bench kovramel kovramel_process_cpu >/dev/null
 
 r_times() { Rscript scripts/r/rq_timing.R; }
 
@@ -24,7 +28,8 @@ bench_times() {
 }
 
 table=$(mktemp)
-trap 'rm -f "$table"' EXIT
+work=$(mktemp -d)
+trap 'rm -f "$table"; rm -rf "$work"' EXIT
 r_first=$(r_times)
 ours=$(bench_times)
 r_second=$(r_times)
@@ -38,3 +43,22 @@ awk '$1 == "R" { r[$2] = $3 } $1 == "K" { k[$2] = $3 }
        printf "%-12s %14s %14s %8s\n", "regression", "kovramel (us)", "rq.fit (us)", "ratio"
        for (name in k) printf "%-12s %14.1f %14.1f %8.2f\n", name, k[name], r[name], k[name] / r[name]
      }' "$table"
+
+# Whole processes: the program as built, in a folder of its own.
+program=$(realpath "$build/kovramel")
+process_cpu=$(realpath "$build/kovramel_process_cpu")
+cp examples/STACKLOS.DAT "$work/"
+printf 'y\n\ny\nn\nout.lis\ny\nn\n\nn\nSTACKLOSS\nAIRFLOW WATERTEMP ACIDCONC\nn\ny\nn\nn\nEND\nn\n' >"$work/keys"
+: >"$work/out.lis"
+session="$program /iSTACKLOS.DAT"
+if ! (cd "$work" && $session <keys >session.txt) || ! grep -q '^RESIDUALS WRITTEN TO FILE' "$work/session.txt"; then
+  echo "bench_ratio.sh: the scripted session did not run as expected" >&2
+  exit 1
+fi
+baseline="exec /bin/true < keys > /dev/null"
+help_times=$(cd "$work" && "$process_cpu" 400 "exec $program /h < keys > /dev/null" "$baseline")
+session_times=$(cd "$work" && "$process_cpu" 400 "exec $session < keys > /dev/null" "$baseline")
+echo
+printf '%-20s %14s %14s %8s\n' "process" "kovramel (us)" "/bin/true (us)" "ratio"
+printf '%s\n' "help-screen $help_times" "stack-loss-session $session_times" |
+  awk '{ printf "%-20s %14.0f %14.0f %8.2f\n", $1, $2, $3, $4 }'

@@ -61,13 +61,15 @@ TEST(CommandLineProgram, RefusedColumnValues)
     for (const auto& c : cases) {
         RunResult r = run_kovramel({.args = c.args});
         EXPECT_EQ(r.status, 3) << c.args.back();
-        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
-        EXPECT_EQ(bell_count(r.out), 1) << c.args.back();
-        EXPECT_EQ(r.out.find("Vernaluxis"), std::string::npos) << "no banner: " << r.out;
-        EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+        // The refusal goes to standard error; standard output stays empty.
+        EXPECT_EQ(r.out, "") << c.args.back();
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(bell_count(r.err), 1) << c.args.back();
+        EXPECT_EQ(r.err.find("Vernaluxis"), std::string::npos) << "no banner: " << r.err;
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
     }
     RunResult range = run_kovramel({.args = {"/c0"}});
-    auto lines = output_lines(range.out);
+    auto lines = output_lines(range.err);
     ASSERT_GE(lines.size(), 6u);
     EXPECT_EQ(lines[0], "");
     EXPECT_EQ(lines[1], "KOVRAMEL by the kovramel maintainers, (Ver. 1.6) 10-Oct-95");
@@ -127,7 +129,8 @@ TEST(CommandLineProgram, LinuxStyleHelpAndVersion)
     // The command line is still read whole first: a bad /c value wins.
     RunResult refused = run_kovramel({.args = {"--version", "/c99"}});
     EXPECT_EQ(refused.status, 3);
-    EXPECT_NE(refused.out.find("/c switch value out of range [1..15]"), std::string::npos);
+    EXPECT_NE(refused.err.find("/c switch value out of range [1..15]"), std::string::npos);
+    EXPECT_EQ(refused.out, "");
 }
 
 namespace {
@@ -166,7 +169,7 @@ TEST(CommandLineProgram, TextThatCannotBeWrittenIsAFailure)
     };
     const Case cases[] = {
         {{"/h"}, false}, {{"--help"}, false}, {{"?"}, true}, {{"--version"}, false},
-        {{"--version"}, true}, {{"/c8x"}, false}, {{"/c0"}, true},
+        {{"--version"}, true},
     };
     for (const Case& c : cases) {
         kv_test::ChildOutput r = run_with_broken_output(c.args, c.closed);
@@ -175,5 +178,14 @@ TEST(CommandLineProgram, TextThatCannotBeWrittenIsAFailure)
         EXPECT_EQ(r.status, 3) << what;
         const char* reason = c.closed ? "Bad file descriptor" : "No space left on device";
         EXPECT_EQ(r.err, std::string("kovramel: cannot write to standard output: ") + reason + "\n") << what;
+    }
+    // A refused command line never needed standard output: its message arrives whole.
+    const Case refusals[] = {{{"/c8x"}, false}, {{"/c0"}, true}};
+    for (const Case& c : refusals) {
+        kv_test::ChildOutput r = run_with_broken_output(c.args, c.closed);
+        EXPECT_EQ(r.status, 3) << c.args[0];
+        EXPECT_EQ(r.err.find("cannot write"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.args[0] == "/c8x" ? "Invalid switch /c8x\n" : "out of range [1..15]\n"),
+                  std::string::npos) << r.err;
     }
 }

@@ -31,6 +31,8 @@ std::string path_with(const std::string& dir)
     return dir + ":" + (path ? path : "/usr/bin:/bin");
 }
 
+using namespace dialogue;
+
 }  // namespace
 
 TEST(Destination, AFileThatCannotBeCreatedIsDenied)
@@ -38,8 +40,10 @@ TEST(Destination, AFileThatCannotBeCreatedIsDenied)
     TempDir dir;
     write_file(dir.file("A.DAT"), DATA);
     // The directory NODIR does not exist; then start again and give up.
-    std::string keys = "\nA.DAT\n\n\nNODIR/OUT.LIS\n\n\nn\n";
-    RunResult r = run_kovramel({.input = keys, .cwd = dir.path});
+    const Script script =
+        from_file("A.DAT") + output_to("NODIR/OUT.LIS") + page_layout() + start_again("n");
+    RunResult r = run_kovramel({.dialogue = script, .cwd = dir.path});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
     std::string name = dir.path + "/NODIR/OUT.LIS";
     std::size_t denied = r.out.find("ACCESS TO " + name + " DENIED BY MS-DOS\n");
@@ -66,8 +70,11 @@ TEST(Destination, PrinterReportGoesToTheSpooler)
     std::string printed = dir.file("printed.txt");
     write_script(bin + "/lp", "cat > '" + printed + "'\n");
     // PRN, no formfeed, margin 2; the observations listed; END; no again.
-    std::string keys = "\nA.DAT\n\n\nprn\n\n2\ny\nEND\n\n";
-    RunResult r = run_kovramel({.input = keys, .cwd = dir.path, .env = {{"PATH", path_with(bin)}}});
+    const Script script = from_file("A.DAT") + output_to("prn") + page_layout("", "2") +
+                          listing("y") + to_the_end();
+    RunResult r =
+        run_kovramel({.dialogue = script, .cwd = dir.path, .env = {{"PATH", path_with(bin)}}});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(contains(r.out, "OUTPUT DIRECTED TO PRINTER\n")) << r.out;
     EXPECT_TRUE(contains(r.out, "FORMFEED TO SEPARATE PAGES (N,y)? \n")) << r.out;
@@ -87,8 +94,11 @@ TEST(Destination, PrinterNotReadyAsksAgain)
     mkdir(bin.c_str(), 0755);
     write_script(bin + "/lpstat", "exit 1\n");  // no spooler answers
     // PRN is not ready: press Enter, then the screen instead.
-    std::string keys = "\nA.DAT\n\n\nprn\n\n\n\nEND\n\n";
-    RunResult r = run_kovramel({.input = keys, .cwd = dir.path, .env = {{"PATH", path_with(bin)}}});
+    const Script script = from_file("A.DAT") + output_to("prn") + printer_not_ready() +
+                          report_to_screen() + to_the_end();
+    RunResult r =
+        run_kovramel({.dialogue = script, .cwd = dir.path, .env = {{"PATH", path_with(bin)}}});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
     std::size_t at = r.out.find("OUTPUT DIRECTED TO PRINTER\n\aPRINTER NOT READY\n");
     ASSERT_NE(at, std::string::npos) << r.out;

@@ -17,16 +17,20 @@ bool contains(const std::string& text, const std::string& part)
 
 const char* const DATA = "X Y\n1 2\n2 4.5\n3 5\n4 8\n5 9.5\n";
 
+using namespace dialogue;
+
 // From A.DAT to OUT.LIS, Y on X, no LP display, no residuals.
-const std::string REGRESSION = "y\nA.DAT\ny\nn\nOUT.LIS\nn\n\nn\nY\nX\nn\nn\n";
+const Script REGRESSION = from_file("A.DAT") + report_to("OUT.LIS") + model("Y", "X") + residuals();
 
 TEST(SessionDiagrams, CharacterDiagramGoesIntoTheReport)
 {
     TempDir dir;
     write_file(dir.file("A.DAT"), DATA);
     // A normal diagram of Y against X with the predicted values, then no more.
-    std::string keys = REGRESSION + "y\nn\nX\nY\ny\nn\nn\nEND\nn\n";
-    RunResult r = run_kovramel({.input = keys, .cwd = dir.path});
+    const Script script = REGRESSION + character_diagram("X", "Y", "y") + no_character_diagram() +
+                          no_graphics_diagram() + to_the_end();
+    RunResult r = run_kovramel({.dialogue = script, .cwd = dir.path});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(contains(r.out, "NORMAL SCATTER DIAGRAM WRITTEN TO FILE " + dir.path + "/OUT.LIS\n")) << r.out;
     std::string report = read_file(dir.file("OUT.LIS"));
@@ -48,8 +52,14 @@ TEST(SessionDiagrams, GraphicsDiagramGoesToThePictureFile)
         SCOPED_TRACE(c.cga_answer);
         TempDir dir;
         write_file(dir.file("A.DAT"), DATA);
-        std::string keys = REGRESSION + "n\ny\nn\nX\nY\nn\n" + c.cga_answer + "\n\nn\nEND\nn\n";
-        RunResult r = run_kovramel({.input = keys, .cwd = dir.path, .env = {{"KOVRAMEL_GRAPHICS", dir.file("PIC.PBM")}}});
+        // Enter ends the picture.
+        const Script script = REGRESSION + no_character_diagram() +
+                              graphics_diagram("X", "Y", c.cga_answer, "\n") +
+                              no_graphics_diagram() + to_the_end();
+        RunResult r = run_kovramel({.dialogue = script,
+                                    .cwd = dir.path,
+                                    .env = {{"KOVRAMEL_GRAPHICS", dir.file("PIC.PBM")}}});
+        EXPECT_EQ(r.unanswered, "") << r.out;
         EXPECT_EQ(r.status, 0) << r.out;
         std::string picture = read_file(dir.file("PIC.PBM"));
         EXPECT_EQ(picture.rfind(std::string("P4\n") + c.size_line, 0), 0u) << picture.substr(0, 20);

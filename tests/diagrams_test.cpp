@@ -14,13 +14,17 @@ namespace {
 const char* DATA = "X Y\n1 3\n2 5.5\n3 7\n4 9.5\n5 10\n";
 const std::string PNG_SIGNATURE = "\x89PNG\r\n\x1a\n";
 
-// Data file A.DAT, report OUT.LIS, the regression of Y on X, then `pictures`
-// high-resolution diagrams (each ended by a key) and the end.
-std::string session_keys(int pictures)
+using namespace dialogue;
+
+// Data file A.DAT, the report (to OUT.LIS unless given), the regression of Y
+// on X, then `pictures` high-resolution diagrams (each ended by a key) and
+// the end.
+Script session(int pictures, const Script& report = report_to("OUT.LIS"))
 {
-    std::string keys = "y\nA.DAT\ny\nn\nOUT.LIS\nn\n\nn\nY\nX\nn\nn\nn\n";
-    for (int i = 0; i < pictures; ++i) keys += "y\nn\nX\nY\nn\ny\nk";
-    return keys + "n\nEND\nn\n";
+    Script script = from_file("A.DAT") + report + model("Y", "X") + residuals() +
+                    no_character_diagram();
+    for (int i = 0; i < pictures; ++i) script = script + graphics_diagram("X", "Y", "y", "k");
+    return script + no_graphics_diagram("n") + to_the_end();
 }
 
 bool contains(const std::string& text, const std::string& part)
@@ -59,12 +63,16 @@ TEST(PictureFile, NeverReplacesTheDataFileOrTheReport)
             const std::string link = dir.file(c.picture);
             ASSERT_EQ(c.hard_link ? ::link(target.c_str(), link.c_str()) : ::symlink(target.c_str(), link.c_str()), 0);
         }
-        std::string keys = session_keys(1);
+        Script report_questions = report_to("OUT.LIS");
         // An existing OUT.LIS is replaced only after a question.
         if (c.link_target != nullptr && std::string(c.link_target) == "OUT.LIS") {
-            keys.replace(keys.find("OUT.LIS\n"), 8, "OUT.LIS\ny\n");
+            report_questions = output_to("OUT.LIS") + overwrite(dir.file("OUT.LIS"), "y") +
+                               page_layout() + listing();
         }
-        RunResult r = run_kovramel({.input = keys, .cwd = dir.path, .env = {{"KOVRAMEL_GRAPHICS", dir.file(c.picture)}}});
+        RunResult r = run_kovramel({.dialogue = session(1, report_questions),
+                                    .cwd = dir.path,
+                                    .env = {{"KOVRAMEL_GRAPHICS", dir.file(c.picture)}}});
+        EXPECT_EQ(r.unanswered, "") << c.picture << "\n" << r.out;
         EXPECT_EQ(r.status, 0) << c.picture << "\n" << r.out;
         EXPECT_TRUE(contains(r.out, "\aGRAPHICS FILE " + dir.file(c.picture) + " NOT WRITTEN: " + c.refusal + "\n"))
             << c.picture << "\n" << r.out;
@@ -81,8 +89,9 @@ TEST(PictureFile, EveryPictureOfASessionIsKept)
 {
     TempDir dir;
     write_file(dir.file("A.DAT"), DATA);
-    RunResult r = run_kovramel({.input = session_keys(3), .cwd = dir.path,
+    RunResult r = run_kovramel({.dialogue = session(3), .cwd = dir.path,
                                 .env = {{"KOVRAMEL_GRAPHICS", dir.file("p.png")}}});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
     for (const char* name : {"p.png", "p-2.png", "p-3.png"}) {
         EXPECT_EQ(read_file(dir.file(name)).substr(0, PNG_SIGNATURE.size()), PNG_SIGNATURE) << name;
@@ -107,8 +116,9 @@ TEST(PictureFile, AFileThatCannotBeWrittenIsToldWithTheSystemsReason)
         TempDir dir;
         write_file(dir.file("A.DAT"), DATA);
         mkdir(dir.file("sub").c_str(), 0755);
-        RunResult r = run_kovramel({.input = session_keys(1), .cwd = dir.path,
+        RunResult r = run_kovramel({.dialogue = session(1), .cwd = dir.path,
                                     .env = {{"KOVRAMEL_GRAPHICS", dir.file(c.picture)}}});
+        EXPECT_EQ(r.unanswered, "") << r.out;
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_TRUE(contains(r.out, "\aGRAPHICS FILE " + dir.file(c.picture) + " NOT WRITTEN: " + c.reason + "\n"))
             << c.picture << "\n" << r.out;
@@ -124,8 +134,11 @@ TEST(CharacterDiagramAxis, ASpreadOfExactlyFiveHundredthsIsNotWidened)
 {
     TempDir dir;
     write_file(dir.file("F.DAT"), "X Y\n0.30 1\n0.35 2\n0.32 4\n0.31 3\n");
-    RunResult r = run_kovramel({.input = "y\nF.DAT\ny\nn\n\nn\nY\nX\nn\nn\ny\nn\nX\nY\nn\nn\nn\nEND\nn\n",
-                                .cwd = dir.path});
+    const Script script = from_file("F.DAT") + report_to_screen() + model("Y", "X") + residuals() +
+                          character_diagram("X", "Y") + no_character_diagram() +
+                          no_graphics_diagram() + to_the_end();
+    RunResult r = run_kovramel({.dialogue = script, .cwd = dir.path});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
     const std::string axis_labels = "             0.300                       X                       0.350\n";
     EXPECT_TRUE(contains(r.out, axis_labels)) << r.out;

@@ -43,4 +43,35 @@ TEST(Dialogue, AChangedDialogueStopsAtTheQuestionThatChanged)
     EXPECT_FALSE(file_exists_at(dir.file("R.LIS")));
 }
 
+// Keys with no Enter: Ctrl-C at the first question and TAB at the
+// confirmation end the program (an Enter after either would cancel the abort).
+TEST(Dialogue, KeysAtAQuestionAreTypedWithoutAnEnter)
+{
+    using namespace dialogue;
+    RunResult r = run_kovramel(
+        {.dialogue = keys_at("INPUT FROM FILE (n,Y)?", "\x03") +
+                     keys_at("Press TAB to confirm, any other key to cancel", "\t")});
+    EXPECT_EQ(r.unanswered, "");
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::size_t asked = r.out.find("Press TAB to confirm");
+    ASSERT_NE(asked, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("INPUT FROM FILE", asked), std::string::npos) << r.out;
+}
+
+// The keys end at the last question when it types nothing: the program meets
+// the end of its input there, and no earlier.
+TEST(Dialogue, TheKeysEndAtTheQuestionChosen)
+{
+    TempDir dir;
+    write_file(dir.file("A.DAT"), DATA);
+    using namespace dialogue;
+    RunResult r = run_kovramel(
+        {.dialogue = from_file("A.DAT") + keys_end_at("OUTPUT FILE NAME?"), .cwd = dir.path});
+    EXPECT_EQ(r.unanswered, "");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("ECHO INPUT ON SCREEN (N,y)? \n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("OUTPUT FILE NAME? "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("OUTPUT DIRECTED TO"), std::string::npos) << r.out;
+}
+
 }  // namespace

@@ -1,8 +1,8 @@
 // The input and output choice as a user meets it. An input file that is not
 // a regular file (a FIFO that nobody writes to would block the open for good,
-// /dev/zero never ends, a directory is no text) is refused with a message at
-// once, and the session goes on; the directory listing; the destinations the
-// output choice refuses.
+// /dev/zero never ends) is refused with a message at once and the name is
+// asked again; a folder named as the input is listed; the directory listing;
+// the destinations the output choice refuses.
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -17,11 +17,19 @@ bool contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+using namespace dialogue;
+
+// After the data file is read: the report on the screen (CON) with the
+// observations listed, Y on X, the end.
+Script on_the_screen()
+{
+    return output_to("CON") + listing("y") + regression("Y", "X") + to_the_end();
+}
+
 TEST(InputOpen, WhatIsNotARegularFileIsRefusedAtOnce)
 {
     TempDir dir;
     ASSERT_EQ(::mkfifo(dir.file("PIPE.DAT").c_str(), 0600), 0);
-    ASSERT_EQ(::mkdir(dir.file("DIR.DAT").c_str(), 0700), 0);
     write_file(dir.file("A.DAT"), "X Y\n1 2\n2 4.5\n3 5\n4 8\n");
     struct Case {
         std::string name;     // as typed
@@ -31,27 +39,63 @@ TEST(InputOpen, WhatIsNotARegularFileIsRefusedAtOnce)
         {"PIPE.DAT", dir.path + "/PIPE.DAT"},
         {"/dev/zero", "/dev/zero"},
         {"/dev/full", "/dev/full"},
+        {"/dev/null", "/dev/null"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // The refusal, then AGAIN: a real data file is read after it.
-        std::string keys = "y\n" + c.name + "\ny\ny\nA.DAT\ny\nn\nCON\ny\nY\nX\nn\nn\nn\nn\nEND\nn\n";
-        RunResult r = run_kovramel({.input = keys, .cwd = dir.path, .timeout_seconds = 20});
+        // The refusal, then the name is asked again at once: a real data file is read after it.
+        const Script script = input_file(c.name) + Script{{"INPUT FILE NAME?", "A.DAT"}} +
+                              names_in_file() + on_the_screen();
+        RunResult r = run_kovramel({.dialogue = script, .cwd = dir.path, .timeout_seconds = 20});
         ASSERT_FALSE(r.timed_out) << r.out;
-        EXPECT_TRUE(contains(r.out, c.shown + " IS NOT ACCEPTABLE FOR INPUT: NOT A REGULAR FILE\n")) << r.out;
+        EXPECT_EQ(r.unanswered, "") << r.out;
+        EXPECT_TRUE(contains(
+            r.out,
+            "INPUT FILE NAME? " + c.name + "\n\a" + c.shown +
+                " IS NOT ACCEPTABLE FOR INPUT: NOT A REGULAR FILE\nINPUT FILE NAME? A.DAT\n"))
+            << r.out;
         EXPECT_TRUE(contains(r.out, "INTERCEPT")) << r.out;
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_FALSE(contains(r.out, "A runtime error"));
+        EXPECT_FALSE(contains(r.out, "AGAIN (from beginning)")) << r.out;
     }
-    // A directory is not even offered as a file.
-    RunResult r = run_kovramel({.input = "y\nDIR.DAT\nn\nn\n", .cwd = dir.path, .timeout_seconds = 20});
+}
+
+// A folder named as the input is listed whole, and the name is asked again at once.
+TEST(InputOpen, AFolderNamedAsTheInputIsListed)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("DIR.DAT").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(dir.file("DIR.DAT/SUB").c_str(), 0700), 0);
+    write_file(dir.file("DIR.DAT/IN.DAT"), "X Y\n1 2\n2 4.5\n3 5\n4 8\n");
+    write_file(dir.file("DIR.DAT/NOTE.TXT"), "x");
+    const Script script = input_file("DIR.DAT") + Script{{"INPUT FILE NAME?", "DIR.DAT/IN.DAT"}} +
+                          names_in_file() + on_the_screen();
+    RunResult r = run_kovramel({.dialogue = script, .cwd = dir.path, .timeout_seconds = 20});
     ASSERT_FALSE(r.timed_out);
-    EXPECT_TRUE(contains(r.out, "FILE " + dir.path + "/DIR.DAT NOT FOUND")) << r.out;
+    EXPECT_EQ(r.unanswered, "") << r.out;
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string folder = dir.path + "/DIR.DAT";
+    EXPECT_TRUE(contains(r.out, "INPUT FILE NAME? DIR.DAT\n\a" + folder +
+                                    " IS A DIRECTORY\nDirectory using mask " + folder + "/*.*\n"))
+        << r.out;
+    std::vector<std::string> lines = output_lines(r.out);
+    auto counts = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("   2 files, 1 directories", 0) == 0;
+    });
+    ASSERT_NE(counts, lines.end()) << r.out;
+    for (const char* shown : {"IN.DAT ", "NOTE.TXT ", "SUBd "})
+        EXPECT_TRUE(contains(*(counts - 1), shown)) << r.out;
+    EXPECT_EQ(*(counts + 1), "INPUT FILE NAME? DIR.DAT/IN.DAT") << r.out;
+    EXPECT_TRUE(contains(r.out, "INTERCEPT")) << r.out;
+    EXPECT_FALSE(contains(r.out, "NOT FOUND")) << r.out;
 }
 
 }  // namespace
 
 namespace {
+
+const char* const MASK_QUESTION = "Enter a directory mask, e.g. *.* (Enter 0 to exit directory)\n?";
 
 // A file that is not there offers the directory: the entries that match the
 // mask, directories marked "d", the counts, a pause after every 80 entries,
@@ -63,7 +107,12 @@ TEST(InputOpen, DirectoryListingOfAMissingFile)
     write_file(dir.file("B.DAT"), "x");
     write_file(dir.file("NOTE.TXT"), "x");
     ASSERT_EQ(::mkdir(dir.file("SUB.DAT").c_str(), 0700), 0);
-    RunResult r = run_kovramel({.input = "y\nZ.DAT\ny\n*.DAT\n0\nn\n", .cwd = dir.path});
+    const Script to_the_directory = input_file("Z.DAT") + Script{{"DIRECTORY (N,y)?", "y"}};
+    const Script leave_it = {{MASK_QUESTION, "0"}, {"AGAIN (from beginning) (n,Y)?", "n"}};
+    RunResult r = run_kovramel(
+        {.dialogue = to_the_directory + Script{{MASK_QUESTION, "*.DAT"}} + leave_it,
+         .cwd = dir.path});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(contains(r.out, "FILE " + dir.path + "/Z.DAT NOT FOUND\n")) << r.out;
     EXPECT_TRUE(contains(r.out, "Directory using mask " + dir.path + "/*.DAT\n")) << r.out;
@@ -77,7 +126,11 @@ TEST(InputOpen, DirectoryListingOfAMissingFile)
 
     TempDir many;
     for (int i = 0; i < 85; ++i) write_file(many.file("F" + std::to_string(i) + ".DAT"), "x");
-    RunResult paged = run_kovramel({.input = "y\nZ.DAT\ny\n*.*\n\n0\nn\n", .cwd = many.path});
+    RunResult paged = run_kovramel(
+        {.dialogue = to_the_directory +
+                     Script{{MASK_QUESTION, "*.*"}, {"Return to continue ", ""}} + leave_it,
+         .cwd = many.path});
+    EXPECT_EQ(paged.unanswered, "") << paged.out;
     EXPECT_EQ(paged.status, 0) << paged.out;
     std::size_t pause = paged.out.find("Return to continue ");
     ASSERT_NE(pause, std::string::npos) << paged.out;
@@ -109,8 +162,10 @@ TEST(OutputChoice, RefusedDestinations)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
-        std::string keys = std::string("y\nA.DAT\ny\nn\n") + c.output + "\nn\n";
-        RunResult r = run_kovramel({.input = keys, .cwd = dir.path});
+        const Script script =
+            from_file("A.DAT") + output_to(c.output) + again_from_output_choice("n");
+        RunResult r = run_kovramel({.dialogue = script, .cwd = dir.path});
+        EXPECT_EQ(r.unanswered, "") << r.out;
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_TRUE(contains(r.out, c.message)) << r.out;
         EXPECT_TRUE(contains(r.out, "AGAIN (from output choice)")) << r.out;

@@ -158,3 +158,79 @@ TEST(LongPaths, TypedOfferedRecalledAndEdited)
     // The last case wrote its report at the long path.
     EXPECT_EQ(read_file(long_dir + "/OUT.LIS"), "READY\n");
 }
+
+// Names of files hold every character the file system does, also those code
+// page 437 lacks: typed, offered from /i and /o, recalled, listed, and shown
+// in the messages and the report's page header as they are spelled.
+TEST(NamesBeyondCodePage437, TypedOfferedRecalledListedAndInTheReport)
+{
+    struct Name {
+        std::string name;
+        int columns;  // on a terminal: a CJK character takes two
+    };
+    const Name names[] = {
+        {"\u0142x.dat", 6},
+        {"\u0434\u0430\u043d\u043d\u044b\u0435.dat", 10},
+        {"\u03b4\u03b5\u03b4\u03bf\u03bc\u03ad\u03bd\u03b1.dat", 12},
+        {"\u6570\u636e.dat", 8},
+        {"\u20acuro.dat", 8},
+    };
+    const std::string data = "!! Preis 5 \u20ac f\u00fcr \u00d6l\nX Y\n1 2\n2 3\n3 5\n4 4\n";
+    // After the input name: names in the file, no echo; then the output name.
+    const std::string after_input = "y\nn\n";
+    // No formfeed, no margin, no listing, Y on X, no LP display, residuals or
+    // diagrams, END, no new start.
+    const std::string to_the_end = "n\n\nn\nY\nX\nn\nn\nn\nn\nEND\nn\n";
+    const std::string out_name = "\u0142out.lis";
+    for (const Name& n : names) {
+        const std::string& name = n.name;
+        SCOPED_TRACE(name);
+        TempDir dir;
+        write_file(dir.file(name), data);
+        // What "\u0142x.dat" without its first character would reach.
+        write_file(dir.file("x.dat"), "X Y\n10 20\n20 30\n30 50\n40 45\n");
+        const std::string path = dir.path + "/" + name;
+        const std::string other = name.substr(0, name.size() - 1) + "q";  // .daq
+        const std::string out_path = dir.path + "/" + out_name;
+        struct Case {
+            const char* what;
+            std::vector<std::string> args;
+            std::string keys;
+            std::vector<std::string> lines;  // lines of the output, in this order
+        };
+        const Case cases[] = {
+            {"typed", {}, "y\n" + name + "\n" + after_input + out_name + "\n" + to_the_end,
+             {"INPUT FILE NAME? " + name, "OUTPUT FILE NAME? " + out_name,
+              "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + out_path, "FILE " + out_path + " READY"}},
+            {"offered by /i and /o", {"/i" + name, "/o" + out_name}, "\n\n" + after_input + "\n" + to_the_end,
+             {"INPUT FILE NAME? " + name, "OUTPUT FILE NAME? " + out_name, "FILE " + out_path + " READY"}},
+            {"recalled and edited",
+             {"/i" + name},
+             // Another extension: not found, no listing, again; Cursor-Up and the extension mended.
+             "\n\x1b[F\bq\n" "\n\n\n\x1b[A\bt\n" + after_input + out_name + "\n" + to_the_end,
+             {"INPUT FILE NAME? " + other, "FILE " + dir.path + "/" + other + " NOT FOUND",
+              "INPUT FILE NAME? " + name, "FILE " + out_path + " READY"}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            unlink(out_path.c_str());  // the report of the case before, in this test's own directory
+            RunResult r = run_kovramel({.args = c.args, .input = c.keys, .cwd = dir.path});
+            EXPECT_EQ(r.status, 0) << r.out;
+            std::vector<std::string> lines = output_lines(r.out);
+            std::size_t at = 0;
+            for (const std::string& expected : c.lines) {
+                while (at < lines.size() && lines[at].rfind(expected, 0) != 0) ++at;
+                EXPECT_LT(at, lines.size()) << "no line starting with " << expected << "\n" << r.out;
+            }
+            EXPECT_FALSE(contains(r.out, "NOT ALLOWED")) << r.out;
+            // The report names the file read, and prints its header comment, as written.
+            std::string report = read_file(out_path);
+            EXPECT_TRUE(contains(report, "\n" + path + "\n Preis 5 \u20ac f\u00fcr \u00d6l\n")) << report;
+        }
+        // Listed as it is spelled, in 15 columns of the screen.
+        RunResult listing = run_kovramel({.args = {"/inosuch.dat"}, .input = "\n\ny\n*.dat\n0\nn\n", .cwd = dir.path});
+        EXPECT_EQ(listing_lines(listing.out),
+                  std::vector<std::string>{pad("x.dat", 15) + name + std::string(15 - n.columns, ' ')})
+            << listing.out;
+    }
+}

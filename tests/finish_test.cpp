@@ -69,9 +69,11 @@ TEST(Finish, ReportedFitIsTheTrueMinimum)
                    read_file(std::string(KOVRAMEL_SOURCE_DIR) + "/tests/data/finish/" + e.data));
         std::string explaining;
         for (std::size_t i = 1; i < e.model.size(); ++i) explaining += e.model[i] + " ";
-        std::string keys = "\n" + e.data + "\n\n\nR.LIS\n\n\n\n" + e.model[0] + "\n" + explaining +
-                           "\n\ny\n\n\nEND\n\n";
-        RunResult r = run_kovramel({.input = keys, .cwd = dir.path});
+        using namespace dialogue;
+        const Script script = from_file(e.data) + report_to("R.LIS") +
+                              regression(e.model[0], explaining, "y") + to_the_end();
+        RunResult r = run_kovramel({.dialogue = script, .cwd = dir.path});
+        EXPECT_EQ(r.unanswered, "") << name << "\n" << r.out;
         ASSERT_EQ(r.status, 0) << name << "\n" << r.out;
         std::string report = read_file(dir.file("R.LIS"));
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "run_binary.h"
 
 namespace {
@@ -14,6 +17,26 @@ bool contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// The address of "The error address is SSSS:OOOO" as one number; -1 when absent.
+long long error_address(const std::string& text)
+{
+    const std::string lead = "The error address is ";
+    std::size_t at = text.find(lead);
+    if (at == std::string::npos || at + lead.size() + 9 > text.size()) return -1;
+    std::string hex = text.substr(at + lead.size(), 4) + text.substr(at + lead.size() + 5, 4);
+    return std::strtoll(hex.c_str(), nullptr, 16);
+}
+
+using namespace dialogue;
+
+// From A.DAT to /dev/full (it exists, so the program asks about it), the
+// observations listed when `listed` is "y".
+Script to_a_full_disk(const std::string& listed)
+{
+    return from_file("A.DAT") + output_to("/dev/full") + overwrite("/dev/full", "y") +
+           page_layout() + listing(listed);
+}
+
 }  // namespace
 
 TEST(FullDisk, UnguardedFlushGivesTheRunTimeErrorReport)
@@ -22,8 +45,9 @@ TEST(FullDisk, UnguardedFlushGivesTheRunTimeErrorReport)
     write_file(dir.file("A.DAT"), DATA);
     // Output to /dev/full (it exists, so OVERWRITE is asked), the observations listed,
     // then one regression: the flush after solving fails.
-    std::string keys = "\nA.DAT\n\n\n/dev/full\ny\n\n\ny\nY\nX\n\n";
-    RunResult r = run_kovramel({.input = keys, .cwd = dir.path});
+    RunResult r =
+        run_kovramel({.dialogue = to_a_full_disk("y") + model("Y", "X"), .cwd = dir.path});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 3) << r.out;
     EXPECT_TRUE(contains(r.out, "FILE /dev/full ALREADY EXISTS\n")) << r.out;
     EXPECT_TRUE(contains(r.out, "OBSERVATIONS WRITTEN TO FILE /dev/full\n")) << r.out;
@@ -33,6 +57,10 @@ TEST(FullDisk, UnguardedFlushGivesTheRunTimeErrorReport)
                                 "The error address is "))
         << r.out;
     EXPECT_TRUE(contains(r.out, "Please report this unexpected error, with the data that caused the error.\n"));
+    // The address is an offset into the program's image, however it was linked.
+    long long address = error_address(r.out);
+    EXPECT_GT(address, 0) << r.out;
+    EXPECT_LT(address, static_cast<long long>(std::filesystem::file_size(KOVRAMEL_BINARY))) << r.out;
     EXPECT_FALSE(contains(r.out, "LAD REGRESSION ESTIMATES WRITTEN"));
     EXPECT_FALSE(contains(r.out, " DATE: ")) << "no closing line after a run-time error";
 }
@@ -42,8 +70,9 @@ TEST(FullDisk, GuardedWriteGivesTheIoErrorMessage)
     TempDir dir;
     write_file(dir.file("A.DAT"), DATA);
     // The displayed LP task fills the 2048-byte buffer; its guarded writes fail.
-    std::string keys = "\nA.DAT\n\n\n/dev/full\ny\n\n\n\nY\nX\ny\n";
-    RunResult r = run_kovramel({.input = keys, .cwd = dir.path});
+    RunResult r =
+        run_kovramel({.dialogue = to_a_full_disk("") + model("Y", "X", "y"), .cwd = dir.path});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 3) << r.out;
     EXPECT_TRUE(contains(r.out, "I/O error: Device not ready or is full\n")) << r.out;
     EXPECT_FALSE(contains(r.out, "A runtime error number"));
@@ -62,8 +91,13 @@ TEST(FullDisk, FailedScreenOutputIsARunTimeError)
     };
     TempDir dir;
     write_file(dir.file("A.DAT"), DATA);
-    // The report on the screen (CON), one regression, then END and no new pass.
-    std::string keys = "\nA.DAT\n\n\nCON\ny\nY\nX\nn\nn\nn\nn\nEND\nn\n";
+    // The report on the screen (CON), one regression, then END and no new
+    // pass. Where the output cannot be read, no question can be seen: the
+    // keys are typed ahead.
+    const Script session = from_file("A.DAT") + output_to("CON") + listing("y") +
+                           model("Y", "X", "n") + residuals("n") + no_character_diagram("n") +
+                           no_graphics_diagram("n") + end_regressions() + start_again("n");
+    const std::string keys = typed_ahead(session);
     Case cases[] = {
         {"a full disk", {.input = keys, .cwd = dir.path, .stdout_path = "/dev/full"},
          "A runtime error number 101 has occurred in KOVRAMEL\nInterpretation: Disk write error\n"},
@@ -83,8 +117,9 @@ TEST(FullDisk, FailedScreenOutputIsARunTimeError)
             EXPECT_EQ(r.err, "");
         }
     }
-    // The same keys with a working output end normally.
-    RunResult fine = run_kovramel({.input = keys, .cwd = dir.path});
+    // The same keys with a working output, each typed at its question, end normally.
+    RunResult fine = run_kovramel({.dialogue = session, .cwd = dir.path});
+    EXPECT_EQ(fine.unanswered, "") << fine.out;
     EXPECT_EQ(fine.status, 0) << fine.out;
     EXPECT_TRUE(contains(fine.out, "LAD-REGRESSION ESTIMATES") || contains(fine.out, "INTERCEPT")) << fine.out;
     EXPECT_EQ(fine.err, "");

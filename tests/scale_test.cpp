@@ -26,10 +26,13 @@ Session regression(const std::string& file, const std::string& dependent, const 
 {
     TempDir dir;
     write_file(dir.file("D.DAT"), read_file(SCALE_DATA + file));
-    const std::string keys = "y\nD.DAT\ny\nn\nR.LIS\nn\n\nn\n" + dependent + "\n" + explaining +
-                             "\n" + (display ? "y" : "n") + "\ny\nn\nn\nEND\nn\n";
+    using namespace dialogue;
+    const Script script = from_file("D.DAT") + report_to("R.LIS") +
+                          model(dependent, explaining, display ? "y" : "n") + residuals("y") +
+                          no_character_diagram("n") + no_graphics_diagram("n") + to_the_end();
     Session run;
-    run.result = run_kovramel({.input = keys, .cwd = dir.path});
+    run.result = run_kovramel({.dialogue = script, .cwd = dir.path});
+    EXPECT_EQ(run.result.unanswered, "") << file << "\n" << run.result.out;
     run.report = read_file(dir.file("R.LIS"));
     return run;
 }

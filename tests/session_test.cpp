@@ -36,15 +36,14 @@ bool in_order(const std::string& text, std::initializer_list<std::string> parts)
     return true;
 }
 
-// Keys for one regression of STACKLOSS on the three other variables of the sample data,
-// answered with the defaults elsewhere.
-const std::string STACK_LOSS_MODEL = "STACKLOSS\nAIRFLOW WATERTEMP ACIDCONC\n";
+using namespace dialogue;
 
 }  // namespace
 
 TEST(Session, StartUpScreenInPlainOutput)
 {
-    RunResult r = run_kovramel({});
+    RunResult r = run_kovramel({.dialogue = keys_end_at("INPUT FROM FILE (n,Y)?")});
+    EXPECT_EQ(r.unanswered, "");
     EXPECT_EQ(r.status, 2);  // the keys ran out at the first question
     auto lines = output_lines(r.out);
     ASSERT_GE(lines.size(), 8u) << r.out;
@@ -81,7 +80,13 @@ TEST(Session, MissingInputFileAndAgainFromBeginning)
 {
     TempDir dir;
     // No such file; no directory; start again: now the field starts empty; then give up.
-    RunResult r = run_kovramel({.args = {"/iNOSUCH.DAT"}, .input = "\n\n\n\n\n\x1b[A\n\nn\n", .cwd = dir.path});
+    const Script no_directory = {{"DIRECTORY (N,y)?", ""}};
+    const Script script = input_file("") + no_directory +
+                          Script{{"AGAIN (from beginning) (n,Y)?", ""}} +
+                          input_file("\x1b[A") +  // Cursor-Up
+                          no_directory + Script{{"AGAIN (from beginning) (n,Y)?", "n"}};
+    RunResult r = run_kovramel({.args = {"/iNOSUCH.DAT"}, .dialogue = script, .cwd = dir.path});
+    EXPECT_EQ(r.unanswered, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(in_order(r.out, {"INPUT FILE NAME? NOSUCH.DAT\n", "FILE " + dir.path + "/NOSUCH.DAT NOT FOUND\n",
                                  "DIRECTORY (N,y)? \n", "AGAIN (from beginning) (n,Y)? \n",
@@ -96,8 +101,11 @@ TEST(Session, RegressionToAReportFile)
 {
     TempDir dir;
     write_file(dir.file("STACKLOS.DAT"), read_file(example_path("STACKLOS.DAT")));
-    std::string keys = "\n\n\n\nout.lis\n\n\n\n" + STACK_LOSS_MODEL + "\n\n\n\nEND\n\n";
-    RunResult r = run_kovramel({.args = {"/iSTACKLOS.DAT"}, .input = keys, .cwd = dir.path});
+    // The file named on the command line; STACKLOSS on the three other variables.
+    const Script script = from_file("") + report_to("out.lis") +
+                          regression("STACKLOSS", "AIRFLOW WATERTEMP ACIDCONC") + to_the_end();
+    RunResult r = run_kovramel({.args = {"/iSTACKLOS.DAT"}, .dialogue = script, .cwd = dir.path});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
     std::string out_name = dir.path + "/out.lis";
     EXPECT_TRUE(in_order(r.out, {"INPUT FILE NAME? STACKLOS.DAT\n",
@@ -145,8 +153,10 @@ TEST(Session, RegressionToAReportFile)
 TEST(Session, KeyboardDataGoToTheScreen)
 {
     // Data typed at the keyboard: no output question; the report appears on the screen.
-    std::string keys = "n\nX Y\n1 3\n2 5\n3 7\n4 9\n5 20\nEND\n\nY\nX\n\n\n\n\nEND\n\n";
-    RunResult r = run_kovramel({.input = keys});
+    const Script script = from_keyboard("X Y", {"1 3", "2 5", "3 7", "4 9", "5 20"}) + listing() +
+                          regression("Y", "X") + to_the_end();
+    RunResult r = run_kovramel({.dialogue = script});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_FALSE(contains(r.out, "OUTPUT FILE NAME"));
     EXPECT_FALSE(contains(r.out, "VARIABLE NAMES ALREADY IN INPUT FILE"));
@@ -167,8 +177,14 @@ TEST(Session, DependentVariableAnswers)
 {
     // N is refused, an unknown name is refused, too few observations for the model return to
     // the variable list, END leaves the loop.
-    std::string keys = "n\nA B C\n1 2 3\n2 3 5\n4 4 4\nEND\n\nN\nQ\nA\nB C\nEND\n\n";
-    RunResult r = run_kovramel({.input = keys});
+    const Script script = from_keyboard("A B C", {"1 2 3", "2 3 5", "4 4 4"}) + listing() +
+                          Script{{"NAME DEPENDENT VARIABLE?", "N"},
+                                 {"NAME DEPENDENT VARIABLE?", "Q"},
+                                 {"NAME DEPENDENT VARIABLE?", "A"},
+                                 {"VARIABLES>", "B C"}} +
+                          to_the_end();
+    RunResult r = run_kovramel({.dialogue = script});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(in_order(r.out, {"NAME DEPENDENT VARIABLE? N\n", "VARIABLE N NOT FOUND\n",
                                  "NAME DEPENDENT VARIABLE? Q\n", "VARIABLE Q NOT FOUND\n",
@@ -184,13 +200,17 @@ TEST(Session, AgainKeepsTheAnswersAsDefaults)
 {
     TempDir dir;
     write_file(dir.file("A.DAT"), "1 2\n2 3\n3 5\n");
-    std::string keys =
-        "\nA.DAT\nn\nX Y\ny\n"   // names from the keyboard, echo on
-        "\n"                       // output to the screen
-        "\nEND\n"                  // no observations listing; END at once
-        "y\n"                      // AGAIN (from the beginning of the program)
-        "\nA.DAT\n\nX Y\n";        // pass 2 with the new defaults; then the keys run out
-    RunResult r = run_kovramel({.input = keys, .cwd = dir.path});
+    // Names from the keyboard, echo on, the report on the screen, END at once, again.
+    const Script first_pass = input_file("A.DAT") + names_from_keyboard("X Y", "y") +
+                              report_to_screen() + end_regressions() + start_again("y");
+    // The second pass asks with the first one's answers as its defaults; the
+    // keys run out at the echo question.
+    const Script second_pass = input_file("A.DAT") +
+                               Script{{"VARIABLE NAMES ALREADY IN INPUT FILE (N,y)?", ""},
+                                      {"VARIABLES>", "X Y"}} +
+                               keys_end_at("ECHO INPUT ON SCREEN (n,Y)?");
+    RunResult r = run_kovramel({.dialogue = first_pass + second_pass, .cwd = dir.path});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(in_order(r.out, {"VARIABLE NAMES ALREADY IN INPUT FILE (n,Y)? n\n",
                                  "You have chosen to give the variable names from the keyboard\n",
@@ -210,8 +230,10 @@ TEST(Session, NoToAgainFromOutputChoiceCreatesNoReport)
     write_file(dir.file("A.DAT"), "X Y\n1 2\n2 3\n3 5\n");
     write_file(dir.file("OLD.LIS"), "keep me\n");
     // The existing file is not overwritten (default N), and the again-question is answered N.
-    std::string keys = "\nA.DAT\n\n\nOLD.LIS\n\nn\n";
-    RunResult r = run_kovramel({.input = keys, .cwd = dir.path});
+    const Script script = from_file("A.DAT") + output_to("OLD.LIS") +
+                          overwrite(dir.file("OLD.LIS"), "") + again_from_output_choice("n");
+    RunResult r = run_kovramel({.dialogue = script, .cwd = dir.path});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(in_order(r.out, {"FILE " + dir.path + "/OLD.LIS ALREADY EXISTS\n", "OVERWRITE (N,y)? \n",
                                  "AGAIN (from output choice) (n,Y)? n\n", " DATE: "}))
@@ -223,8 +245,9 @@ TEST(Session, EndAtOnceStillCompletesTheReport)
 {
     TempDir dir;
     write_file(dir.file("A.DAT"), "X Y\n1 2\n2 3\n3 5\n");
-    std::string keys = "\nA.DAT\n\n\nR.LIS\n\n\n\nEND\n\n";
-    RunResult r = run_kovramel({.input = keys, .cwd = dir.path});
+    RunResult r = run_kovramel(
+        {.dialogue = from_file("A.DAT") + report_to("R.LIS") + to_the_end(), .cwd = dir.path});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
     std::string report = read_file(dir.file("R.LIS"));
     EXPECT_EQ(report, "READY\n");
@@ -235,9 +258,12 @@ TEST(Session, ConfirmedAbortKeepsWhatTheReportHolds)
 {
     TempDir dir;
     write_file(dir.file("A.DAT"), "X Y\n1 2\n2 3\n3 5\n");
-    // The observations are listed into the report, then the program is aborted.
-    std::string keys = "\nA.DAT\n\n\nR.LIS\n\n\ny\n\x03\t";
-    RunResult r = run_kovramel({.input = keys, .cwd = dir.path});
+    // The observations are listed into the report, then the program is
+    // aborted (Ctrl-C, TAB) at the first model question.
+    const Script script = from_file("A.DAT") + output_to("R.LIS") + page_layout() +
+                          listing("y") + keys_at("NAME DEPENDENT VARIABLE?", "\x03\t");
+    RunResult r = run_kovramel({.dialogue = script, .cwd = dir.path});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(in_order(r.out, {"OBSERVATIONS WRITTEN TO FILE ", "NAME DEPENDENT VARIABLE? \n",
                                  "You requested program abort\n", " DATE: "}))
@@ -252,9 +278,14 @@ TEST(Session, ASecondDataSetReplacesTheFirstCompletely)
     TempDir dir;
     write_file(dir.file("A.DAT"), "!! first set\nP Q R\n1 2 3\n4 5 6\n7 8 10\n9 9 9\n");
     write_file(dir.file("B.DAT"), "X Y\n1 2\n2 4\n3 7\n");
-    std::string keys = "\nA.DAT\n\n\nR1.LIS\n\n\ny\nEND\ny\n"
-                       "\nB.DAT\n\n\nR2.LIS\n\n\ny\nEND\nn\n";
-    RunResult r = run_kovramel({.input = keys, .cwd = dir.path});
+    // Each data set with its observations listed in its own report, END at once.
+    auto pass = [](const std::string& data, const std::string& report) {
+        return from_file(data) + output_to(report) + page_layout() + listing("y") + end_regressions();
+    };
+    const Script script =
+        pass("A.DAT", "R1.LIS") + start_again("y") + pass("B.DAT", "R2.LIS") + start_again("n");
+    RunResult r = run_kovramel({.dialogue = script, .cwd = dir.path});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
     std::string first = read_file(dir.file("R1.LIS"));
     std::string second = read_file(dir.file("R2.LIS"));

@@ -92,6 +92,19 @@ void write_line(std::string_view cp437)
     con_line_end();
 }
 
+void write_name_text(std::string_view text)
+{
+    end_progress_line();
+    con_write_utf8(text);
+}
+
+void write_name_line(std::string_view text)
+{
+    end_progress_line();
+    con_write_utf8(text);
+    con_line_end();
+}
+
 void set_normal_colours()
 {
     con_set_text_colour(NORMAL_COLOUR);

@@ -30,6 +30,10 @@ DialogueState& dialogue();
 void write_text(std::string_view cp437);            // no line end
 void write_line(std::string_view cp437 = {});       // text and a line end
 void set_normal_colours();                          // NORMAL_COLOUR on BACKGROUND_COLOUR
+// The same for a text that holds a name as the file system spells it (UTF-8
+// where it can be, with every character shown: see con_write_utf8).
+void write_name_text(std::string_view text);
+void write_name_line(std::string_view text);
 
 // A progress line ("Wait" and a dot now and then) is held open for its marks
 // only: any other text, a bell or a question written while it is open starts

@@ -39,11 +39,16 @@ struct LineEditor {
     bool insert_mode = true;
 
     // A scrolling field (the file-name questions): the text may hold up to
-    // max_length characters, and the field between the start column and the
-    // width shows them from view_offset on.
+    // max_length bytes, and the field between the start column and the width
+    // shows its characters from the view_offset-th on.
     bool scrolling = false;
     std::size_t max_length = 0;
     int view_offset = 0;
+    // A field of names (the scrolling ones): the text is UTF-8 and takes every
+    // character a file system may hold, also those code page 437 lacks (a wide
+    // one takes two columns). cursor_column then counts characters, not
+    // columns: it is start_column + the index of the character at the cursor.
+    bool unicode = false;
 
     // Effects of the last key fed.
     bool signal = false;
@@ -68,16 +73,19 @@ LineEditor start_scrolling_line_editor(std::string_view prompt, std::string_view
                                        std::size_t max_length);
 bool scrolling_line_editor_fits(std::string_view prompt, int width);
 
-// The part of the text the field shows, and the screen column of the cursor.
+// The part of the text the field shows, the screen column of the cursor, and
+// the index of the cursor's character in the part shown.
 std::string_view visible_text(const LineEditor& editor);
 int cursor_screen_column(const LineEditor& editor);
+int visible_cursor_index(const LineEditor& editor);
 
 // What a terminal without cursor control (keys from a terminal, the screen
 // output plain) is sent so that it shows the new text and cursor in place of
 // the old: backspaces, the changed text and blanks over what became shorter.
-// Indexes are 0-based positions in the texts.
+// Indexes are 0-based positions of characters in the texts: bytes, or UTF-8
+// characters when `unicode` (a wide one is backed over with two backspaces).
 std::string line_echo_update(std::string_view old_text, int old_index, std::string_view new_text,
-                             int new_index);
+                             int new_index, bool unicode = false);
 
 // One key. Done after Enter (text holds the answer); Aborted after Ctrl-C
 // (the answer is empty).

@@ -17,12 +17,24 @@
 
 namespace {
 
+// The answer's text: a name (UTF-8) with every character it holds, any other
+// answer in code page 437.
+void write_answer_text(const LineEditor& e, std::string_view text)
+{
+    if (e.unicode) {
+        con_write_utf8(text);
+    } else {
+        con_write(text);
+    }
+}
+
 void draw_whole_line(const LineEditor& e)
 {
     con_goto_column(1);
     con_write(std::string(static_cast<std::size_t>(e.width), ' '));
     con_goto_column(1);
-    con_write(e.prompt + std::string(visible_text(e)));
+    con_write(e.prompt);
+    write_answer_text(e, visible_text(e));
 }
 
 void draw(const LineEditor& e)
@@ -31,7 +43,7 @@ void draw(const LineEditor& e)
     case LineRedraw::None: break;
     case LineRedraw::FromStart:
         con_goto_column(e.start_column);
-        con_write(visible_text(e));
+        write_answer_text(e, visible_text(e));
         break;
     case LineRedraw::WholeLine: draw_whole_line(e); break;
     }
@@ -51,15 +63,16 @@ EditorAnswer edit_line(LineEditor e)
     const bool line_echo = !screen && !console_scripted_input();
     // The echo shows what the field shows (a scrolling field never passes the
     // line's end, so backspaces always reach the cursor's place).
-    auto index = [&e] { return cursor_screen_column(e) - e.start_column; };
+    auto index = [&e] { return visible_cursor_index(e); };
 
     const CursorShape saved = con_get_cursor_shape();
     con_set_cursor_shape(editor_cursor_shape(e, saved));
 
     con_goto_column(1);
-    con_write(screen ? e.prompt + std::string(visible_text(e)) : e.prompt);
+    con_write(e.prompt);
+    if (screen) write_answer_text(e, visible_text(e));
     // The default is shown with the cursor on its first character.
-    if (line_echo) con_write(line_echo_update("", 0, visible_text(e), 0));
+    if (line_echo) write_answer_text(e, line_echo_update("", 0, visible_text(e), 0, e.unicode));
 
     for (;;) {
         con_goto_column(cursor_screen_column(e));
@@ -69,14 +82,28 @@ EditorAnswer edit_line(LineEditor e)
         if (e.signal) attention_signal();
         if (screen) draw(e);
         if (line_echo && status == EditStatus::More) {
-            con_write(line_echo_update(old_text, old_index, visible_text(e), index()));
+            write_answer_text(e, line_echo_update(old_text, old_index, visible_text(e), index(), e.unicode));
         }
         if (e.shape_changed) con_set_cursor_shape(editor_cursor_shape(e, saved));
 
         if (status == EditStatus::Done) {
-            if (!screen && !line_echo) con_write(e.text);
+            if (screen && visible_text(e).size() < e.text.size()) {
+                // The answer given is shown whole, on as many rows as it needs.
+                con_goto_column(1);
+                con_write(e.prompt);
+                write_answer_text(e, e.text);
+                if (con_column() == 1) {
+                    // It ended in the last column: the cursor stands on the next row already.
+                    con_set_cursor_shape(saved);
+                    return EditorAnswer{e.text, false};
+                }
+            }
+            if (!screen && !line_echo) write_answer_text(e, e.text);
             // A text longer than its field is written whole once it is given.
-            if (line_echo && visible_text(e).size() < e.text.size()) con_write("\r" + e.prompt + e.text);
+            if (line_echo && visible_text(e).size() < e.text.size()) {
+                con_write("\r" + e.prompt);
+                write_answer_text(e, e.text);
+            }
             con_line_end();
             con_set_cursor_shape(saved);
             return EditorAnswer{e.text, false};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/line_editor.h"
+#include "platform/cp437.h"
 
 namespace {
 
@@ -31,7 +32,10 @@ std::vector<Key> keys_of(const std::string& script)
         std::size_t close = script.find('}', i);
         std::string token = script.substr(i + 1, close - i - 1);
         i = close;
-        if (token[0] == 'c' && token.size() > 1 && isdigit(static_cast<unsigned char>(token[1]))) {
+        if (token[0] == 'u' && token.size() > 1 && isxdigit(static_cast<unsigned char>(token[1]))) {
+            // A character code page 437 lacks, as the key decoder gives it.
+            keys.push_back(Key{0, SCAN_UNKNOWN, static_cast<char32_t>(std::stoul(token.substr(1), nullptr, 16))});
+        } else if (token[0] == 'c' && token.size() > 1 && isdigit(static_cast<unsigned char>(token[1]))) {
             keys.push_back(Key{std::stoi(token.substr(1)), 0});
         } else if (token[0] == 's' && token.size() > 1 &&
                    isdigit(static_cast<unsigned char>(token[1]))) {
@@ -327,18 +331,78 @@ TEST(ScrollingLineEditor, LongTextsScrollSideways)
     }
 }
 
+// The field of names takes every character and keeps the text as UTF-8; a
+// wide (CJK) character takes two columns of the field.
+TEST(ScrollingLineEditor, NamesHoldEveryCharacter)
+{
+    const std::string l = "\u0142", shu = "\u6570", ju = "\u636e", a_umlaut = "\u00e4";
+    struct Case {
+        const char* what;
+        std::string recall, keys;
+        std::string text;
+        int cursor_index;   // characters before the cursor
+        int screen_column;
+        int view_offset;
+        int signals;
+    };
+    const std::string cjk31 = repeated(shu, 31), cjk40 = repeated(shu, 40);
+    const Case cases[] = {
+        {"a letter code page 437 lacks", "", "{u142}x.dat", l + "x.dat", 6, FILE_START + 6, 0, 0},
+        {"one of code page 437 becomes UTF-8", "", "{c132}x", a_umlaut + "x", 2, FILE_START + 2, 0, 0},
+        {"wide characters take two columns", "", "{u6570}{u636e}.dat", shu + ju + ".dat", 6, FILE_START + 8, 0, 0},
+        {"Left over a wide character", "", "{u6570}{u636e}{Left}", shu + ju, 1, FILE_START + 2, 0, 0},
+        {"Backspace and Del take whole characters", "", "{u142}{u6570}x{Left}{Bs}{Home}{Del}", "x", 0,
+         FILE_START, 0, 0},
+        {"overwrite replaces a whole character", "", "{u6570}{u636e}{Home}{Ins}a", "a" + ju, 1, FILE_START + 1, 0, 0},
+        {"recalled whole", l + shu + ".dat", "{Up}", l + shu + ".dat", 6, FILE_START + 7, 0, 0},
+        {"a C1 control code is refused", "", "a{u85}", "a", 1, FILE_START + 1, 0, 1},
+        // 31 wide characters fill the 62 columns: Right stops at column 79.
+        {"a filled field: Right stops at column 79", "", repeated("{u6570}", 31) + "{Left}{Right}", cjk31, 30,
+         FILE_START + 60, 0, 0},
+        {"a filled field: End reaches column 80", "", repeated("{u6570}", 31) + "{Home}{End}", cjk31, 31,
+         FILE_START + 62, 0, 0},
+        // 40 wide characters scroll: the cursor's end shows, the columns never overflow.
+        {"wide characters scroll", "", repeated("{u6570}", 40), cjk40, 40, FILE_START + 62, 9, 0},
+        {"the cursor's wide character shows whole", "", repeated("{u6570}", 40) + "{Left}", cjk40, 39,
+         FILE_START + 60, 9, 0},
+        {"Home shows the start", "", repeated("{u6570}", 40) + "{Home}", cjk40, 0, FILE_START, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome out = run_scrolling_editor(FILE_PROMPT, c.recall, "", c.keys + "{Enter}");
+        EXPECT_EQ(out.status, EditStatus::Done);
+        EXPECT_EQ(out.editor.text, c.text);
+        EXPECT_EQ(out.editor.cursor_column - out.editor.start_column, c.cursor_index);
+        EXPECT_EQ(cursor_screen_column(out.editor), c.screen_column);
+        EXPECT_EQ(out.editor.view_offset, c.view_offset);
+        EXPECT_EQ(out.signals, c.signals);
+        EXPECT_LE(text_columns(visible_text(out.editor)), 62);
+    }
+    // In every other field such a character is an unusable key, as the data rules have it.
+    Outcome plain = run_editor("N? ", "", "", "ab{u142}{Enter}");
+    EXPECT_EQ(plain.editor.text, "ab");
+    EXPECT_EQ(plain.signals, 1);
+}
+
 // While the text fits the field, the scrolling field is the ordinary editor.
 TEST(ScrollingLineEditor, ShortTextsEditAsOnTheOrdinaryLine)
 {
-    const char* scripts[] = {
+    const std::string scripts[] = {
         "abc{Left}{Left}X{Enter}",
         "abc{Home}{Del}{End}{Bs}{Enter}",
         "abc{Ins}{Home}XY{Right}{Right}{Right}Z{Enter}",
         "ab{Esc}{Up}c{Enter}",
         "{Up}{c1}{s59}{Left}q{Enter}",
         "abc{^C}",
+        // A text that fills the field: Right stops at column 79, End and typing reach 80.
+        "{Esc}" + repeated("x", 62) + "{Left}{Right}{Right}{Enter}",
+        "{Esc}" + repeated("x", 62) + "{Home}" + repeated("{Right}", 63) + "{Enter}",
+        "{Esc}" + repeated("x", 61) + "{Home}" + repeated("{Right}", 62) + "{End}{Enter}",
+        "{Esc}" + repeated("x", 61) + "{Left}{Right}{Right}{Enter}",
+        // Alt and a letter is an extended key: the signal, and nothing changes.
+        "abc{s32}{s45}{Enter}",
     };
-    for (const char* script : scripts) {
+    for (const std::string& script : scripts) {
         SCOPED_TRACE(script);
         Outcome plain = run_editor(FILE_PROMPT, "old.dat", "d.dat", script);
         Outcome scrolling = run_scrolling_editor(FILE_PROMPT, "old.dat", "d.dat", script);
@@ -412,5 +476,32 @@ TEST(LineEcho, TheTerminalShowsTheNewTextAndCursor)
         std::string tail = line.shown.substr(std::min(line.shown.size(), c.new_text.size()));
         EXPECT_EQ(line.shown.substr(0, c.new_text.size()), c.new_text);
         EXPECT_EQ(tail.find_first_not_of(' '), std::string::npos) << "|" << line.shown << "|";
+    }
+}
+
+// In a field of names the echo works on characters, a wide one backed over
+// with two backspaces and blanked with two blanks.
+TEST(LineEcho, NamesAreEchoedByCharacters)
+{
+    const std::string shu = "\u6570", l = "\u0142";
+    struct Case {
+        const char* what;
+        std::string old_text;
+        int old_index;
+        std::string new_text;
+        int new_index;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a wide character typed at the end", "ab", 2, "ab" + shu, 3, shu},
+        {"Backspace over a wide character", "a" + shu, 2, "a", 1, "\b\b  \b\b"},
+        {"Left over a wide character", "a" + shu, 2, "a" + shu, 1, "\b\b"},
+        {"Right over a wide character", "a" + shu, 1, "a" + shu, 2, shu},
+        {"a character inserted before a wide one", l + shu, 1, l + "x" + shu, 2, "x" + shu + "\b\b"},
+        {"a narrow character over a wide one", shu + "b", 0, "ab", 1, "ab \b\b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(line_echo_update(c.old_text, c.old_index, c.new_text, c.new_index, true), c.bytes);
     }
 }

@@ -15,7 +15,7 @@ struct DataMatrix {
     // by variable; column 0 and slot 0 are unused.
     Real* values = nullptr;
     bool* missing = nullptr;
-    std::string header_comment;
+    std::string header_comment;  // the "!!" line as written, in UTF-8
 };
 
 constexpr int DATA_COLUMN_STRIDE = OBSERVATION_SLOTS + 1;

@@ -10,6 +10,9 @@ namespace {
 constexpr std::size_t VARIABLE_SLOTS = MAX_VARIABLES + 1;
 constexpr std::size_t MATRIX_ENTRIES = (MAX_VARIABLES + 1) * DATA_COLUMN_STRIDE;
 constexpr std::size_t RECALL_SLOTS = RECALL_LINES + 1;
+// The header comment is kept as written, in UTF-8: the rest of its line, each
+// character in at most four bytes.
+constexpr std::size_t HEADER_COMMENT_BYTES = (MAX_LINE_LENGTH - 2) * 4;
 
 struct DataAreas {
     DataMatrix& data;
@@ -27,8 +30,8 @@ constexpr Area DATA_AREAS[] = {
     {5, work_texts_bytes(VARIABLE_SLOTS),
      [](DataAreas& a) { return reserve_work_texts(a.data.names, VARIABLE_SLOTS); },
      [](DataAreas& a) { release_work_block(a.data.names); }},
-    {5, WORK_TEXT_BYTES,
-     [](DataAreas& a) { return reserve_work_text(a.data.header_comment); },
+    {5, HEADER_COMMENT_BYTES + 1,
+     [](DataAreas& a) { return reserve_work_text(a.data.header_comment, HEADER_COMMENT_BYTES); },
      [](DataAreas& a) { release_work_text(a.data.header_comment); }},
     {7, work_texts_bytes(VARIABLE_SLOTS),
      [](DataAreas& a) { return reserve_work_texts(a.reader.row_items, VARIABLE_SLOTS); },

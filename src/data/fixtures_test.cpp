@@ -99,7 +99,8 @@ TEST(DataFixtures, NationalLettersReadTheSameInEveryEncoding)
     ASSERT_GE(results.size(), 2u);
     for (const std::string& r : results) EXPECT_EQ(r, results.front());
     const std::string& r = results.front();
-    EXPECT_EQ(r.substr(0, r.find('|')), utf8_to_cp437("Mätningar på Åland, Öja"));
+    // The header comment is kept as written (UTF-8); names and data are code page 437.
+    EXPECT_EQ(r.substr(0, r.find('|')), "Mätningar på Åland, Öja");
     EXPECT_NE(r.find(utf8_to_cp437("|ÄR ÅR ÖVRIGT |4 ")), std::string::npos) << r;
     EXPECT_NE(r.find(" #"), std::string::npos);
 }

@@ -42,7 +42,7 @@ void report_reserved(std::string_view name)
 bool check_row_characters(std::string_view row, bool observation_mode, const RowSource* source)
 {
     auto refuse = [source](std::string message) {
-        if (source != nullptr && source->file != nullptr) write_line("ERROR IN FILE " + source->file_name);
+        if (source != nullptr && source->file != nullptr) write_name_line("ERROR IN FILE " + source->file_name);
         write_line(message);
         return false;
     };
@@ -79,7 +79,7 @@ bool split_items(std::string_view row, std::string* items, int& count, const Row
         while (at < row.size() && is_separator(row[at])) ++at;
         if (at >= row.size()) return true;
         if (count == MAX_VARIABLES) {
-            if (source != nullptr && source->file != nullptr) write_line("ERROR IN FILE " + source->file_name);
+            if (source != nullptr && source->file != nullptr) write_name_line("ERROR IN FILE " + source->file_name);
             write_line("CAPACITY EXCEEDED: OVER " + std::to_string(MAX_VARIABLES) + " ITEMS ON A ROW");
             return false;
         }

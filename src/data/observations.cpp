@@ -114,7 +114,7 @@ bool read_observations(RowSource& source, DataMatrix& data, ReaderWork& work)
                 wait_for_end_of_data(source, data);
                 return false;
             }
-            write_line("ERROR IN FILE " + source.file_name);
+            write_name_line("ERROR IN FILE " + source.file_name);
             attention_signal();
             write_line(capacity_message());
             return true;

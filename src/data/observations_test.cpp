@@ -6,6 +6,7 @@
 
 #include "data/data_input.h"
 #include "data/data_test_support.h"
+#include "report/number_format.h"
 
 namespace {
 
@@ -76,6 +77,34 @@ TEST(ParseReal, FractionIsBuiltFromTheLastDigitBackwards)
     ASSERT_TRUE(parse_real("-0.0", negative_zero));
     EXPECT_EQ(negative_zero, 0);
     EXPECT_FALSE(std::signbit(negative_zero));
+}
+
+TEST(ParseReal, ValuesEndingInFiveAreShownRoundedAsWritten)
+{
+    // The value read from such a text may lie just below the decimal one; the
+    // listings still round it half away from zero as the user wrote it.
+    struct Case {
+        std::string text;
+        int width;
+        int decimals;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"0.12345", 13, 4, "       0.1235"},
+        {"0.99995", 13, 4, "       1.0000"},
+        {"0.34515", 13, 4, "       0.3452"},
+        {"0.00015", 13, 4, "       0.0002"},
+        {"-0.12345", 13, 4, "      -0.1235"},
+        {"1.0005", 12, 3, "       1.001"},
+        {"12.3445", 12, 3, "      12.345"},
+        {"0.12344", 13, 4, "       0.1234"},
+        {"0.123449999", 13, 4, "       0.1234"},
+    };
+    for (const Case& c : cases) {
+        Real value = 0;
+        ASSERT_TRUE(parse_real(c.text, value)) << c.text;
+        EXPECT_EQ(format_real(value, c.width, c.decimals), c.shown) << c.text;
+    }
 }
 
 struct ConvertRun {

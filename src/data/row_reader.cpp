@@ -116,7 +116,25 @@ LineStep refused(const RowSource& source)
 
 void write_error_in_file(const RowSource& source)
 {
-    if (source.file != nullptr) write_line("ERROR IN FILE " + source.file_name);
+    if (source.file != nullptr) write_name_line("ERROR IN FILE " + source.file_name);
+}
+
+// The "!!" comment as the file has it, in UTF-8, into `out` (whose reserved
+// room is used): each question mark that stands for a character code page 437
+// lacks becomes that character again. (The comment begins after "!!", so its
+// question marks are the line's.)
+void take_comment_as_written(std::string& out, std::string_view cp437, const std::u32string& question_marks)
+{
+    out.clear();
+    std::size_t mark = 0;
+    for (char c : cp437) {
+        if (c == UNMAPPABLE_CHARACTER) {
+            append_utf8(out, mark < question_marks.size() ? question_marks[mark] : U'?');
+            ++mark;
+        } else {
+            append_utf8(out, cp437_to_unicode(static_cast<unsigned char>(c)));
+        }
+    }
 }
 
 // Steps 7 to 15 for one physical line that has been read.
@@ -132,7 +150,7 @@ LineStep take_line(RowSource& source, bool observation_mode, std::string& header
     }
     if (!observation_mode && raw.size() >= 2 && raw[0] == '!' && raw[1] == '!' &&
         header_comment.empty()) {
-        header_comment.assign(raw, 2, std::string::npos);
+        take_comment_as_written(header_comment, std::string_view(raw).substr(2), raw_question_marks);
     }
     std::string line = upper_case_text(trim_right(raw));
 
@@ -251,7 +269,7 @@ DataRow read_data_row(RowSource& source, bool observation_mode, int observation_
                 result.end_of_data = true;
                 return result;
             }
-            write_text("PREMATURE END OF FILE " + source.file_name);
+            write_name_text("PREMATURE END OF FILE " + source.file_name);
             if (!observation_mode) write_text(" (MAY BE EMPTY)");
             write_line();
             attention_signal();

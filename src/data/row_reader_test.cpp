@@ -243,7 +243,11 @@ TEST(ReadDataRowFromFile, HeaderComment)
         {"kept as read, lower case and trailing blanks", "!! Lower Case  \n!!second\nx\n", false,
          " Lower Case  "},
         {"a bare !! leaves it empty for a later one", "!!\n!!later\nx\n", false, "later"},
-        {"national letters kept as read", "!!\x86\x84\x94\nx\n", false, "\x86\x84\x94"},
+        // Kept as written, in UTF-8: a code-page-437 file's letters, and every
+        // character of a UTF-8 file, also those code page 437 lacks.
+        {"national letters of a code-page-437 file", "!!\x86\x84\x94\nx\n", false, "\xC3\xA5\xC3\xA4\xC3\xB6"},
+        {"a UTF-8 file's characters", "!! Preis 5 \xE2\x82\xAC f\xC3\xBCr \xC3\x96l? \xC5\x82\nx\n", false,
+         " Preis 5 \xE2\x82\xAC f\xC3\xBCr \xC3\x96l? \xC5\x82"},
         {"only at the very start of a line", " !!no\nx\n", false, ""},
         {"a plain comment among observations", "!!not a header\n1 2\n", true, ""},
     };

@@ -306,6 +306,32 @@ TEST(CharacterDiagram, NormalDiagramWithPredictedValuesInAReportFile)
     EXPECT_NE(run.child.screen.find("NORMAL SCATTER DIAGRAM WRITTEN TO FILE "), std::string::npos);
 }
 
+// The axis labels round as the values were written: read from "1.0005" the
+// value lies just below it, and still shows as 1.001.
+TEST(CharacterDiagram, AxisLabelsOfValuesEndingInFiveRoundAsWritten)
+{
+    auto read = [](const char* text) {
+        Real value = 0;
+        EXPECT_TRUE(parse_real(text, value)) << text;
+        return value;
+    };
+    Scenario s;
+    ASSERT_TRUE(s.reserved);
+    s.set_data({"X1", "Y"}, {{read("1.0005"), 2, 3, read("5.2345")}, {read("0.6785"), 1, 2, read("2.3455")}});
+    s.set_model(2, {1}, 1, {1});
+    DiagramChoice choice;
+    choice.x_variable = 1;
+    choice.y_variable = 2;
+    DiagramRun run = write_diagram(s, choice, true, 0);
+    ASSERT_EQ(run.child.status, 0) << run.child.screen;
+    std::string report;
+    for (const std::string& line : run.report) report += line + "\n";
+    EXPECT_NE(report.find("\n         2.346!"), std::string::npos) << report;
+    EXPECT_NE(report.find("\n         0.679!"), std::string::npos) << report;
+    EXPECT_NE(report.find("\n             1.001"), std::string::npos) << report;
+    EXPECT_NE(report.find("         5.235\n"), std::string::npos) << report;
+}
+
 TEST(CharacterDiagram, ResidualDiagramIsSymmetricAboutTheZeroLine)
 {
     Scenario s;

@@ -7,8 +7,8 @@
 
 #include "console/dialogue.h"
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "platform/framebuffer.h"
+#include "platform/picture_file.h"
 #include "platform/presenter.h"
 
 namespace {
@@ -32,7 +32,7 @@ struct GraphicsState {
     int result = GRAPHICS_OK;
     int failing_driver = 0;
     PictureFileGuard guard;
-    int files_written = 0;  // picture files of this session, each kept under its own name
+    PictureFiles files;  // picture files of this session, each kept under its own name
 };
 
 GraphicsState& state()
@@ -90,24 +90,31 @@ bool drawing_allowed()
 // the picture went, and that a key is awaited; a transcript shows failures only.
 void tell_picture_file(const PictureResult& shown)
 {
-    const std::string name = "GRAPHICS FILE " + utf8_to_cp437(shown.path);
+    // The file's name as the file system spells it.
+    const std::string name = "GRAPHICS FILE " + shown.path;
     switch (shown.outcome) {
     case PictureOutcome::Shown:
         return;
     case PictureOutcome::FileWritten:
-        if (console_terminal_output()) write_line(name + " WRITTEN");
+        if (console_terminal_output()) write_name_line(name + " WRITTEN");
         break;
     case PictureOutcome::RefusedInputFile:
         attention_signal();
-        write_line(name + " NOT WRITTEN: IT IS THE INPUT FILE");
+        write_name_line(name + " NOT WRITTEN: IT IS THE INPUT FILE");
         break;
     case PictureOutcome::RefusedReportFile:
         attention_signal();
-        write_line(name + " NOT WRITTEN: IT IS THE REPORT FILE");
+        write_name_line(name + " NOT WRITTEN: IT IS THE REPORT FILE");
+        break;
+    case PictureOutcome::RefusedExisting:
+        attention_signal();
+        write_name_line(name + " NOT WRITTEN: IT ALREADY EXISTS");
+        write_line(std::string("TO LET A PICTURE REPLACE IT, SET ") + PICTURE_REPLACE_VARIABLE +
+                   "=1");
         break;
     case PictureOutcome::FileFailed:
         attention_signal();
-        write_line(name + " NOT WRITTEN: " + utf8_to_cp437(system_error_text(shown.error_number)));
+        write_name_line(name + " NOT WRITTEN: " + system_error_text(shown.error_number));
         break;
     }
     if (console_terminal_output()) write_line("PRESS ANY KEY TO CONTINUE");
@@ -229,9 +236,8 @@ void graphics_show_and_wait_key()
 {
     GraphicsState& s = state();
     if (s.active) {
-        PictureResult shown = present_picture(s.presenter, picture(), s.guard, s.files_written + 1);
+        PictureResult shown = present_picture(s.presenter, picture(), s.guard, s.files);
         tell_picture_file(shown);
-        if (shown.outcome == PictureOutcome::FileWritten) ++s.files_written;
     }
     con_read_key();
 }

@@ -31,13 +31,15 @@ std::string upper_case(std::string_view text)
     return s;
 }
 
-char upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool is_separator(char c) { return c == '\\' || c == '/' || c == ':'; }
 
-bool allowed_file_name_char(unsigned char c)
+// The characters of a name: code page 437's 128 to 254 stand for every
+// character beyond ASCII, so all of those are allowed but the no-break space
+// (code 255) and the control codes that have no place in a text.
+bool allowed_file_name_char(char32_t c)
 {
-    if (c >= 128) return c != 255;
+    constexpr char32_t NO_BREAK_SPACE = 0xA0;
+    if (c >= 128) return c != NO_BREAK_SPACE && !(c >= 0x80 && c <= 0x9F);
     if (c >= '0' && c <= '9') return true;
     if (c >= 'A' && c <= 'Z') return true;
     if (c >= 'a' && c <= 'z') return true;
@@ -100,35 +102,43 @@ std::string fold_path(const std::string& path)
     return out;
 }
 
-// File-system names are UTF-8; a name that is not is taken byte for byte.
-std::string from_file_system(const std::string& name)
+// The characters of a name as code points (see text_character_at).
+std::u32string characters_of(std::string_view text)
 {
-    return is_valid_utf8(name) ? utf8_to_cp437(name) : name;
+    std::u32string out;
+    char32_t cp;
+    for (std::size_t i = 0; i < text.size();) {
+        i += text_character_at(text, i, cp);
+        out.push_back(cp);
+    }
+    return out;
 }
 
-bool glob_matches(std::string_view pattern, std::string_view text)
+char32_t upper_code_point(char32_t c) { return c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c; }
+
+bool glob_matches(std::u32string_view pattern, std::u32string_view text)
 {
     if (pattern.empty()) return text.empty();
-    char p = pattern[0];
-    if (p == '*') {
+    char32_t p = pattern[0];
+    if (p == U'*') {
         for (std::size_t skip = 0; skip <= text.size(); ++skip) {
             if (glob_matches(pattern.substr(1), text.substr(skip))) return true;
         }
         return false;
     }
-    if (p == '?') {
+    if (p == U'?') {
         // At the end of the name "?" also stands for no character, as DOS has it.
         if (text.empty()) return glob_matches(pattern.substr(1), text);
         return glob_matches(pattern.substr(1), text.substr(1));
     }
-    if (text.empty() || upper_char(p) != upper_char(text[0])) return false;
+    if (text.empty() || upper_code_point(p) != upper_code_point(text[0])) return false;
     return glob_matches(pattern.substr(1), text.substr(1));
 }
 
-void split_at_last_dot(std::string_view s, std::string_view& name, std::string_view& extension)
+void split_at_last_dot(std::u32string_view s, std::u32string_view& name, std::u32string_view& extension)
 {
-    std::size_t dot = s.find_last_of('.');
-    if (dot == std::string_view::npos) {
+    std::size_t dot = s.find_last_of(U'.');
+    if (dot == std::u32string_view::npos) {
         name = s;
         extension = {};
     } else {
@@ -143,23 +153,28 @@ void split_at_last_dot(std::string_view s, std::string_view& name, std::string_v
 
 std::string file_name_problem(std::string_view name)
 {
+    // Positions and lengths count characters: a name is UTF-8 (see cp437.h).
     std::string text(name);
-    std::size_t n = text.size();
+    const std::u32string chars = characters_of(text);
+    std::size_t n = chars.size();
     std::size_t s = 0;  // 1-based position of the last separator, 0 when none
     for (std::size_t i = 0; i < n; ++i) {
-        if (is_separator(text[i])) s = i + 1;
+        if (chars[i] < 128 && is_separator(static_cast<char>(chars[i]))) s = i + 1;
     }
     if (s == n) return "NO FILENAME";
 
-    for (char c : text) {
-        if (!allowed_file_name_char(static_cast<unsigned char>(c))) {
-            return "CHARACTER " + std::string(1, c) + " NOT ALLOWED IN FILENAME " + text;
+    char32_t cp;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = text_character_at(text, i, cp);
+        if (!allowed_file_name_char(cp)) {
+            return "CHARACTER " + text.substr(i, length) + " NOT ALLOWED IN FILENAME " + text;
         }
+        i += length;
     }
 
     std::size_t d = 0;  // 1-based position of the last dot after s, 0 when none
     for (std::size_t i = s; i < n; ++i) {
-        if (text[i] == '.') d = i + 1;
+        if (chars[i] == U'.') d = i + 1;
     }
     if (d > s && n - d > MAX_EXTENSION) return "EXTENSION MUST NOT EXCEED THREE CHARACTERS";
     if ((d > 0 && d - s - 1 > MAX_BASE_NAME) || (d == 0 && n - s > MAX_BASE_NAME)) {
@@ -204,7 +219,7 @@ std::string expand_path(std::string_view name)
     std::string text = without_drive(name);
     if (text.empty() || text[0] != '/') {
         std::string cwd = fs_current_directory();
-        if (!cwd.empty()) text = from_file_system(cwd) + "/" + text;
+        if (!cwd.empty()) text = cwd + "/" + text;
     }
     return fold_path(text);
 }
@@ -214,8 +229,8 @@ std::string system_path(std::string_view name)
     OutputTarget target = output_target_for(name);
     if (target.kind == OutputTargetKind::Device) return target.path;
     if (upper_case(name) == "CON") return CONSOLE_DEVICE;
-    if (is_device_name(name)) return cp437_to_utf8(name);
-    return cp437_to_utf8(without_drive(name));
+    if (is_device_name(name)) return std::string(name);
+    return without_drive(name);
 }
 
 // ---- file services --------------------------------------------------------------------
@@ -267,15 +282,18 @@ MaskParts split_mask(std::string_view mask)
     }
     if (parts.directory.empty()) parts.directory = "./";
     if (parts.directory.back() != '/') parts.directory += '/';
-    parts.name_part = name.empty() ? std::string("*.*") : upper_case(name);
+    // The mask is shown as typed: the names it matches keep their case too.
+    parts.name_part = name.empty() ? std::string("*.*") : name;
     return parts;
 }
 
 bool dos_mask_matches(std::string_view name_part, std::string_view entry_name)
 {
-    std::string_view mask_name, mask_ext, entry_base, entry_ext;
-    split_at_last_dot(name_part, mask_name, mask_ext);
-    split_at_last_dot(entry_name, entry_base, entry_ext);
+    const std::u32string mask = characters_of(name_part);
+    const std::u32string entry = characters_of(entry_name);
+    std::u32string_view mask_name, mask_ext, entry_base, entry_ext;
+    split_at_last_dot(mask, mask_name, mask_ext);
+    split_at_last_dot(entry, entry_base, entry_ext);
     return glob_matches(mask_name, entry_base) && glob_matches(mask_ext, entry_ext);
 }
 
@@ -285,7 +303,7 @@ std::vector<ListedEntry> matching_entries(std::string_view directory, std::strin
     std::vector<FsDirEntry> entries;
     if (!fs_read_directory(system_path(directory), entries)) return listed;
     for (const FsDirEntry& e : entries) {
-        std::string name = from_file_system(e.name);
+        const std::string& name = e.name;  // as the file system spells it
         if (!dos_mask_matches(name_part, name)) continue;
         ListedEntry item;
         item.text = name;

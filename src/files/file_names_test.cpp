@@ -75,6 +75,21 @@ TEST(FileNameCheck, MessagesAndAcceptedNames)
         {"PRN", ""},
         {"con", ""},
         {"\x8E\x99.DAT", ""},  // national letters of the code page
+        // Names are UTF-8: every character beyond ASCII is allowed, lengths count
+        // characters, and a refusal quotes the character as typed.
+        {"\u0142x.dat", ""},
+        {"\u03b4\u03b5\u03b4\u03bf\u03bc\u03ad\u03bd\u03b1.dat", ""},
+        {"\u03b4\u03b5\u03b4\u03bf\u03bc\u03ad\u03bd\u03b1\u03c2.dat",
+         "FILENAME \u03b4\u03b5\u03b4\u03bf\u03bc\u03ad\u03bd\u03b1\u03c2.dat TOO LONG"},
+        {"\u6570\u636e.\u20ac\u20ac\u20ac", ""},
+        {"x.\u20ac\u20ac\u20ac\u20ac", "EXTENSION MUST NOT EXCEED THREE CHARACTERS"},
+        {"\u0434\u0430\u043d/\u0434\u0430\u043d\u043d\u044b\u0435.dat", ""},
+        {"\u0142x*.dat", "CHARACTER * NOT ALLOWED IN FILENAME \u0142x*.dat"},
+        {"a\u00a0b.dat", "CHARACTER \u00a0 NOT ALLOWED IN FILENAME a\u00a0b.dat"},  // the no-break space
+        {"a\u0085b.dat", "CHARACTER \u0085 NOT ALLOWED IN FILENAME a\u0085b.dat"},  // a control code
+        // A byte that is not UTF-8 is its code-page-437 character: 255 is the no-break space.
+        {"\xe4x.dat", ""},
+        {"\xffx.dat", "CHARACTER \xff NOT ALLOWED IN FILENAME \xffx.dat"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(file_name_problem(c.name), c.message) << "name: " << c.name;
@@ -142,8 +157,11 @@ TEST(FileNames, SystemPathOfFiles)
     EXPECT_EQ(system_path("C:\\work\\data.dat"), "/work/data.dat");
     EXPECT_EQ(system_path("c:data.dat"), "data.dat");
     EXPECT_EQ(system_path("sub\\Data.Dat"), "sub/Data.Dat");
-    // Code page 437 reaches the file system as UTF-8.
-    EXPECT_EQ(system_path("/tmp/\x84t\x94.dat"), "/tmp/\xC3\xA4t\xC3\xB6.dat");
+    // A name reaches the file system as it is spelled: UTF-8 with any
+    // character, and a byte that is not UTF-8 as it is.
+    EXPECT_EQ(system_path("/tmp/\xC3\xA4t\xC3\xB6.dat"), "/tmp/\xC3\xA4t\xC3\xB6.dat");
+    EXPECT_EQ(system_path("\xC5\x82x.dat"), "\xC5\x82x.dat");
+    EXPECT_EQ(system_path("\xe4x.dat"), "\xe4x.dat");
 }
 
 // ---- expansion ----------------------------------------------------------------------
@@ -203,14 +221,17 @@ TEST(DirectoryMask, SplitIntoDirectoryAndNamePart)
     };
     const Case cases[] = {
         {"", cwd, "*.*"},
-        {"*.dat", cwd, "*.DAT"},
+        {"*.dat", cwd, "*.dat"},
         {"*.*", cwd, "*.*"},
         {"sub/", cwd + "sub/", "*.*"},
-        {"Sub\\x?.txt", cwd + "Sub/", "X?.TXT"},
+        {"Sub\\x?.txt", cwd + "Sub/", "x?.txt"},
         {"C:\\", "/", "*.*"},
         {"/", "/", "*.*"},
         {"..\\*.*", (parent == "/" ? std::string("/") : parent + "/"), "*.*"},
-        {"C:data", cwd, "DATA"},
+        {"C:data", cwd, "data"},
+        {"d1", cwd, "d1"},
+        {"d1/*.dat", cwd + "d1/", "*.dat"},
+        {"D1/*.Dat", cwd + "D1/", "*.Dat"},
     };
     for (const Case& c : cases) {
         MaskParts p = split_mask(c.mask);
@@ -283,8 +304,9 @@ TEST_F(DirectoryEntries, LettersOrderAndMask)
     };
     const Case cases[] = {
         {"*.*", {".hidden.syshr", "data.dat", "notes.txt", "readonly.datr", "subd",
-                 "\x84pfel.dat"}},
-        {"*.DAT", {"data.dat", "readonly.datr", "\x84pfel.dat"}},
+                 "\xC3\xA4pfel.dat"}},
+        {"*.DAT", {"data.dat", "readonly.datr", "\xC3\xA4pfel.dat"}},
+        {"?pfel.*", {"\xC3\xA4pfel.dat"}},
         {"*", {"subd"}},
         {"NOTHING.*", {}},
     };

@@ -9,6 +9,9 @@
 #include "files/file_choice.h"
 #include "report/report_writer.h"
 
+// Names of files are texts of the file system: UTF-8 as typed, given on the
+// command line or listed, every character kept (a byte that is not UTF-8
+// stands for its code-page-437 character, see cp437.h). Lengths count characters.
 bool check_file_name(std::string_view name);
 std::string lower_case_text(std::string_view text);
 bool is_console_name(std::string_view name);
@@ -22,8 +25,8 @@ long long file_size(std::string_view name);
 // and separators folded as text (links are not followed, nothing need exist).
 // The letters keep the case typed: this file system distinguishes case.
 std::string expand_path(std::string_view name);
-// The path the file system is given for a name, as UTF-8 (devices mapped, a
-// leading drive dropped, "\" turned into "/"). NUL is /dev/null, AUX and
+// The path the file system is given for a name (devices mapped, a leading
+// drive dropped, "\" turned into "/"; the name's bytes as they are). NUL is /dev/null, AUX and
 // COM1-COM4 are /dev/ttyS0-3, CON is /dev/tty; printer names and CLOCK$ come
 // back unchanged (a report to a printer goes to the spooler).
 std::string system_path(std::string_view name);
@@ -33,7 +36,21 @@ bool choose_input(InputChoice& input);
 // Output: fills destination, to_file, margin and formfeed of `out`.
 bool choose_output(bool input_from_file, const InputChoice& input, OutputChoice& output,
                    ReportOutput& out);
+// Opens the report stream of a choice made by choose_output. A file that is
+// there although it was not when it was chosen (another program made it, or a
+// link was put in its place), or that is another file than the one the user
+// agreed to replace, gets "ALREADY EXISTS" and its question again; a name that
+// now reaches the input file is refused as a duplicate. ChooseAgain: the
+// output choice is to be made again; Denied: the file cannot be opened.
+enum class ReportStart { Opened, ChooseAgain, Denied };
+ReportStart start_report(const InputChoice& input, ReportOutput& out);
 void report_written_notice(const ReportOutput& out, std::string_view title);
+// The line after the report was closed, for a report to a file or device:
+// "FILE ... READY, SIZE ... BYTES". False, with the message that the report
+// was lost, when the name no longer reaches the file written (it or its folder
+// was removed or replaced).
+bool final_report_file_line(const ReportOutput& out);
+// The same line by the name alone (a device: a printer gets none).
 void final_file_report(std::string_view destination_name);
 
 // ---- the parts behind the operations above ----------------------------------------
@@ -50,7 +67,7 @@ bool output_target_exists(std::string_view name);
 bool is_input_file(std::string_view output_name, std::string_view input_file_name);
 
 // A directory mask split into the directory (always ending with "/") and the
-// name part (name and extension, upper case; "*.*" when both are empty).
+// name part (name and extension as typed; "*.*" when both are empty).
 struct MaskParts {
     std::string directory;
     std::string name_part;
@@ -70,7 +87,8 @@ struct ListedEntry {
 // The entries of a directory that match the name part, in listing order.
 std::vector<ListedEntry> matching_entries(std::string_view directory, std::string_view name_part);
 // The columns of the listing's 15-character grid an entry takes: one for a
-// name shorter than a column, else as many as the name and one blank need.
+// name shorter than a column, else as many as the name and one blank need
+// (counted in screen columns: a wide character takes two).
 // Five columns make a line.
 int listing_columns(std::string_view entry_text);
 // The line after a listing: counts and, when known, the space of the file system.

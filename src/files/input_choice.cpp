@@ -60,11 +60,6 @@ std::string upper_case(std::string_view text)
     return s;
 }
 
-std::string from_file_system(const std::string& name)
-{
-    return is_valid_utf8(name) ? utf8_to_cp437(name) : name;
-}
-
 // Asks until the editor returns an answer (an abort that the user cancels asks
 // again). The one-time default is offered once only.
 std::string ask_input_line(const InputChoice& input, std::string& one_time_default)
@@ -82,37 +77,73 @@ bool device_refused(const std::string& answer)
 {
     std::string upper = upper_case(answer);
     if (!is_device_name(upper)) return false;
-    write_line(upper + " IS NOT ACCEPTABLE FOR INPUT");
+    write_name_line(upper + " IS NOT ACCEPTABLE FOR INPUT");
     if (is_console_name(upper)) {
         write_line("TO READ FROM THE KEYBOARD, YOU SHOULD ANSWER N(o) TO THE PREVIOUS QUESTION");
     }
     return true;
 }
 
-bool ask_input_file_name(InputChoice& input)
+// Asks until a name passes the name rules and is no device.
+std::string ask_acceptable_input_name(InputChoice& input)
 {
-    std::string answer;
     for (;;) {
-        answer = ask_input_line(input, input.one_time_default);
+        std::string answer = ask_input_line(input, input.one_time_default);
         if (answer == "?") {
             show_input_file_name_help();
             continue;
         }
         if (!answer.empty()) {
-            dialogue().shared_recall_text = answer;
+            // The other questions edit code page 437: there the name recalls
+            // as near as it can be had.
+            dialogue().shared_recall_text = utf8_to_cp437(answer);
             input.recall_name = answer;
         }
         bool ok = check_file_name(answer);
         if (device_refused(answer)) ok = false;
-        if (ok) break;
+        if (ok) return answer;
         attention_signal();
     }
+}
 
-    input.input_file_name = expand_path(answer);
-    if (file_exists(input.input_file_name)) return true;
+void list_directory_entries(const std::string& directory, const std::string& name_part);
+
+// A folder named as the input is listed, all of it, so that the file can be picked from it.
+void list_named_directory(const std::string& name)
+{
+    attention_signal();
+    write_name_line(name + " IS A DIRECTORY");
+    MaskParts parts = split_mask(name + "/");
+    write_name_line("Directory using mask " + parts.directory + parts.name_part);
+    list_directory_entries(parts.directory, parts.name_part);
+}
+
+// A FIFO, a device or a socket may never end or never answer: only a regular file is data.
+void refuse_not_a_regular_file(const std::string& name)
+{
+    attention_signal();
+    write_name_line(name + " IS NOT ACCEPTABLE FOR INPUT: NOT A REGULAR FILE");
+}
+
+bool ask_input_file_name(InputChoice& input)
+{
+    for (;;) {
+        input.input_file_name = expand_path(ask_acceptable_input_name(input));
+        FsKind kind = fs_kind(system_path(input.input_file_name));
+        if (kind == FsKind::Directory) {
+            list_named_directory(input.input_file_name);
+            continue;
+        }
+        if (kind == FsKind::Other) {
+            refuse_not_a_regular_file(input.input_file_name);
+            continue;
+        }
+        if (kind == FsKind::Regular && file_exists(input.input_file_name)) return true;
+        break;
+    }
 
     attention_signal();
-    write_line("FILE " + input.input_file_name + " NOT FOUND");
+    write_name_line("FILE " + input.input_file_name + " NOT FOUND");
     if (ask_yes_no_self_explanatory("DIRECTORY", 'N')) {
         std::string mask_recall;
         list_directory(mask_recall);
@@ -163,10 +194,11 @@ void list_directory_entries(const std::string& directory, const std::string& nam
             used = 0;
         }
         int columns = std::min(needed, LISTING_COLUMNS_PER_LINE - used);
-        std::size_t width = static_cast<std::size_t>(columns * LISTING_COLUMN_WIDTH);
+        const int width = columns * LISTING_COLUMN_WIDTH;
         std::string cell = e.text;
-        if (cell.size() < width) cell.append(width - cell.size(), ' ');
-        write_text(cell);
+        const int shown_columns = text_columns(cell);
+        if (shown_columns < width) cell.append(static_cast<std::size_t>(width - shown_columns), ' ');
+        write_name_text(cell);
         used += needed;
         ++shown;
         if (e.directory) {
@@ -187,8 +219,8 @@ void list_directory_entries(const std::string& directory, const std::string& nam
     if (used > 0) write_line();
 
     FsSpace space = fs_space(system_path(directory));
-    write_line(directory_count_line(files, directories, space.known, space.free_bytes,
-                                    space.total_bytes, from_file_system(space.mount_point)));
+    write_name_line(directory_count_line(files, directories, space.known, space.free_bytes,
+                                         space.total_bytes, space.mount_point));
 }
 
 }  // namespace
@@ -196,7 +228,7 @@ void list_directory_entries(const std::string& directory, const std::string& nam
 int listing_columns(std::string_view entry_text)
 {
     int width = LISTING_COLUMN_WIDTH;
-    int length = static_cast<int>(entry_text.size());
+    int length = text_columns(entry_text);
     return length < width ? 1 : (length + 1 + width - 1) / width;
 }
 
@@ -204,7 +236,7 @@ bool check_file_name(std::string_view name)
 {
     std::string problem = file_name_problem(name);
     if (problem.empty()) return true;
-    write_line(problem);
+    write_name_line(problem);
     return false;
 }
 
@@ -224,7 +256,7 @@ void list_directory(std::string& mask_recall)
         if (mask == LEAVE_LISTING_MASK) return;
         MaskParts parts = split_mask(mask);
         // Directories here have no volume label: the listing starts with the mask.
-        write_line("Directory using mask " + parts.directory + parts.name_part);
+        write_name_line("Directory using mask " + parts.directory + parts.name_part);
         list_directory_entries(parts.directory, parts.name_part);
     }
 }

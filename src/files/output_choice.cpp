@@ -5,6 +5,8 @@
 
 #include "console/dialogue.h"
 #include "files/files.h"
+#include "platform/cp437.h"
+#include "platform/filesys.h"
 
 namespace {
 
@@ -77,7 +79,21 @@ bool duplicates_input(const std::string& name, const InputChoice& input)
     return !is_device_name(name) && is_input_file(name, input.input_file_name);
 }
 
-bool ask_output_file_name(const InputChoice& input, OutputChoice& output, std::string& name)
+// The file at the name now, as the question about it is asked.
+FileIdentity identity_of_name(const std::string& name) { return file_identity(system_path(name)); }
+
+// "ALREADY EXISTS" and its question; true when the user agrees to replace the
+// file that is there now, which `out` then holds as the agreed one.
+bool agree_to_replace(const std::string& name, ReportOutput& out)
+{
+    out.replaced = identity_of_name(name);
+    write_name_line("FILE " + name + " ALREADY EXISTS");
+    out.replace_agreed = ask_yes_no_self_explanatory("OVERWRITE", 'N');
+    return out.replace_agreed;
+}
+
+bool ask_output_file_name(const InputChoice& input, OutputChoice& output, std::string& name,
+                          ReportOutput& out)
 {
     std::string recall = output_recall(input, output);
     for (;;) {
@@ -88,7 +104,7 @@ bool ask_output_file_name(const InputChoice& input, OutputChoice& output, std::s
             continue;
         }
         if (!answer.empty()) {
-            dialogue().shared_recall_text = answer;
+            dialogue().shared_recall_text = utf8_to_cp437(answer);
             output.recall_name = answer;
         }
         if (answer.empty()) answer = "con";
@@ -99,19 +115,18 @@ bool ask_output_file_name(const InputChoice& input, OutputChoice& output, std::s
         }
         if (is_serial_port_name(answer)) {
             attention_signal();
-            write_line(answer + " IS NOT ACCEPTABLE");
+            write_name_line(answer + " IS NOT ACCEPTABLE");
             return false;
         }
 
         name = is_device_name(answer) ? answer : expand_path(answer);
         if (duplicates_input(name, input)) {
-            write_line("DUPLICATE NAME " + name);
+            write_name_line("DUPLICATE NAME " + name);
             attention_signal();
             return false;
         }
         if (!is_console_name(name) && !is_printer_name(name) && output_target_exists(name)) {
-            write_line("FILE " + name + " ALREADY EXISTS");
-            if (!ask_yes_no_self_explanatory("OVERWRITE", 'N')) return false;
+            if (!agree_to_replace(name, out)) return false;
         }
         if (is_console_name(name)) {
             write_line("OUTPUT DIRECTED TO SCREEN");
@@ -128,7 +143,7 @@ bool ask_output_file_name(const InputChoice& input, OutputChoice& output, std::s
             recall = lower_case_text(name);
             continue;
         }
-        write_line("ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + name);
+        write_name_line("ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + name);
         return true;
     }
 }
@@ -141,10 +156,12 @@ bool choose_output(bool input_from_file, const InputChoice& input, OutputChoice&
     out.left_margin = 0;
     out.formfeed = false;
     out.to_file = false;
+    out.replace_agreed = false;
+    out.replaced = {};
     if (!input_from_file) return true;
 
     std::string name;
-    if (!ask_output_file_name(input, output, name)) return false;
+    if (!ask_output_file_name(input, output, name, out)) return false;
     out.destination_name = name;
     out.to_file = !is_console_name(name);
     if (!out.to_file) return true;
@@ -158,10 +175,50 @@ bool choose_output(bool input_from_file, const InputChoice& input, OutputChoice&
     return true;
 }
 
+ReportStart start_report(const InputChoice& input, ReportOutput& out)
+{
+    for (;;) {
+        switch (create_report_stream(out)) {
+        case ReportOpening::Opened: return ReportStart::Opened;
+        case ReportOpening::Failed: return ReportStart::Denied;
+        case ReportOpening::InputFile: break;
+        case ReportOpening::Exists:
+            // A folder is no report file, whatever the answer would be.
+            if (fs_kind(system_path(out.destination_name)) == FsKind::Directory)
+                return ReportStart::Denied;
+            // Made meanwhile, by another program or through a link: asked about as it is now.
+            if (duplicates_input(out.destination_name, input)) break;
+            if (!agree_to_replace(out.destination_name, out)) return ReportStart::ChooseAgain;
+            continue;
+        }
+        write_name_line("DUPLICATE NAME " + out.destination_name);
+        attention_signal();
+        return ReportStart::ChooseAgain;
+    }
+}
+
 void report_written_notice(const ReportOutput& out, std::string_view title)
 {
     if (!out.to_file || is_printer_name(out.destination_name)) return;
-    write_line(std::string(title) + " WRITTEN TO FILE " + out.destination_name);
+    write_name_line(std::string(title) + " WRITTEN TO FILE " + out.destination_name);
+}
+
+bool final_report_file_line(const ReportOutput& out)
+{
+    const std::string& name = out.destination_name;
+    if (is_device_name(name)) {
+        final_file_report(name);
+        return true;
+    }
+    long long size = 0;
+    if (!report_file_kept(out, size)) {
+        attention_signal();
+        write_name_line("FILE " + name + " IS GONE: THE REPORT WAS LOST");
+        return false;
+    }
+    write_name_text("FILE " + name + " READY");
+    write_line(", SIZE " + std::to_string(size) + " BYTES");
+    return true;
 }
 
 void final_file_report(std::string_view destination_name)
@@ -170,6 +227,6 @@ void final_file_report(std::string_view destination_name)
     bool device = is_device_name(name);
     bool null_device = lower_case_text(name) == "nul";
     if (device && !null_device) return;
-    write_text("FILE " + name + " READY");
+    write_name_text("FILE " + name + " READY");
     write_line(", SIZE " + std::to_string(file_size(name)) + " BYTES");
 }

@@ -26,11 +26,22 @@ void check_lp_accuracy(const LpTableau& t, const LpSnapshot& s, LadWork& work,
         for (int i = 1; i <= m; ++i) w[i] = t.rows[i][column] * b + w[i];
     }
     Real sum = 0;
+    Real size = 0;
     for (int i = 1; i <= m; ++i) {
         Real d = w[i] - t.rhs[i];
         sum = sum + d * d;
+        size += w[i] * w[i];
     }
     result.lp_inaccuracy = sum > 0 ? std::sqrt(sum) : 0;
+    result.lp_solution_size = size > 0 ? std::sqrt(size) : 0;
+}
+
+bool lp_solution_inaccurate(Real inaccuracy, Real solution_size)
+{
+    const Real unit = std::clamp(solution_size, Real{1}, ORDINARY_SOLUTION_SIZE);
+    // Written as "not below", so that a distance or a size that is not a
+    // number warns too; an exact solution (distance 0) never does.
+    return !(inaccuracy < INACCURACY_WARNING_LEVEL * (solution_size / unit)) && inaccuracy != 0;
 }
 
 void extract_estimates(const LpTableau& t, const ModelSpec& model, LadResult& result)
@@ -57,22 +68,25 @@ void extract_estimates(const LpTableau& t, const ModelSpec& model, LadResult& re
     for (int j = 1; j <= k; ++j) result.coefficients[j] = bp[j] - bn[j];
 
     // Row r (the r-th complete observation) has the deviation columns
-    // e + r and e + m + r.
+    // e + r and e + m + r. The final basis puts the observation on the fit
+    // when both are 0 in its basic solution: non-basic, or basic at 0 (a
+    // degenerate basis passes through more observations than it has rows
+    // of coefficients).
     for (int i = 0; i <= OBSERVATION_SLOTS; ++i) result.on_fit[i] = 0;
     const int m = t.row_count;
     const int e = 2 * model.explaining_count + 2;
     if (t.column_count != e + 2 * m) return;
-    bool deviation_basic[MAX_LP_ROWS + 1] = {};
+    bool off_fit[MAX_LP_ROWS + 1] = {};
     for (int i = 1; i <= m; ++i) {
         const int j = t.basis[i];
-        if (j > e && j <= e + 2 * m) deviation_basic[j - e <= m ? j - e : j - e - m] = true;
+        if (j > e && j <= e + 2 * m && t.rhs[i] != 0) off_fit[j - e <= m ? j - e : j - e - m] = true;
     }
     // Row r belongs to the r-th complete observation in data order.
     int r = 0;
     for (int i = 1; i <= OBSERVATION_SLOTS && r < m; ++i) {
         if (model.incomplete[i] != 0) continue;
         ++r;
-        result.on_fit[i] = deviation_basic[r] ? 0 : 1;
+        result.on_fit[i] = off_fit[r] ? 0 : 1;
     }
 }
 
@@ -188,6 +202,11 @@ void compute_fit(const DataMatrix& data, const ModelSpec& model, LadResult& resu
     Real relative_count = 0;
     result.sum_abs_residuals = 0;
     result.relative_available = true;
+    Real largest_y = 0;
+    for (int i = 1; i <= data.observation_count; ++i) {
+        if (model.incomplete[i] == 0) largest_y = std::max(largest_y, std::fabs(y[i]));
+    }
+    result.relative_floor = RELATIVE_ZERO_SHARE * largest_y;
 
     for (int i = 1; i <= data.observation_count; ++i) {
         if (model.incomplete[i] != 0) {
@@ -202,15 +221,20 @@ void compute_fit(const DataMatrix& data, const ModelSpec& model, LadResult& resu
             fitted = term + fitted;
             terms += std::fabs(term);
         }
-        result.predicted[i] = fitted;
         Real residual = y[i] - fitted;
-        // On the fit, or what is left of the terms is rounding.
-        const Real share = result.on_fit[i] != 0 ? ON_FIT_SHARE : ZERO_RESIDUAL_SHARE;
-        if (std::fabs(residual) <= share * terms) residual = 0;
+        // An observation the final basis puts on the fit has the residual 0
+        // and its observed value as the fitted one: what is left of its
+        // terms is rounding. (Beyond that the basis' values were not
+        // accurate, and the residual is kept.)
+        if (result.on_fit[i] != 0 && std::fabs(residual) <= ON_FIT_SHARE * terms) {
+            residual = 0;
+            fitted = y[i];
+        }
+        result.predicted[i] = fitted;
         result.residuals[i] = residual;
         result.sum_abs_residuals = std::fabs(residual) + result.sum_abs_residuals;
         // A dependent value of (nearly) zero leaves the relative residuals undefined.
-        if (std::fabs(y[i]) < EPS_SMALL) {
+        if (!(std::fabs(y[i]) > result.relative_floor)) {
             result.relative_available = false;
         } else {
             relative_sum = std::fabs(residual / y[i]) + relative_sum;

@@ -69,11 +69,16 @@ TEST(Estimates, FitMeasuresForGivenEstimates)
         {"X Y\n1 2\n2 4\n3 9\n", 4, 0, true, (1.0 + 0 + 5.0 / 9) / 3, true, 0},
         // Worse than the median: residuals (-4, -8, -9), S = 21.
         {"X Y\n1 2\n2 4\n3 9\n", 0, 6, true, (2.0 + 2.0 + 1.0) / 3, true, 1 - 21.0 / 7},
-        // A y of (nearly) zero leaves the relative residuals undefined.
+        // A y of (nearly) zero beside the largest |y| (not above 5E-8 of it)
+        // leaves the relative residuals undefined, in any units.
         {"X Y\n1 2\n2 0\n3 9\n", 2, 0, false, 0, true, 0},
-        {"X Y\n1 2\n2 0.000004\n3 9\n", 2, 0, false, 0, true, 0},
-        {"X Y\n1 2\n2 0.000006\n3 9\n", 2, 0, true, (0 + 1.999994 / 0.000006 + 7.0 / 9) / 3,
-         true, 0},
+        {"X Y\n1 2\n2 0.00000045\n3 9\n", 2, 0, false, 0, true, 0},
+        {"X Y\n1 2\n2 0.00000046\n3 9\n", 2, 0, true,
+         (0 + 1.99999954 / 0.00000046 + 7.0 / 9) / 3, true, 0},
+        {"X Y\n1 0.000002\n2 0.00000000000045\n3 0.000009\n", 0.000002, 0, false, 0, true, 0},
+        // In units of 1E-6 every y counts (an absolute floor would leave them all out).
+        {"X Y\n1 0.000002\n2 0.000004\n3 0.000009\n", 0.000004, 0, true,
+         (1.0 + 0 + 5.0 / 9) / 3, true, 0},
         // A constant y: no coefficient of determination.
         {"X Y\n1 5\n2 5\n3 5\n", 5, 0, true, 0, false, 0},
     };
@@ -244,8 +249,9 @@ TEST(Estimates, AccuracyOfTheBasicSolution)
 namespace {
 
 // The observations the fit passes through are those whose rows have no basic
-// deviation column; their residuals, and any that are rounding of their
-// terms, are exactly zero.
+// deviation column of a value other than 0 in the final tableau; their
+// residuals, where they are rounding of their terms, are exactly zero, and
+// no other residual is.
 TEST(Estimates, ResidualsOfTheObservationsOnTheFitAreZero)
 {
     Engine e;
@@ -262,6 +268,9 @@ TEST(Estimates, ResidualsOfTheObservationsOnTheFitAreZero)
     EXPECT_EQ(r.residuals[1], 0.0);
     EXPECT_FALSE(std::signbit(r.residuals[1]));
     EXPECT_EQ(r.residuals[6], 0.0);
+    // Their fitted values are the observed ones.
+    EXPECT_EQ(r.predicted[1], 1.04);
+    EXPECT_EQ(r.predicted[6], 4.38);
     EXPECT_EQ(r.residuals[3], UNDEFINED_REAL);
     // The slope through observations 1 and 5, in the arithmetic of the data.
     const Real slope = (4.38 - 1.04) / (100000000.06 - 99999999.61);
@@ -270,22 +279,58 @@ TEST(Estimates, ResidualsOfTheObservationsOnTheFitAreZero)
                                          std::fabs(r.residuals[5]),
                 1e-15);
 
-    // Given estimates: a residual of 1E-15 beside terms of about 10 is
-    // rounding; one of 1E-12 is not, and neither is one in units of 1E-9.
+    // Given estimates: beside terms of about 10 a residual of 1E-15 of an
+    // observation on the fit is rounding, one of 1E-10 is not (the basis'
+    // values were not accurate); off the fit even 1E-15 is kept, and so is a
+    // residual in units of 1E-9.
     Engine g;
-    load(g, "X Y\n1 3.000000000000001\n2 5.000000000001\n3 0.000000007\n", "Y", {"X"});
+    load(g, "X Y\n1 3.000000000000001\n2 5.0000000001\n3 0.000000007\n4 9.000000000000001\n",
+         "Y", {"X"});
     LadResult& given = g.result();
     compute_medians(g.data, g.model(), g.lad(), given);
     given.intercept = 1;
     given.coefficients[1] = 2;
+    for (int i : {1, 2, 3}) given.on_fit[i] = 1;
+    given.on_fit[4] = 0;
     compute_fit(g.data, g.model(), given);
     EXPECT_EQ(given.residuals[1], 0.0);
-    EXPECT_NEAR(given.residuals[2], 1e-12, 1e-15);
+    EXPECT_EQ(given.predicted[1], data_value(g.data, 2, 1));
+    EXPECT_NEAR(given.residuals[2], 1e-10, 1e-15);
     EXPECT_NEAR(given.residuals[3], 0.000000007 - 7, 1e-12);
-    g.result().intercept = 0;
-    g.result().coefficients[1] = 0;
+    EXPECT_NEAR(given.residuals[4], 1.7763568394002505e-15, 1e-30);
+    EXPECT_EQ(given.predicted[4], 9.0);
+    given.intercept = 0;
+    given.coefficients[1] = 0;
     compute_fit(g.data, g.model(), given);
     EXPECT_EQ(given.residuals[3], data_value(g.data, 2, 3));
+}
+
+// The final basis puts an observation on the fit only when its deviation is 0
+// in the basic solution: a basic deviation of value 0 (a degenerate basis)
+// counts, one of a value other than 0 does not, however small.
+TEST(Estimates, TheFinalBasisTellsWhichObservationsAreOnTheFit)
+{
+    Engine e;
+    load(e, "X Y\n1 3\n2 5\n3 7.5\n4 9\n", "Y", {"X"});
+    LpTableau& t = e.tableau();
+    clear_lp_tableau(t);
+    // Columns AP AN BP1 BN1, then P1..P4 (5..8) and N1..N4 (9..12).
+    t.column_count = 12;
+    t.row_count = 4;
+    const int basis[] = {1, 3, 7, 12};  // AP, BP1, P3 at 0.5, N4 at 0
+    const Real values[] = {1, 2, 0.5, 0};
+    for (int row = 1; row <= 4; ++row) {
+        t.basis[row] = basis[row - 1];
+        t.rhs[row] = values[row - 1];
+    }
+    extract_estimates(t, e.model(), e.result());
+    const int on_fit[] = {0, 1, 1, 0, 1};
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(e.result().on_fit[i], on_fit[i]) << i;
+    t.rhs[3] = 1e-300;
+    t.rhs[4] = 1e-300;
+    extract_estimates(t, e.model(), e.result());
+    EXPECT_EQ(e.result().on_fit[3], 0);
+    EXPECT_EQ(e.result().on_fit[4], 0);
 }
 
 TEST(Estimates, ADeterminationInAnyUnits)

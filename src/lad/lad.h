@@ -28,13 +28,18 @@ constexpr int LP_DISPLAY_FIRST_AND_OPTIMAL = 2;
 // pivot. The figures of the fit use relative thresholds instead, so that they
 // do not depend on the units or the origin of the data.
 constexpr Real EPS_SMALL = 5e-6;
-// A residual within ZERO_RESIDUAL_SHARE of the magnitude of the terms it is
-// computed from (|y|, |a| and every |b x|) is rounding, and so is the residual
-// of an observation the fit passes through within ON_FIT_SHARE (the share
-// guards against a final tableau whose values are not accurate): both are
-// set to exactly 0.
-constexpr Real ZERO_RESIDUAL_SHARE = 1e-14;
-constexpr Real ON_FIT_SHARE = 1e-9;
+// The residual of an observation the final basis puts on the fit is the
+// failure of its row's equation in the basic solution, which the check of
+// the final basis holds within this share of the row's terms (|y|, |a| and
+// every |b x|): a residual within it is rounding and set to exactly 0.
+// Every other residual is kept as computed.
+constexpr Real ON_FIT_SHARE = 1e-12;
+// A dependent value not above this share of the largest magnitude of the
+// dependent variable (in the complete observations) counts as zero for the
+// relative residuals, whatever the units: for a variable whose values reach
+// 10 to 100 that is 5E-7 to 5E-6, below which a percentage would mostly tell
+// how close to zero the value lies.
+constexpr Real RELATIVE_ZERO_SHARE = 5e-8;
 // A spread of the middle residuals not above this share of the terms of all
 // the residuals is rounding: the fit is perfect and has no standard errors.
 constexpr Real ZERO_SPREAD_SHARE = 1e-13;
@@ -99,6 +104,16 @@ void pivot_and_clean(LpTableau& tableau, int row, int column, int& tableau_numbe
 // Results, in this order after an optimal solve.
 void check_lp_accuracy(const LpTableau& tableau, const LpSnapshot& snapshot, LadWork& work,
                        LadResult& result);
+// The WARNING under the inaccuracy of the LP solution: a distance of at least
+// INACCURACY_WARNING_LEVEL in units of the size of the basic solution, that
+// unit being 1 for a solution of ordinary size (Euclidean norm from 1 to
+// ORDINARY_SOLUTION_SIZE) and the size itself beyond: so the warning is
+// what it always was for data of ordinary size, marks a relative error of
+// 1E-9 of a larger solution, and an error as large as a smaller solution
+// itself.
+constexpr Real INACCURACY_WARNING_LEVEL = 1.0;
+constexpr Real ORDINARY_SOLUTION_SIZE = 1e9;
+bool lp_solution_inaccurate(Real inaccuracy, Real solution_size);
 void extract_estimates(const LpTableau& tableau, const ModelSpec& model, LadResult& result);
 void compute_means(const DataMatrix& data, const ModelSpec& model, LadResult& result);
 void compute_medians(const DataMatrix& data, const ModelSpec& model, LadWork& work,
@@ -132,3 +147,23 @@ Real prob_t(Real t, int df);
 Real incomplete_beta(Real a, Real b, Real x);
 Real beta_continued_fraction(Real a, Real b, Real x);
 Real log_gamma(Real x);
+// What the incomplete beta function of one pair a, b needs of the gamma
+// function, found once: log G(a + b) - log G(a) - log G(b) (not defined when
+// one of them is not).
+struct BetaConstants {
+    Real a = 0;
+    Real b = 0;
+    Real log_gammas = 0;
+    bool defined = false;
+};
+BetaConstants beta_constants(Real a, Real b);
+// incomplete_beta(a, b, x) of the constants' a and b, bit for bit.
+Real incomplete_beta(const BetaConstants& constants, Real x);
+// The t distribution of df degrees of freedom, for the values of many t:
+// prob_t(distribution, t) is prob_t(t, df) bit for bit.
+struct TDistribution {
+    int df = 0;
+    BetaConstants beta;
+};
+TDistribution t_distribution(int df);
+Real prob_t(const TDistribution& distribution, Real t);

@@ -2,6 +2,8 @@
 
 #include "lad/lad_work.h"
 
+#include <type_traits>
+
 #include "lad/lp_columns.h"
 #include "lad/lp_finish.h"
 #include "support/work_area.h"
@@ -28,6 +30,57 @@ constexpr std::size_t TABLEAU_BYTES = LP_ROW_SLOTS * sizeof(Real*) + MAX_LP_ROWS
 Real* reserve_lp_row() { return reserve_aligned_work_block(LP_ROW_BYTES, LP_ROW_ALIGNMENT); }
 void release_lp_row(Real*& row) { release_aligned_work_block(row, LP_ROW_ALIGNMENT); }
 
+// The rows of one tableau lie one after another in one zeroed block (a small
+// task touches the pages of its own rows only), each followed by the
+// sanitizer build's fence.
+constexpr std::size_t LP_ROW_PITCH = LP_ROW_BYTES + WORK_FENCE_BYTES;
+constexpr std::size_t LP_ROWS_BLOCK_BYTES = MAX_LP_ROWS * LP_ROW_PITCH;
+static_assert(LP_ROW_PITCH % LP_ROW_ALIGNMENT == 0, "each row of the block starts aligned");
+
+// The rows come zeroed: the first clear and the first copy need not touch them.
+bool allocate_zeroed_tableau(LpTableau& t)
+{
+    if (!allocate_lp_rows(t.rows)) return false;
+    t.filled_rows = t.filled_width = 0;
+    return true;
+}
+
+bool allocate_zeroed_snapshot(LpSnapshot& s)
+{
+    if (!allocate_lp_rows(s.rows)) return false;
+    s.filled_rows = s.filled_width = 0;
+    return true;
+}
+
+// The records of the check of the final basis and of the column store start
+// as zero bytes from a zeroed block, so that only the parts a task uses are
+// ever supplied; `start` sets the few fields whose starting value is not zero
+// (a test holds each record to its value-initialised form byte for byte).
+template <class T>
+bool reserve_zeroed_record(T*& record, void (*start)(T&))
+{
+    static_assert(std::is_aggregate_v<T> && std::is_trivially_destructible_v<T>);
+    record = static_cast<T*>(reserve_zeroed_work_block(sizeof(T), alignof(T)));
+    if (record == nullptr) return false;
+    start(*record);
+    return true;
+}
+
+template <class T>
+void release_zeroed_record(T*& record)
+{
+    release_zeroed_work_block(record, sizeof(T));
+    record = nullptr;
+}
+
+void start_finish_area(LpFinishArea& area)
+{
+    area.work.b_size = 1;
+    area.work.whole_tableau = true;
+}
+
+void start_column_store(LpColumnStore&) {}
+
 using Area = WorkArea<LadWork>;
 
 // One block of count elements at the member the two accessors name.
@@ -41,9 +94,9 @@ using Area = WorkArea<LadWork>;
 
 constexpr Area LAD_AREAS[] = {
     // The working tableau and its copy come first: "OUT OF MEMORY FOR HUGE POINTERS".
-    {WORK_STEP_TABLEAUX, TABLEAU_BYTES, [](LadWork& w) { return allocate_lp_rows(w.tableau.rows); },
+    {WORK_STEP_TABLEAUX, TABLEAU_BYTES, [](LadWork& w) { return allocate_zeroed_tableau(w.tableau); },
      [](LadWork& w) { release_lp_rows(w.tableau.rows); }},
-    {WORK_STEP_TABLEAUX, TABLEAU_BYTES, [](LadWork& w) { return allocate_lp_rows(w.snapshot.rows); },
+    {WORK_STEP_TABLEAUX, TABLEAU_BYTES, [](LadWork& w) { return allocate_zeroed_snapshot(w.snapshot); },
      [](LadWork& w) { release_lp_rows(w.snapshot.rows); }},
     LAD_BLOCK(2, Real, VARIABLE_SLOTS, result.coefficients),
     LAD_BLOCK(2, Real, VARIABLE_SLOTS, result.means),
@@ -74,23 +127,35 @@ constexpr Area LAD_AREAS[] = {
     LAD_BLOCK(20, int, LP_ROW_SLOTS, snapshot.basis),
     // The check of the final basis and its finish, and the column store of
     // the mirrored steps.
-    LAD_BLOCK(WORK_STEP_BEYOND_TABLE, LpFinishArea, 1, finish),
-    LAD_BLOCK(WORK_STEP_BEYOND_TABLE, LpColumnStore, 1, columns),
+    {WORK_STEP_BEYOND_TABLE, sizeof(LpFinishArea),
+     [](LadWork& w) { return reserve_zeroed_record(w.finish, start_finish_area); },
+     [](LadWork& w) { release_zeroed_record(w.finish); }},
+    {WORK_STEP_BEYOND_TABLE, sizeof(LpColumnStore),
+     [](LadWork& w) { return reserve_zeroed_record(w.columns, start_column_store); },
+     [](LadWork& w) { release_zeroed_record(w.columns); }},
 };
 
 #undef LAD_BLOCK
 
 }  // namespace
 
+// The block of the rows is the request of row 1, and each further row counts
+// as a request of its own; rows[1] holds the block until the release.
 bool allocate_lp_rows(Real**& rows)
 {
     if (!reserve_work_block(rows, LP_ROW_SLOTS)) {
         rows = nullptr;
         return false;
     }
+    // The trace counts the rows themselves, as the tableau's size does.
+    auto* block = static_cast<unsigned char*>(reserve_zeroed_work_block(
+        LP_ROWS_BLOCK_BYTES, LP_ROW_ALIGNMENT, MAX_LP_ROWS * LP_ROW_BYTES));
+    if (block == nullptr) return false;
     for (int i = 1; i <= MAX_LP_ROWS; ++i) {
-        rows[i] = reserve_lp_row();
-        if (rows[i] == nullptr) return false;
+        if (i > 1 && work_request_refused()) return false;
+        unsigned char* row = block + static_cast<std::size_t>(i - 1) * LP_ROW_PITCH;
+        rows[i] = reinterpret_cast<Real*>(row);
+        fence_work_range(row + LP_ROW_BYTES, WORK_FENCE_BYTES);
     }
     return true;
 }
@@ -98,7 +163,8 @@ bool allocate_lp_rows(Real**& rows)
 void release_lp_rows(Real**& rows)
 {
     if (rows == nullptr) return;
-    for (int i = 1; i <= MAX_LP_ROWS; ++i) release_lp_row(rows[i]);
+    release_zeroed_work_block(rows[1], LP_ROWS_BLOCK_BYTES);
+    for (int i = 1; i <= MAX_LP_ROWS; ++i) rows[i] = nullptr;
     release_work_block(rows);
 }
 

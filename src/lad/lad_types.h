@@ -69,6 +69,10 @@ struct LpSnapshot {
 
 struct LadResult {
     Real lp_inaccuracy = 0;
+    // The Euclidean norm of the basic solution recomputed from the data, which
+    // the inaccuracy is judged against (lp_solution_inaccurate); 1, a
+    // solution of ordinary size, until measured.
+    Real lp_solution_size = 1;
     Real intercept = 0;
     Real* coefficients = nullptr;  // [1..MAX_VARIABLES]
     Real* means = nullptr;         // [1..MAX_VARIABLES] (k+1 = dependent)
@@ -78,6 +82,10 @@ struct LadResult {
     Real sum_abs_residuals = 0;
     Real mean_abs_relative = 0;
     bool relative_available = false;
+    // A dependent value whose magnitude is not above this counts as zero for
+    // the relative residuals: it is left out of mean_abs_relative (which it
+    // makes unavailable) and its percentage is not shown (set by compute_fit).
+    Real relative_floor = 0;
     Real determination = 0;
     bool determination_available = false;
     // 1 for an observation the fit passes through: its row has no basic

@@ -182,16 +182,76 @@ __attribute__((always_inline)) inline bool gather_pivot_row(const LpColumnStore&
 
 // The criteria as in the row step: over the padded width, or over the
 // columns alone when the multiplier is not finite.
+//
+// Over the padded width the pricing of the next step comes with the update:
+// what scan_criteria(criteria, 1, column_count) gives of the new criteria
+// (criteria[c] = 0). Each lane follows the largest value of its columns
+// 1..column_count and its first place (a NaN is never larger); the lanes are
+// joined with the lowest place winning a tie. As in the plain scan, a NaN at
+// column 1, or no value larger than minus infinity, leaves column 1 the key.
 __attribute__((always_inline)) inline void eliminate_criteria(LpTableau& t, const Real* p,
-                                                             int c)
+                                                             int c, LpCriteriaScan& scan)
 {
     const Real f = t.criteria[c] / p[c];
-    const bool finite = std::isfinite(f);
-    const int from = finite ? 0 : 1;
-    const int end = finite ? lp_row_width(t.column_count) : t.column_count + 1;
     Real* criteria = t.criteria;
-    for (int j = from; j < end; ++j) criteria[j] = cleaned(criteria[j] - p[j] * f);
+    scan.known = false;
+    if (!std::isfinite(f)) {
+        for (int j = 1; j <= t.column_count; ++j) criteria[j] = cleaned(criteria[j] - p[j] * f);
+        criteria[c] = 0;
+        return;
+    }
+    const int width = lp_row_width(t.column_count);
+    const Group factor = {f, f, f, f};
+    const Group limit = {EPS_SMALL, EPS_SMALL, EPS_SMALL, EPS_SMALL};
+    const Group zero = {};
+    const Group lowest = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    const GroupMask step = {0, 1, 2, 3};
+    const GroupMask key_place = {c, c, c, c};
+    const GroupMask first = {1, 1, 1, 1};
+    const GroupMask last = {t.column_count, t.column_count, t.column_count, t.column_count};
+    const GroupMask magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL,
+                                 0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+    Group largest = lowest;
+    GroupMask place = {};
+    GroupMask any = {};
+    for (int j = 0; j < width; j += GROUP) {
+        Group a;
+        Group pj;
+        std::memcpy(&a, criteria + j, sizeof a);
+        std::memcpy(&pj, p + j, sizeof pj);
+        const Group x = a - pj * factor;
+        const Group size = reinterpret_cast<Group>(reinterpret_cast<GroupMask>(x) & magnitude);
+        const Group updated = size < limit ? zero : x;
+        std::memcpy(criteria + j, &updated, sizeof updated);
+        const GroupMask here = GroupMask{j, j, j, j} + step;
+        const Group value = here == key_place ? zero : updated;
+        const GroupMask in_range = (here >= first) & (here <= last);
+        any |= in_range & (value > zero);
+        const GroupMask larger = in_range & (value > largest);
+        largest = larger ? value : largest;
+        place = larger ? here : place;
+    }
     criteria[c] = 0;
+    int key = 0;
+    Real best = -HUGE_VAL;
+    bool improving = false;
+    for (int lane = 0; lane < GROUP; ++lane) {
+        improving |= any[lane] != 0;
+        const int at = static_cast<int>(place[lane]);
+        if (at != 0 && (largest[lane] > best || (largest[lane] == best && at < key))) {
+            best = largest[lane];
+            key = at;
+        }
+    }
+    const Real at_first = criteria[1];
+    if (key == 0 || !(at_first == at_first)) {
+        key = 1;
+        best = at_first;
+    }
+    scan.known = true;
+    scan.key = key;
+    scan.best = best;
+    scan.improving = improving;
 }
 
 // The step proper, with every entry it reads finite and the multipliers
@@ -199,7 +259,8 @@ __attribute__((always_inline)) inline void eliminate_criteria(LpTableau& t, cons
 // the criteria and the pivot row's division.
 __attribute__((always_inline)) inline void eliminate_in_columns(LpTableau& t, LpColumnStore& store,
                                                                int r, int c, PivotRow& row,
-                                                               const Real* factors)
+                                                               const Real* factors,
+                                                               LpCriteriaScan& scan)
 {
     const SecondHalf h = second_half(t);
     const int height = lp_column_height(t.row_count);
@@ -236,7 +297,7 @@ __attribute__((always_inline)) inline void eliminate_in_columns(LpTableau& t, Lp
         for (int i = 0; i < height; ++i) key[i] = 0;
         key[r] = 1;
     }
-    eliminate_criteria(t, row.p, c);
+    eliminate_criteria(t, row.p, c, scan);
     t.rhs[r] = cleaned(pivot_rhs / element);
 }
 
@@ -259,10 +320,13 @@ void remove_free(LpColumnStore& store, int j)
 
 // Sets unit_row of every basis column's stored column; false unless each
 // one is exactly the unit column of its row (its second-half partner the
-// negated unit column), each for one row only.
-bool mark_unit_columns(const LpTableau& t, LpColumnStore& store)
+// negated unit column), each for one row only. The columns are counted over
+// their whole height: entry 0 and the padding below the rows are 0.
+__attribute__((always_inline)) inline bool mark_unit_columns(const LpTableau& t,
+                                                            LpColumnStore& store)
 {
     const SecondHalf h = second_half(t);
+    const int height = store.height;
     bool units = true;
     for (int k = 1; k <= t.row_count && units; ++k) {
         const int j = t.basis[k];
@@ -270,9 +334,9 @@ bool mark_unit_columns(const LpTableau& t, LpColumnStore& store)
         const int s = stored_column(t, j);
         units = store.unit_row[s] == 0;
         store.unit_row[s] = k;
-        const Real* a = column_of(store, s);
+        const Real* a = static_cast<const Real*>(__builtin_assume_aligned(column_of(store, s), 64));
         int non_zero = 0;
-        for (int i = 1; i <= t.row_count; ++i) non_zero += a[i] != 0 ? 1 : 0;
+        for (int i = 0; i < height; ++i) non_zero += a[i] != 0 ? 1 : 0;
         units &= non_zero == 1 && a[k] == (stale(h, j) ? -1.0 : 1.0);
     }
     if (!units) return false;
@@ -338,7 +402,7 @@ bool load_row(const LpTableau& t, LpColumnStore& store, int i)
 
 // The copy to and from the rows, in a copy for each kind of processor
 // (load_columns and store_columns are their one entry points).
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 bool load_in_groups(const LpTableau& t, LpColumnStore& store)
 {
     if (!mirror_fits(t)) return false;
@@ -358,7 +422,7 @@ bool load_in_groups(const LpTableau& t, LpColumnStore& store)
     return holds && mark_unit_columns(t, store);
 }
 
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 void store_in_groups(const LpColumnStore& store, LpTableau& t)
 {
     const SecondHalf h = second_half(t);
@@ -409,8 +473,9 @@ namespace {
 
 // The step with its kernels in one piece for each kind of processor; false
 // (and nothing changed) when the mirrored step cannot take it.
-__attribute__((target_clones("avx2", "default")))
-bool mirrored_step(LpTableau& t, LpColumnStore& store, int r, int c, const Real* key_column)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+bool mirrored_step(LpTableau& t, LpColumnStore& store, int r, int c, const Real* key_column,
+                   LpCriteriaScan& scan)
 {
     PivotRow row;
     alignas(64) Real factors[LP_COLUMN_STRIDE];
@@ -426,20 +491,41 @@ bool mirrored_step(LpTableau& t, LpColumnStore& store, int r, int c, const Real*
     t.basis[r] = c;
     store.unit_row[stored_column(t, c)] = r;
     remove_free(store, stored_column(t, c));
-    eliminate_in_columns(t, store, r, c, row, factors);
+    eliminate_in_columns(t, store, r, c, row, factors, scan);
     return true;
+}
+
+// The criteria update alone, in a copy for each kind of processor.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+void criteria_in_groups(LpTableau& t, const Real* p, int c, LpCriteriaScan& scan)
+{
+    eliminate_criteria(t, p, c, scan);
 }
 
 }  // namespace
 
-bool pivot_in_columns(LpTableau& t, LpColumnStore& store, int r, int c, int& tableau_number,
-                      const Real* key_column)
+void eliminate_criteria_and_scan(LpTableau& t, const Real* p, int c, LpCriteriaScan& scan)
 {
-    if (!mirrored_step(t, store, r, c, key_column)) {
+    criteria_in_groups(t, p, c, scan);
+}
+
+bool pivot_in_columns(LpTableau& t, LpColumnStore& store, int r, int c, int& tableau_number,
+                      const Real* key_column, LpCriteriaScan& scan)
+{
+    scan.known = false;
+    if (!mirrored_step(t, store, r, c, key_column, scan)) {
+        scan.known = false;
         store_columns(store, t);
         pivot_and_clean(t, r, c, tableau_number, false);
         return false;
     }
     ++tableau_number;
     return true;
+}
+
+bool pivot_in_columns(LpTableau& t, LpColumnStore& store, int r, int c, int& tableau_number,
+                      const Real* key_column)
+{
+    LpCriteriaScan scan;
+    return pivot_in_columns(t, store, r, c, tableau_number, key_column, scan);
 }

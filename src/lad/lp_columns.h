@@ -54,11 +54,29 @@ void store_columns(const LpColumnStore& store, LpTableau& tableau);
 // mirror gathered into `buffer` for a column in the second half.
 const Real* stored_key_column(const LpColumnStore& store, const LpTableau& tableau, int key,
                               Real* buffer);
+// The pricing of the criteria a step leaves, found while they are updated:
+// when known, key, best and improving are what scan_criteria(criteria, 1,
+// column_count, best, improving) gives of them.
+struct LpCriteriaScan {
+    bool known = false;
+    int key = 0;
+    Real best = 0;
+    bool improving = false;
+};
+
 // The step on (row, column) in the store, with key_column from
-// stored_key_column; increases the tableau number. The key column's own pair
+// stored_key_column; increases the tableau number, and gives the pricing of
+// its criteria in scan (not always known). The key column's own pair
 // is the exception to the mirror: when the step would not leave its partner
 // the negated unit column, or an entry it reads is not finite, the rows are
 // written back, the step is made by pivot_and_clean, false is returned, and
 // the store is no longer to be used.
 bool pivot_in_columns(LpTableau& tableau, LpColumnStore& store, int row, int column,
+                      int& tableau_number, const Real* key_column, LpCriteriaScan& scan);
+// The same without the pricing.
+bool pivot_in_columns(LpTableau& tableau, LpColumnStore& store, int row, int column,
                       int& tableau_number, const Real* key_column);
+
+// The update of the criteria of a step whose pivot row is p[0..] (padded
+// width) and key column c, as pivot_in_columns makes it, with its pricing.
+void eliminate_criteria_and_scan(LpTableau& tableau, const Real* p, int c, LpCriteriaScan& scan);

@@ -472,6 +472,37 @@ TEST(LpLoopGuard, StopsAtARepeatedBasisInAnyRowOrder)
     }
 }
 
+// A basis met again stops the loop when it was met at most a window of pivots
+// ago, wherever it lies in the window, also after the window has wrapped.
+TEST(LpLoopGuard, SeesARepeatAnywhereInItsWindow)
+{
+    lad_test::Engine st;
+    ASSERT_TRUE(st.reserved);
+    LpTableau& t = st.work.lad.tableau;
+    t.row_count = 2;
+    t.column_count = MAX_LP_COLUMNS;
+    // Distinct bases, one per call: {c % 100 + 1, 101 + c / 100}.
+    auto set_basis = [&t](int c) {
+        t.basis[1] = c % 100 + 1;
+        t.basis[2] = 101 + c / 100;
+    };
+    for (int walk : {3, 10, 127, 128, 300}) {
+        for (int lag : {1, 2, 4, 5, 63, 127, 128, 129, 200}) {
+            if (lag > walk + 1) continue;
+            set_basis(0);
+            LpLoopGuard guard;
+            lp_guard_start(guard, t);
+            for (int c = 1; c <= walk; ++c) {
+                set_basis(c);
+                ASSERT_FALSE(lp_guard_should_stop(guard, t)) << walk << " " << c;
+            }
+            set_basis(walk + 1 - lag);
+            EXPECT_EQ(lp_guard_should_stop(guard, t), lag <= LP_GUARD_WINDOW)
+                << "walk " << walk << ", lag " << lag;
+        }
+    }
+}
+
 TEST(LpLoopGuard, StopsBeyondItsPivotLimit)
 {
     lad_test::Engine st;

@@ -81,7 +81,7 @@ void find_twins(LpFinishWork& work, const LpSnapshot& s)
 // values of the nonzero entries, which are the row and the value of the one
 // entry of a singleton column. The size of a column is the sum of its
 // magnitudes.
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 void survey_columns_in_groups(LpFinishWork& work, const LpSnapshot& s)
 {
     work.pivot_tolerance = PIVOT_TOLERANCE;
@@ -191,7 +191,44 @@ bool factorise(LpFinishWork& work, const LpSnapshot& s, const int* basis, bool c
         if (size == 0) return false;
         column_size[q] = size;
     }
+    // Column by column: each entry of column q is brought up to date from the
+    // columns factorised before it, in their order, with its running value
+    // in a register; the very operations, in the same order, of eliminating
+    // each column from all later ones in turn (a factor of 0 is left out
+    // there as here), so that the factors are the same bit for bit.
+    // The rows from q on are independent of one another: two at a time, so
+    // that their chains of subtractions overlap.
     for (int q = 1; q <= p; ++q) {
+        for (int r = 2; r < q; ++r) {
+            Wide v = f.lu[r][q];
+            for (int k = 1; k < r; ++k) {
+                const Wide factor = f.lu[r][k];
+                if (factor != 0) v -= factor * f.lu[k][q];
+            }
+            f.lu[r][q] = v;
+        }
+        int row = q > 1 ? q : 2;
+        for (; row + 1 <= p; row += 2) {
+            Wide v0 = f.lu[row][q];
+            Wide v1 = f.lu[row + 1][q];
+            for (int k = 1; k < q; ++k) {
+                const Wide u = f.lu[k][q];
+                const Wide factor0 = f.lu[row][k];
+                const Wide factor1 = f.lu[row + 1][k];
+                if (factor0 != 0) v0 -= factor0 * u;
+                if (factor1 != 0) v1 -= factor1 * u;
+            }
+            f.lu[row][q] = v0;
+            f.lu[row + 1][q] = v1;
+        }
+        if (row <= p) {
+            Wide v = f.lu[row][q];
+            for (int k = 1; k < q; ++k) {
+                const Wide factor = f.lu[row][k];
+                if (factor != 0) v -= factor * f.lu[k][q];
+            }
+            f.lu[row][q] = v;
+        }
         int best = q;
         for (int r = q + 1; r <= p; ++r) {
             if (std::fabs(f.lu[r][q]) > std::fabs(f.lu[best][q])) best = r;
@@ -202,12 +239,7 @@ bool factorise(LpFinishWork& work, const LpSnapshot& s, const int* basis, bool c
             std::swap(f.dense_data_row[best], f.dense_data_row[q]);
         }
         const Wide pivot = f.lu[q][q];
-        for (int r = q + 1; r <= p; ++r) {
-            const Wide factor = f.lu[r][q] / pivot;
-            f.lu[r][q] = factor;
-            if (factor == 0) continue;
-            for (int col = q + 1; col <= p; ++col) f.lu[r][col] -= factor * f.lu[q][col];
-        }
+        for (int r = q + 1; r <= p; ++r) f.lu[r][q] = f.lu[r][q] / pivot;
     }
     return true;
 }
@@ -278,7 +310,7 @@ void solve_duals(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
 // d := c - y A with the magnitude of the terms of each criterion. The duals
 // come from the extended solve; rounding them and summing in double adds
 // errors far below the tolerances.
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 void price_columns(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
 {
     const int width = lp_row_width(work.n);
@@ -437,7 +469,7 @@ int wanted_columns(const LpFinishWork& work, const LpSnapshot& s, bool final, bo
 
 // The dense part: the wanted columns with entries in the free rows, and
 // B^-1 restricted to them for the dense rows, solved in double.
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 int solve_dense_part(LpFinishWork& work, const LpSnapshot& s, const bool* wanted)
 {
     const BasisFactor& f = work.factor;
@@ -510,21 +542,37 @@ namespace {
 // The rows of the tableau in the wanted columns (`list`, `listed` of them,
 // all n when whole): the dense rows from the dense part, each singleton row
 // from its starting row and the dense rows.
-__attribute__((target_clones("avx2", "default")))
-void write_fresh_rows(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, const int* list,
-                      int listed, int dense)
+// When the wanted columns are many, a row's entries there are written four at
+// a time over the padded width, with the wanted columns as a mask (entry 0,
+// the padding and the other columns kept as they are).
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+void write_fresh_rows(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, const bool* wanted,
+                      const int* list, int listed, int dense)
 {
     const BasisFactor& f = work.factor;
     const int m = work.m;
     const int n = work.n;
     const int p = f.dense_count;
     const bool whole = listed == n;
+    const bool masked = !whole && 4 * listed >= n;
+    const int width = lp_row_width(n);
+    std::int64_t wanted_bits[LP_ROW_STRIDE] = {};  // all ones in a wanted column
+    for (int j = 1; j <= n; ++j) wanted_bits[j] = wanted[j] ? -1 : 0;
     const int* columns = work.dense_columns;
     const auto& z = work.dense_part;
     for (int r = 1; r <= p; ++r) {
         Real* row = t.rows[f.dense_tableau_row[r]];
         if (whole) {
             for (int j = 1; j <= n; ++j) row[j] = 0;
+        } else if (masked) {
+            for (int j0 = 0; j0 < width; j0 += 4) {
+                Lanes v;
+                LaneBits clear;
+                std::memcpy(&v, row + j0, sizeof v);
+                std::memcpy(&clear, wanted_bits + j0, sizeof clear);
+                v = (Lanes)((LaneBits)v & ~clear);
+                std::memcpy(row + j0, &v, sizeof v);
+            }
         } else {
             for (int q = 0; q < listed; ++q) row[list[q]] = 0;
         }
@@ -539,6 +587,21 @@ void write_fresh_rows(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, con
         Real* row = t.rows[k];
         if (whole) {
             for (int j = 1; j <= n; ++j) row[j] = a[j] / alpha;
+        } else if (masked && (alpha == 1 || alpha == -1)) {
+            // x / 1 is x and x / -1 is -x exactly (a NaN is passed on as it
+            // is), as divide_listed has them.
+            const bool negate = alpha < 0;
+            for (int j0 = 0; j0 < width; j0 += 4) {
+                Lanes x;
+                Lanes v;
+                LaneBits take;
+                std::memcpy(&x, a + j0, sizeof x);
+                std::memcpy(&v, row + j0, sizeof v);
+                std::memcpy(&take, wanted_bits + j0, sizeof take);
+                const Lanes quotient = negate ? (x == x ? -x : x) : x;
+                v = take ? quotient : v;
+                std::memcpy(row + j0, &v, sizeof v);
+            }
         } else {
             divide_listed(row, a, alpha, list, listed);
         }
@@ -552,27 +615,57 @@ void write_fresh_rows(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, con
     }
 }
 
-// Entries of the wanted columns negligible beside their row's and column's sizes become 0.
-__attribute__((target_clones("avx2", "default")))
-void clear_negligible(const LpFinishWork& work, LpTableau& t, const int* list, int listed)
+// Entries of the wanted columns negligible beside their row's and column's
+// sizes become 0. Over all columns at once, the others kept as they are, when
+// the wanted ones are many (the loop then runs on whole groups of entries).
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+void clear_negligible(const LpFinishWork& work, LpTableau& t, const bool* wanted, const int* list,
+                      int listed)
 {
     const BasisFactor& f = work.factor;
     const ColumnTable& c = work.column;
     const int n = work.n;
+    const bool all_columns = listed == n;
+    const bool masked = !all_columns && 4 * listed >= n;
+    const int width = lp_row_width(n);
+    Real negligible[LP_ROW_STRIDE] = {};
+    std::int64_t wanted_bits[LP_ROW_STRIDE] = {};  // all ones in a wanted column
+    for (int j = 1; j <= n; ++j) {
+        negligible[j] = ZERO_TOLERANCE * c.size[j];
+        wanted_bits[j] = wanted[j] ? -1 : 0;
+    }
+    const std::int64_t sign_off = 0x7fffffffffffffffLL;
+    const LaneBits magnitude_bits = {sign_off, sign_off, sign_off, sign_off};
     for (int k = 1; k <= work.m; ++k) {
         Real* row = t.rows[k];
         const Real row_size = c.size[f.basis[k]];
-        if (listed == n) {
+        if (all_columns) {
             for (int j = 1; j <= n; ++j) {
                 const Real v = row[j];
-                row[j] = std::fabs(v) * row_size <= ZERO_TOLERANCE * c.size[j] ? 0.0 : v;
+                row[j] = std::fabs(v) * row_size <= negligible[j] ? 0.0 : v;
             }
-            continue;
-        }
-        for (int q = 0; q < listed; ++q) {
-            const int j = list[q];
-            const Real v = row[j];
-            row[j] = std::fabs(v) * row_size <= ZERO_TOLERANCE * c.size[j] ? 0.0 : v;
+        } else if (masked) {
+            // Four entries at a time over the padded width: outside the wanted
+            // columns (entry 0 and the padding too) the mask keeps them.
+            const Lanes size = {row_size, row_size, row_size, row_size};
+            for (int j0 = 0; j0 < width; j0 += 4) {
+                Lanes v;
+                Lanes limit;
+                LaneBits keep_out;
+                std::memcpy(&v, row + j0, sizeof v);
+                std::memcpy(&limit, negligible + j0, sizeof limit);
+                std::memcpy(&keep_out, wanted_bits + j0, sizeof keep_out);
+                const Lanes magnitude = (Lanes)((LaneBits)v & magnitude_bits);
+                const LaneBits clear = (magnitude * size <= limit) & keep_out;
+                v = (Lanes)((LaneBits)v & ~clear);
+                std::memcpy(row + j0, &v, sizeof v);
+            }
+        } else {
+            for (int q = 0; q < listed; ++q) {
+                const int j = list[q];
+                const Real v = row[j];
+                row[j] = std::fabs(v) * row_size <= negligible[j] ? 0.0 : v;
+            }
         }
     }
 }
@@ -592,8 +685,8 @@ void write_fresh_tableau(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, 
     int list[MAX_LP_COLUMNS + 1];
     const int listed = wanted_columns(work, s, final, wanted, list);
     const int dense = solve_dense_part(work, s, wanted);
-    write_fresh_rows(work, t, s, list, listed, dense);
-    clear_negligible(work, t, list, listed);
+    write_fresh_rows(work, t, s, wanted, list, listed, dense);
+    clear_negligible(work, t, wanted, list, listed);
     // The basis columns are unit columns (written row by row: the basis has
     // no column twice).
     for (int other = 1; other <= m; ++other) {

@@ -2,6 +2,7 @@
 // of pivots, or far more pivots than any real task needs, stops the loop.
 
 #include <cstdint>
+#include <cstring>
 
 #include "lad/lp_finish.h"
 
@@ -80,13 +81,25 @@ void lp_guard_start(LpLoopGuard& guard, const LpTableau& t)
 namespace {
 
 // Whether the current basis was met within the window; remembers it when not.
+// (With a copy for each kind of processor: the hashes are compared in groups.)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 bool seen_before(LpLoopGuard& guard)
 {
-    // The hashes are compared all at once; the sets only where a hash matches.
-    bool seen = false;
-    for (int w = 0; w < guard.window_filled; ++w) seen |= guard.hashes[w] == guard.current_hash;
-    for (int w = 0; seen && w < guard.window_filled; ++w) {
-        if (guard.hashes[w] == guard.current_hash && same_set(guard.window[w], guard.current)) {
+    // The hashes are compared four at a time; the sets only where a hash matches.
+    typedef std::uint64_t HashLanes __attribute__((vector_size(4 * sizeof(std::uint64_t))));
+    const std::uint64_t hash = guard.current_hash;
+    const HashLanes current = {hash, hash, hash, hash};
+    HashLanes hits = {};
+    int w = 0;
+    for (; w + 4 <= guard.window_filled; w += 4) {
+        HashLanes held;
+        std::memcpy(&held, guard.hashes + w, sizeof held);
+        hits |= (HashLanes)(held == current);
+    }
+    bool seen = (hits[0] | hits[1] | hits[2] | hits[3]) != 0;
+    for (; w < guard.window_filled; ++w) seen |= guard.hashes[w] == hash;
+    for (int slot = 0; seen && slot < guard.window_filled; ++slot) {
+        if (guard.hashes[slot] == hash && same_set(guard.window[slot], guard.current)) {
             return true;
         }
     }

@@ -10,7 +10,7 @@ typedef long long LaneMask __attribute__((vector_size(LANES * sizeof(Real))));
 
 inline void load(Lanes& v, const Real* p) { std::memcpy(&v, p, sizeof v); }
 
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 bool positive_in(const Real* v, int from, int to)
 {
     LaneMask any = {};
@@ -32,7 +32,7 @@ bool positive_in(const Real* v, int from, int to)
 // are joined, the lowest place winning a tie. The plain loop ends at the
 // first entry of the largest value, or at `from` when nothing beats v[from]
 // (also when v[from] is a NaN).
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 int largest_in(const Real* v, int from, int to, Real& best, bool& improving)
 {
     best = v[from];
@@ -76,14 +76,16 @@ int largest_in(const Real* v, int from, int to, Real& best, bool& improving)
 }
 
 // The ratios of the rows that may leave, UNDEFINED_REAL for the others; the
-// smallest found lane by lane, then its first place.
-__attribute__((target_clones("avx2", "default")))
+// smallest and its first place followed lane by lane, then the lanes joined
+// with the lowest place winning a tie.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 int smallest_ratio_in(const Real* rhs, const Real* entries, int count)
 {
-    Real ratios[MAX_LP_ROWS + LANES + 1];
     const Lanes zero = {};
     const Lanes none = {UNDEFINED_REAL, UNDEFINED_REAL, UNDEFINED_REAL, UNDEFINED_REAL};
+    const LaneMask step = {0, 1, 2, 3};
     Lanes smallest = none;
+    LaneMask place = {};
     int i = 1;
     for (; i + LANES - 1 <= count; i += LANES) {
         Lanes e;
@@ -92,21 +94,27 @@ int smallest_ratio_in(const Real* rhs, const Real* entries, int count)
         load(b, rhs + i);
         const Lanes q = b / e;
         const Lanes taken = e > zero && q < none ? q : none;
-        smallest = taken < smallest ? taken : smallest;
-        std::memcpy(ratios + i, &taken, sizeof taken);
+        const LaneMask smaller = taken < smallest;
+        smallest = smaller ? taken : smallest;
+        place = smaller ? LaneMask{i, i, i, i} + step : place;
     }
     Real minimum = UNDEFINED_REAL;
-    for (int lane = 0; lane < LANES; ++lane) minimum = smallest[lane] < minimum ? smallest[lane] : minimum;
+    int row = 0;
+    for (int lane = 0; lane < LANES; ++lane) {
+        const int at = (int)place[lane];
+        if (smallest[lane] < minimum || (at != 0 && smallest[lane] == minimum && at < row)) {
+            minimum = smallest[lane];
+            row = at;
+        }
+    }
     for (; i <= count; ++i) {
         const Real q = rhs[i] / entries[i];
-        ratios[i] = entries[i] > 0 && q < UNDEFINED_REAL ? q : UNDEFINED_REAL;
-        minimum = ratios[i] < minimum ? ratios[i] : minimum;
+        if (entries[i] > 0 && q < minimum) {
+            minimum = q;
+            row = i;
+        }
     }
-    if (!(minimum < UNDEFINED_REAL)) return 0;
-    for (int j = 1; j <= count; ++j) {
-        if (ratios[j] == minimum) return j;
-    }
-    return 0;
+    return row;
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ void negate_negative_rows(const DataMatrix& data, const ModelSpec& model, LpTabl
 
 // criteria[j] = c[j] - sum over the rows in order of a[i][j] * c[basis[i]],
 // accumulated row by row.
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 void compute_starting_criteria(LpTableau& t)
 {
     const Real* c = t.objective;

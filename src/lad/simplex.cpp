@@ -49,6 +49,7 @@ namespace {
 struct LoopSteps {
     LpColumnStore* store = nullptr;  // none: every step plain
     bool in_columns = false;
+    LpCriteriaScan scan;  // the pricing the last mirrored step found
 };
 
 // The leaving row of the key column.
@@ -66,7 +67,8 @@ void take_step(LpTableau& t, LoopSteps& steps, int row, int key, int& tableau_nu
     if (steps.in_columns) {
         Real buffer[MAX_LP_ROWS + 1];
         const Real* column = stored_key_column(*steps.store, t, key, buffer);
-        steps.in_columns = pivot_in_columns(t, *steps.store, row, key, tableau_number, column);
+        steps.in_columns =
+            pivot_in_columns(t, *steps.store, row, key, tableau_number, column, steps.scan);
         return;
     }
     // The first pivot makes the tableau clean; from then on the mirrored
@@ -89,7 +91,15 @@ int run_main_loop(LpTableau& t, const LpOptions& options, LpLoopGuard& guard,
     for (;;) {
         Real best = 0;
         bool improving = false;
-        const int key = scan_criteria(t.criteria, 1, t.column_count, best, improving);
+        int key = 0;
+        if (steps.scan.known) {
+            key = steps.scan.key;
+            best = steps.scan.best;
+            improving = steps.scan.improving;
+            steps.scan.known = false;
+        } else {
+            key = scan_criteria(t.criteria, 1, t.column_count, best, improving);
+        }
         if (!improving) break;
         if (level > t.level_count) {
             status = LP_STATUS_LEVEL_FAILURE;

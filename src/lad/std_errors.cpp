@@ -24,7 +24,7 @@ void clear_sort_work(LadWork& work)
 // their origin. Each variable is centred on its computed mean c and the sum
 // corrected by n d d', d being the mean of x - c, so that the rounding of
 // the means does not enter either.
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 void fill_centred_cross_products(const DataMatrix& data, const ModelSpec& model,
                                  const LadResult& result, Real* s)
 {
@@ -188,8 +188,9 @@ void compute_probabilities(const ModelSpec& model, LadResult& result)
     if (!result.std_errors_available) return;
     const int k = model.explaining_count;
     const int df = model.complete_count - k - 1;
-    auto two_sided = [df](Real t) {
-        Real p = prob_t(t, df);
+    const TDistribution distribution = t_distribution(df);
+    auto two_sided = [&distribution](Real t) {
+        Real p = prob_t(distribution, t);
         return p == UNDEFINED_REAL ? UNDEFINED_REAL : (1 - p) * 2;
     };
     if (df <= 0) {

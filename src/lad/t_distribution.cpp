@@ -71,19 +71,34 @@ Real beta_continued_fraction(Real a, Real b, Real x)
     return UNDEFINED_REAL;
 }
 
-Real incomplete_beta(Real a, Real b, Real x)
+BetaConstants beta_constants(Real a, Real b)
 {
+    BetaConstants c;
+    c.a = a;
+    c.b = b;
+    if (a == UNDEFINED_REAL || b == UNDEFINED_REAL) return c;
+    const Real g1 = log_gamma(a + b);
+    if (g1 == UNDEFINED_REAL) return c;
+    const Real g2 = log_gamma(a);
+    if (g2 == UNDEFINED_REAL) return c;
+    const Real g3 = log_gamma(b);
+    if (g3 == UNDEFINED_REAL) return c;
+    c.log_gammas = g1 - g2 - g3;
+    c.defined = true;
+    return c;
+}
+
+Real incomplete_beta(const BetaConstants& constants, Real x)
+{
+    const Real a = constants.a;
+    const Real b = constants.b;
     if (a == UNDEFINED_REAL || b == UNDEFINED_REAL || x == UNDEFINED_REAL) return UNDEFINED_REAL;
     if (x < 0 || x > 1) return UNDEFINED_REAL;
     Real bt = 0;
     if (x != 0 && x != 1) {
-        const Real g1 = log_gamma(a + b);
-        if (g1 == UNDEFINED_REAL) return UNDEFINED_REAL;
-        const Real g2 = log_gamma(a);
-        if (g2 == UNDEFINED_REAL) return UNDEFINED_REAL;
-        const Real g3 = log_gamma(b);
-        if (g3 == UNDEFINED_REAL) return UNDEFINED_REAL;
-        const Real s = g1 - g2 - g3 + a * std::log(x) + b * std::log(1 - x);
+        // The gamma functions are needed only here.
+        if (!constants.defined) return UNDEFINED_REAL;
+        const Real s = constants.log_gammas + a * std::log(x) + b * std::log(1 - x);
         if (s > EXPONENT_LIMIT) return UNDEFINED_REAL;
         bt = s < -EXPONENT_LIMIT ? 0 : std::exp(s);
     }
@@ -98,16 +113,29 @@ Real incomplete_beta(Real a, Real b, Real x)
     return 1 - bt * cf / b;
 }
 
-Real prob_t(Real t, int df)
+Real incomplete_beta(Real a, Real b, Real x) { return incomplete_beta(beta_constants(a, b), x); }
+
+TDistribution t_distribution(int df)
 {
+    TDistribution d;
+    d.df = df;
+    if (df > 0) d.beta = beta_constants(0.5 * df, 0.5);
+    return d;
+}
+
+Real prob_t(const TDistribution& distribution, Real t)
+{
+    const int df = distribution.df;
     if (t == UNDEFINED_REAL || df <= 0) return UNDEFINED_REAL;
     const Real denominator = df + t * t;
     if (std::fabs(denominator) < PROBABILITY_FLOOR) return UNDEFINED_REAL;
     const Real x = df / denominator;
-    const Real beta = incomplete_beta(0.5 * df, 0.5, x);
+    const Real beta = incomplete_beta(distribution.beta, x);
     if (beta == UNDEFINED_REAL) return UNDEFINED_REAL;
     Real p = (2 - beta) * 0.5;
     if (std::fabs(p) < PROBABILITY_FLOOR) p = 0;
     if (p >= 0 && p <= 1) return p;
     return UNDEFINED_REAL;
 }
+
+Real prob_t(Real t, int df) { return prob_t(t_distribution(df), t); }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 
 #include "lad/lad.h"
 
@@ -80,6 +82,84 @@ TEST(TDistribution, ContinuedFractionGuards)
     EXPECT_EQ(beta_continued_fraction(2, 3, std::nan("")), UNDEFINED_REAL);
     // I_x(1, 1) = x = x (1 - x) cf, so the fraction is 1 / (1 - x).
     EXPECT_NEAR(beta_continued_fraction(1, 1, 0.2), 1.25, 1e-7);
+}
+
+// The stated incomplete beta function and distribution function, each call
+// finding its gamma functions itself: the constants found once per pair
+// give the same values bit for bit.
+Real stated_incomplete_beta(Real a, Real b, Real x)
+{
+    if (a == UNDEFINED_REAL || b == UNDEFINED_REAL || x == UNDEFINED_REAL) return UNDEFINED_REAL;
+    if (x < 0 || x > 1) return UNDEFINED_REAL;
+    Real bt = 0;
+    if (x != 0 && x != 1) {
+        const Real g1 = log_gamma(a + b);
+        if (g1 == UNDEFINED_REAL) return UNDEFINED_REAL;
+        const Real g2 = log_gamma(a);
+        if (g2 == UNDEFINED_REAL) return UNDEFINED_REAL;
+        const Real g3 = log_gamma(b);
+        if (g3 == UNDEFINED_REAL) return UNDEFINED_REAL;
+        const Real s = g1 - g2 - g3 + a * std::log(x) + b * std::log(1 - x);
+        if (s > 86) return UNDEFINED_REAL;
+        bt = s < -86 ? 0 : std::exp(s);
+    }
+    if (std::fabs(a + b + 2) < 1e-5) return UNDEFINED_REAL;
+    if (x < (a + 1) / (a + b + 2)) {
+        const Real cf = beta_continued_fraction(a, b, x);
+        if (cf == UNDEFINED_REAL || std::fabs(a) < 1e-5) return UNDEFINED_REAL;
+        return bt * cf / a;
+    }
+    const Real cf = beta_continued_fraction(b, a, 1 - x);
+    if (cf == UNDEFINED_REAL || std::fabs(b) < 1e-5) return UNDEFINED_REAL;
+    return 1 - bt * cf / b;
+}
+
+Real stated_prob_t(Real t, int df)
+{
+    if (t == UNDEFINED_REAL || df <= 0) return UNDEFINED_REAL;
+    const Real denominator = df + t * t;
+    if (std::fabs(denominator) < 5e-7) return UNDEFINED_REAL;
+    const Real beta = stated_incomplete_beta(0.5 * df, 0.5, df / denominator);
+    if (beta == UNDEFINED_REAL) return UNDEFINED_REAL;
+    Real p = (2 - beta) * 0.5;
+    if (std::fabs(p) < 5e-7) p = 0;
+    return p >= 0 && p <= 1 ? p : UNDEFINED_REAL;
+}
+
+bool same_bits(Real a, Real b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(TDistribution, ConstantsFoundOnceGiveTheStatedValuesBitForBit)
+{
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<Real> spread(-8, 8);
+    const Real special[] = {0.0, -0.0, 1e-9, -1e-9, 0.5, 1, 2.385, 40, 1e30, -1e30,
+                            UNDEFINED_REAL, std::nan("")};
+    for (int df = -2; df <= 200; ++df) {
+        const TDistribution distribution = t_distribution(df);
+        for (Real t : special) {
+            EXPECT_TRUE(same_bits(prob_t(distribution, t), stated_prob_t(t, df))) << t << " " << df;
+        }
+        for (int i = 0; i < 20; ++i) {
+            const Real t = spread(rng);
+            ASSERT_TRUE(same_bits(prob_t(distribution, t), stated_prob_t(t, df))) << t << " " << df;
+            ASSERT_TRUE(same_bits(prob_t(t, df), stated_prob_t(t, df))) << t << " " << df;
+        }
+    }
+    // Pairs whose gamma functions are undefined, or whose fraction is, and x
+    // on both sides of the switch point, at its ends and outside them.
+    const Real parameters[] = {-4.6, -1, 1e-6, 0.5, 1, 2, 3.5, 30, 500, UNDEFINED_REAL};
+    const Real xs[] = {-0.1, 0, 1e-12, 0.2, 0.5, 0.8, 1 - 1e-12, 1, 1.5, UNDEFINED_REAL, std::nan("")};
+    for (Real a : parameters) {
+        for (Real b : parameters) {
+            const BetaConstants constants = beta_constants(a, b);
+            for (Real x : xs) {
+                EXPECT_TRUE(same_bits(incomplete_beta(constants, x), stated_incomplete_beta(a, b, x)))
+                    << a << " " << b << " " << x;
+                EXPECT_TRUE(same_bits(incomplete_beta(a, b, x), stated_incomplete_beta(a, b, x)))
+                    << a << " " << b << " " << x;
+            }
+        }
+    }
 }
 
 }  // namespace

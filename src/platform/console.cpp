@@ -107,9 +107,16 @@ constexpr char32_t CONTROL_GLYPHS[32] = {
 };
 constexpr char32_t DEL_GLYPH = 0x2302;
 
+// A cell that shows a character code page 437 lacks holds it in `other` (ch
+// is then '?'); the right half of a double-width character holds
+// WIDE_RIGHT_HALF and is drawn with its left half.
+constexpr char32_t WIDE_RIGHT_HALF = 0xFFFFFFFF;
+constexpr char32_t DOTTED_CIRCLE = 0x25CC;  // what a combining character is shown on
+
 struct Cell {
     unsigned char ch = ' ';
     unsigned char attr = DEFAULT_ATTRIBUTE;
+    char32_t other = 0;
 };
 
 // A terminal row of the fitted view: which line of text, and which part of it
@@ -329,11 +336,21 @@ void emit_cell(int r, int c)
     if (g.fitted || r > g.rows || c > g.cols) return;
     if (g.term_row != r || g.term_col != c) emit_cursor_move(r, c);
     const Cell& cell = g.cells[r][c];
+    if (cell.other == WIDE_RIGHT_HALF) return;  // drawn with its left half
     if (cell.attr != g.emitted_attr) {
         put(sgr(cell.attr));
         g.emitted_attr = cell.attr;
     }
-    append_utf8(g.out, glyph_of(cell.ch));
+    int columns = 1;
+    if (cell.other != 0) {
+        columns = terminal_columns(cell.other);
+        if (columns == 0) append_utf8(g.out, DOTTED_CIRCLE);
+        append_utf8(g.out, cell.other);
+        if (columns == 0) columns = 1;
+    } else {
+        append_utf8(g.out, glyph_of(cell.ch));
+    }
+    c += columns - 1;
     if (c >= g.cols) {
         g.term_row = 0;  // the cursor stays on the last column: not worth guessing
         g.term_col = 0;
@@ -352,12 +369,13 @@ void blank_row(int r)
     for (int c = 1; c <= SCREEN_COLUMNS; ++c) {
         g.cells[r][c].ch = ' ';
         g.cells[r][c].attr = static_cast<unsigned char>(g.attr);
+        g.cells[r][c].other = 0;
     }
 }
 
 // ---- the fitted view ------------------------------------------------------------
 
-bool blank_cell(const Cell& cell) { return cell.ch == ' ' && (cell.attr & 0x70) == 0; }
+bool blank_cell(const Cell& cell) { return cell.ch == ' ' && cell.other == 0 && (cell.attr & 0x70) == 0; }
 
 // The last column of a shadow row that shows something, 0 for a blank row.
 int used_columns(int r)
@@ -419,17 +437,44 @@ Cell view_cell(int r, int from, int c)
     return g.cells[r][from + c];
 }
 
+void view_put_glyph(int t, int c, const Cell& cell);
+
 void view_put(int t, int c, const Cell& cell)
 {
     Cell& shown = g.shown[t][c];
-    if (g.shown_known[t] && shown.ch == cell.ch && shown.attr == cell.attr) return;
+    if (g.shown_known[t] && shown.ch == cell.ch && shown.other == cell.other && shown.attr == cell.attr) return;
     shown = cell;
+    if (cell.other == WIDE_RIGHT_HALF) {
+        // Drawn with its left half; alone (the left half at the end of the row
+        // above) it is a blank.
+        if (g.term_row == t && g.term_col == c + 1) return;
+        Cell blank = cell;
+        blank.other = 0;
+        view_put_glyph(t, c, blank);
+        return;
+    }
+    view_put_glyph(t, c, cell);
+}
+
+// Sends a cell of the view; a wide character that would start in the
+// terminal's last column is shown as a blank there.
+void view_put_glyph(int t, int c, const Cell& cell)
+{
     if (g.term_row != t || g.term_col != c) emit_cursor_move(t, c);
     if (cell.attr != g.emitted_attr) {
         put(sgr(cell.attr));
         g.emitted_attr = cell.attr;
     }
-    append_utf8(g.out, glyph_of(cell.ch));
+    int columns = 1;
+    if (cell.other != 0 && !(terminal_columns(cell.other) == 2 && c >= g.cols)) {
+        columns = terminal_columns(cell.other);
+        if (columns == 0) append_utf8(g.out, DOTTED_CIRCLE);
+        append_utf8(g.out, cell.other);
+        if (columns == 0) columns = 1;
+    } else {
+        append_utf8(g.out, cell.other != 0 ? U' ' : glyph_of(cell.ch));
+    }
+    c += columns - 1;
     if (c >= g.cols) {
         g.term_row = 0;  // the cursor stays on the last column: not worth guessing
         g.term_col = 0;
@@ -635,11 +680,58 @@ void next_row(bool wrap = false)
     if (g.fitted && g.picture_redraw == nullptr) view_render();
 }
 
+// Before a cell is written: the other half of a double-width character that
+// it holds part of becomes a blank (the terminal blanks it too).
+void release_wide_character(int r, int c)
+{
+    Cell& cell = g.cells[r][c];
+    int other_half = 0;
+    if (cell.other == WIDE_RIGHT_HALF) other_half = c - 1;
+    else if (cell.other != 0 && terminal_columns(cell.other) == 2) other_half = c + 1;
+    cell.other = 0;
+    if (other_half < 1 || other_half > SCREEN_COLUMNS) return;
+    g.cells[r][other_half].ch = ' ';
+    g.cells[r][other_half].other = 0;
+    emit_cell(r, other_half);
+}
+
+// The cursor to the next cell, and on to the next row past column 80.
+void advance_cursor();
+
 void put_character(unsigned char c)
 {
+    release_wide_character(g.row, g.col);
     g.cells[g.row][g.col].ch = c;
     g.cells[g.row][g.col].attr = static_cast<unsigned char>(g.attr);
     emit_cell(g.row, g.col);
+    advance_cursor();
+}
+
+// A character code page 437 lacks; a wide one that would start in the last
+// column starts the next row instead, as on a terminal.
+void put_other_character(char32_t cp)
+{
+    const bool wide = terminal_columns(cp) == 2;
+    if (wide && g.col == SCREEN_COLUMNS) put_character(' ');
+    release_wide_character(g.row, g.col);
+    if (wide) release_wide_character(g.row, g.col + 1);
+    Cell& cell = g.cells[g.row][g.col];
+    cell.ch = '?';
+    cell.other = cp;
+    cell.attr = static_cast<unsigned char>(g.attr);
+    if (wide) {
+        Cell& right = g.cells[g.row][g.col + 1];
+        right.ch = ' ';
+        right.other = WIDE_RIGHT_HALF;
+        right.attr = cell.attr;
+    }
+    emit_cell(g.row, g.col);
+    advance_cursor();
+    if (wide) advance_cursor();
+}
+
+void advance_cursor()
+{
     if (g.col < SCREEN_COLUMNS) {
         ++g.col;
     } else {
@@ -1192,6 +1284,26 @@ void con_write(std::string_view cp437)
     else write_plain(cp437);
 }
 
+void con_write_utf8(std::string_view text)
+{
+    char32_t cp;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = text_character_at(text, i, cp);
+        int byte = length == 1 ? static_cast<unsigned char>(text[i]) : unicode_to_cp437(cp);
+        i += length;
+        if (byte >= 0) {
+            const char c = static_cast<char>(byte);
+            con_write(std::string_view(&c, 1));
+        } else if (g.terminal_output) {
+            put_other_character(cp);
+        } else {
+            append_utf8(g.out, cp);
+            g.plain_column += terminal_columns(cp) == 2 ? 2 : 1;
+        }
+    }
+    if (!g.terminal_output && g.out.size() >= FLUSH_THRESHOLD) write_pending();
+}
+
 void con_line_end()
 {
     if (g.terminal_output) {
@@ -1297,6 +1409,7 @@ void con_erase_since(const ConsoleMark& mark)
         for (int c = r == row ? column : 1; c <= SCREEN_COLUMNS; ++c) {
             g.cells[r][c].ch = ' ';
             g.cells[r][c].attr = static_cast<unsigned char>(g.attr);
+            g.cells[r][c].other = 0;
             emit_cell(r, c);
         }
     }

@@ -42,6 +42,11 @@ bool console_colour_enabled();   // terminal mode and NO_COLOR unset or empty
 // never inserts line ends of its own. Control bytes are written as they are
 // (the callers never pass any but those listed here).
 void con_write(std::string_view cp437);
+// Writes a text that is UTF-8 where it can be (names as the file system holds
+// them, a data file's header comment; see cp437.h): a character of code page
+// 437 is written as con_write writes it, any other in its own cell (a wide one
+// in two, a combining one on a dotted circle).
+void con_write_utf8(std::string_view text);
 void con_line_end();                  // cursor to column 1 of the next row, scrolling the window
 void con_bell();                      // BEL: the terminal's bell; the byte 7 in plain output
 
@@ -82,10 +87,13 @@ void con_set_cursor_shape(CursorShape shape);
 // ---- keys ------------------------------------------------------------------
 
 // One key event: an ordinary code 1..255 (code != 0), or an extended key
-// (code == 0) with its DOS scan code.
+// (code == 0) with its DOS scan code. A typed character that code page 437
+// lacks is the extended key SCAN_UNKNOWN with the character in `character`
+// (0 for every other key): only the file-name fields take it.
 struct Key {
     int code;
     int scan;
+    char32_t character = 0;
 };
 
 constexpr int KEY_CTRL_C = 3;

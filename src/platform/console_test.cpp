@@ -85,7 +85,7 @@ TEST(ScriptedInput, EveryByteIsAKeyAndTheEndEndsTheProgram)
         for (;;) write_key(con_read_key());
     });
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "[97,0][98,0][0,72][27,0][27,0][120,0][13,0][132,0][0,59][13,0][8,0][27,0]END\n");
+    EXPECT_EQ(r.out, "[97,0][98,0][0,72][27,0][0,45][13,0][132,0][0,59][13,0][8,0][27,0]END\n");
 }
 
 TEST(ScriptedInput, NothingWaitingIsEverDiscarded)

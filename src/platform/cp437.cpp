@@ -1,6 +1,9 @@
 #include "platform/cp437.h"
 
 #include <array>
+#include <clocale>
+#include <cwchar>
+#include <locale.h>
 
 namespace {
 
@@ -121,4 +124,82 @@ std::string utf8_to_cp437(std::string_view utf8, bool* lossy)
         i += len;
     }
     return out;
+}
+
+std::size_t text_character_at(std::string_view text, std::size_t i, char32_t& code_point)
+{
+    std::size_t len = decode_utf8(text, i, code_point);
+    if (len > 0) return len;
+    code_point = cp437_to_unicode(static_cast<unsigned char>(text[i]));
+    return 1;
+}
+
+std::size_t text_character_count(std::string_view text)
+{
+    std::size_t count = 0;
+    char32_t cp;
+    for (std::size_t i = 0; i < text.size(); i += text_character_at(text, i, cp)) ++count;
+    return count;
+}
+
+std::string text_as_utf8(std::string_view text)
+{
+    if (is_valid_utf8(text)) return std::string(text);
+    std::string out;
+    char32_t cp;
+    for (std::size_t i = 0; i < text.size();) {
+        i += text_character_at(text, i, cp);
+        append_utf8(out, cp);
+    }
+    return out;
+}
+
+namespace {
+
+// The C library's character widths of its built-in UTF-8 locale, whatever
+// locale the program runs in; none when the library lacks that locale.
+locale_t utf8_locale()
+{
+    static locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+// Without the library's tables: the main blocks of wide characters and of
+// combining marks.
+int fallback_columns(char32_t cp)
+{
+    if (cp >= 0x0300 && cp <= 0x036F) return 0;
+    if ((cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF && cp != 0x303F)
+        || (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF)
+        || (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60)
+        || (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x1F300 && cp <= 0x1F64F)
+        || (cp >= 0x1F900 && cp <= 0x1F9FF) || (cp >= 0x20000 && cp <= 0x3FFFD)) {
+        return 2;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int terminal_columns(char32_t code_point)
+{
+    if (code_point < 0x300) return 1;
+    locale_t locale = utf8_locale();
+    if (locale == static_cast<locale_t>(nullptr)) return fallback_columns(code_point);
+    locale_t previous = uselocale(locale);
+    int width = wcwidth(static_cast<wchar_t>(code_point));
+    uselocale(previous);
+    if (width < 0) return 1;  // not printable: shown as it is in a column of its own
+    return width > 2 ? 2 : width;
+}
+
+int text_columns(std::string_view text)
+{
+    int columns = 0;
+    char32_t cp;
+    for (std::size_t i = 0; i < text.size();) {
+        i += text_character_at(text, i, cp);
+        columns += terminal_columns(cp) == 2 ? 2 : 1;
+    }
+    return columns;
 }

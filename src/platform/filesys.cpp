@@ -126,6 +126,14 @@ bool fs_readable_file(const std::string& path)
     return ok;
 }
 
+FsKind fs_kind(const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return FsKind::Missing;
+    if (S_ISREG(st.st_mode)) return FsKind::Regular;
+    return S_ISDIR(st.st_mode) ? FsKind::Directory : FsKind::Other;
+}
+
 bool fs_non_directory_exists(const std::string& path)
 {
     struct stat st {};

@@ -16,6 +16,11 @@ std::string fs_current_directory();
 // are opened without waiting (a serial line without carrier does not block).
 bool fs_readable_file(const std::string& path);
 
+// What is at the path (links followed), found without opening it, so that
+// nothing waits: a FIFO or a device is Other.
+enum class FsKind { Missing, Regular, Directory, Other };
+FsKind fs_kind(const std::string& path);
+
 // Whether something other than a directory is at the path: a file of any kind,
 // also one the user may not read, or a link whose target is missing.
 bool fs_non_directory_exists(const std::string& path);

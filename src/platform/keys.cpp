@@ -284,6 +284,23 @@ DecodedKey decode_control_string(std::string_view b, bool no_more)
     return no_more ? cut_off(n, K) : need_more();
 }
 
+// Alt with a printable character, which terminals send as ESC and the
+// character: the DOS scan code of Alt and a letter, a digit, "-" or "=", and
+// an extended key without a code of its own for the others.
+Key alt_key(unsigned char c)
+{
+    // Alt-A .. Alt-Z.
+    constexpr int LETTER_SCANS[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    if (c >= 'a' && c <= 'z') return {0, LETTER_SCANS[c - 'a']};
+    if (c >= 'A' && c <= 'Z') return {0, LETTER_SCANS[c - 'A']};
+    if (c >= '1' && c <= '9') return {0, SCAN_ALT_1 + (c - '1')};
+    if (c == '0') return {0, SCAN_ALT_1 + 9};
+    if (c == '-') return {0, SCAN_ALT_1 + 10};
+    if (c == '=') return {0, SCAN_ALT_1 + 11};
+    return UNKNOWN_KEY;
+}
+
 DecodedKey decode_escape(std::string_view b, bool no_more)
 {
     if (b.size() == 1) return no_more ? key_event({KEY_ESC, 0}, 1) : need_more();
@@ -292,8 +309,11 @@ DecodedKey decode_escape(std::string_view b, bool no_more)
     case 'O': return decode_ss3(b, no_more);
     case 'P': case ']': case '_': case '^': case 'X': return decode_control_string(b, no_more);
     case '\t': return key_event({0, SCAN_SHIFT_TAB}, 2);
-    default: return key_event({KEY_ESC, 0}, 1);
+    default: break;
     }
+    auto next = static_cast<unsigned char>(b[1]);
+    if (next >= 0x20 && next < DEL) return key_event(alt_key(next), 2);
+    return key_event({KEY_ESC, 0}, 1);
 }
 
 bool in_range(unsigned char b, unsigned char low, unsigned char high) { return b >= low && b <= high; }
@@ -323,7 +343,7 @@ DecodedKey decode_utf8_key(std::string_view b, bool no_more)
         cp = (cp << 6) | (c & 0x3F);
     }
     int byte = unicode_to_cp437(cp);
-    if (byte < 0) return key_event(UNKNOWN_KEY, len);
+    if (byte < 0) return key_event({0, SCAN_UNKNOWN, cp}, len);
     return key_event({byte, 0}, len);
 }
 

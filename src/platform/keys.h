@@ -12,7 +12,8 @@
 //  - 127 and 8 are Backspace (8); NUL (Ctrl-Space) is the extended key 0,3;
 //    every other byte below 32 is a key of its own.
 //  - UTF-8 is decoded and mapped to code page 437; a character that code page
-//    437 lacks is an unusable key (0, SCAN_UNKNOWN). A byte that does not
+//    437 lacks is the key (0, SCAN_UNKNOWN) that carries it (Key::character),
+//    unusable everywhere but in a file name. A byte that does not
 //    start valid UTF-8 is taken as a code-page-437 byte, as data files are.
 //  - ESC [ (CSI) and ESC O (SS3) sequences: cursor keys, Home, End, Ins, Del,
 //    PgUp, PgDn, F1-F12, Shift-Tab, with the xterm modifiers (ESC [ 1 ; m X,
@@ -22,8 +23,11 @@
 //    0x30-0x3F, intermediates 0x20-0x2F, final byte 0x40-0x7E) and becomes
 //    (0, SCAN_UNKNOWN); so do DCS, OSC, APC, PM and SOS strings up to their
 //    terminator, and a sequence that was cut off.
-//  - ESC followed by anything else is Esc, and that byte is decoded again.
-//    ESC TAB is Shift-Tab (the Linux console sends it).
+//  - ESC followed by a printable ASCII character (arriving together with it)
+//    is Alt and that character: an extended key (the DOS scan code of Alt-A..Z,
+//    Alt-0..9, Alt-- and Alt-=, else SCAN_UNKNOWN). ESC TAB is Shift-Tab (the
+//    Linux console sends it). ESC followed by anything else is Esc, and that
+//    byte is decoded again.
 //  - A lone ESC (or an unfinished sequence) is decided only when no more bytes
 //    come: after the Esc timeout on a terminal, at the end of scripted input.
 
@@ -39,6 +43,7 @@ constexpr int SCAN_F1 = 59;         // F1..F10 are 59..68
 constexpr int SCAN_SHIFT_F1 = 84;   // Shift-F1..F10 are 84..93
 constexpr int SCAN_CTRL_F1 = 94;    // Ctrl-F1..F10 are 94..103
 constexpr int SCAN_ALT_F1 = 104;    // Alt-F1..F10 are 104..113
+constexpr int SCAN_ALT_1 = 120;     // Alt-1..9, Alt-0, Alt--, Alt-= are 120..131
 constexpr int SCAN_F11 = 133;
 constexpr int SCAN_F12 = 134;
 constexpr int SCAN_SHIFT_F11 = 135;

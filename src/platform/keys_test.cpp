@@ -84,12 +84,29 @@ TEST(KeyDecoder, EscapeAlone)
     run_cases({
         {"lone Esc", "\x1b", false, {ch(KEY_ESC)}},
         {"lone Esc at the end of a script", "\x1b", true, {ch(KEY_ESC)}},
-        {"Esc then a letter", "\x1bx", true, {ch(KEY_ESC), ch('x')}},
+        {"Esc, a pause, then a letter", "\x1b", true, {ch(KEY_ESC)}},
         {"Esc Esc", "\x1b\x1b", false, {ch(KEY_ESC), ch(KEY_ESC)}},
         {"Esc then a sequence", "\x1b\x1b[A", false, {ch(KEY_ESC), ext(SCAN_UP)}},
         {"Esc then Enter", "\x1b\n", true, {ch(KEY_ESC), ch(KEY_ENTER)}},
         {"Esc then Ctrl-C in one read", "\x1b\x03", false, {ch(KEY_ESC), ch(KEY_CTRL_C)}},
         {"Linux Shift-Tab", "\x1b\t", false, {ext(SCAN_SHIFT_TAB)}},
+    });
+}
+
+TEST(KeyDecoder, EscAndAPrintableTogetherAreAnAltKey)
+{
+    run_cases({
+        {"Alt-d", "\x1b" "d", false, {ext(32)}},
+        {"Alt-x in a script", "\x1bx", true, {ext(45)}},
+        {"Alt-Shift-d is Alt-d", "\x1b" "D", false, {ext(32)}},
+        {"Alt-a and Alt-z", "\x1b" "a\x1bz", false, {ext(30), ext(44)}},
+        {"Alt-1, Alt-0, Alt-- and Alt-=", "\x1b" "1\x1b" "0\x1b-\x1b=", false,
+         {ext(120), ext(129), ext(130), ext(131)}},
+        {"Alt with another printable", "\x1b.\x1b ", false, {UNKNOWN, UNKNOWN}},
+        {"a letter after it is a key again", "\x1b" "dd", false, {ext(32), ch('d')}},
+        {"Esc Esc then a letter", "\x1b\x1b" "d", false, {ch(KEY_ESC), ext(32)}},
+        {"Esc then a non-ASCII letter", "\x1b\xc3\xa4", false, {ch(KEY_ESC), ch(0x84)}},
+        {"a script's Esc, Home, then a letter", "\x1b\x1b[Hd", true, {ch(KEY_ESC), ext(SCAN_HOME), ch('d')}},
     });
 }
 
@@ -108,7 +125,7 @@ TEST(KeyDecoder, EditingKeysInEveryForm)
          {ext(SCAN_INS), ext(SCAN_DEL), ext(SCAN_PGUP), ext(SCAN_PGDN)}},
         {"Shift-Tab", "\x1b[Z", false, {ext(SCAN_SHIFT_TAB)}},
         {"a script sends keys as sequences", "ab\x1b[A\x1b\x1bx\n", true,
-         {ch('a'), ch('b'), ext(SCAN_UP), ch(KEY_ESC), ch(KEY_ESC), ch('x'), ch(KEY_ENTER)}},
+         {ch('a'), ch('b'), ext(SCAN_UP), ch(KEY_ESC), ext(45), ch(KEY_ENTER)}},
     });
 }
 
@@ -178,7 +195,7 @@ TEST(KeyDecoder, ControlStringsAreSwallowedWhole)
         {"cut off at the end", "\x1bPabc", false, {UNKNOWN}},
         {"a line end in a script ends it", "\x1bPabc\ndef\n", true,
          {UNKNOWN, ch(KEY_ENTER), ch('d'), ch('e'), ch('f'), ch(KEY_ENTER)}},
-        {"Esc without backslash ends it", "\x1b]abc\x1bx", false, {UNKNOWN, ch(KEY_ESC), ch('x')}},
+        {"Esc without backslash ends it", "\x1b]abc\x1b\x1b", false, {UNKNOWN, ch(KEY_ESC), ch(KEY_ESC)}},
     });
 }
 

@@ -84,24 +84,34 @@ std::size_t available_from_facts(const MemoryFacts& facts)
     return available;
 }
 
-MemoryFacts current_memory_facts()
+namespace {
+
+// The facts; with only_against_limits what the process uses is read only when
+// a limit is set, since it counts against nothing else.
+MemoryFacts read_memory_facts(bool only_against_limits)
 {
     MemoryFacts facts;
     char buffer[PROC_BUFFER_SIZE];
     std::string_view meminfo = read_proc_file("/proc/meminfo", buffer);
     facts.system_known = parse_kilobyte_field(meminfo, "MemAvailable", facts.system_available);
 
-    std::string_view status = read_proc_file("/proc/self/status", buffer);
-    parse_kilobyte_field(status, "VmSize", facts.address_space_used);
-    parse_kilobyte_field(status, "VmData", facts.data_used);
     facts.address_space_limited = soft_limit(RLIMIT_AS, facts.address_space_limit);
     facts.data_limited = soft_limit(RLIMIT_DATA, facts.data_limit);
+    if (!only_against_limits || facts.address_space_limited || facts.data_limited) {
+        std::string_view status = read_proc_file("/proc/self/status", buffer);
+        parse_kilobyte_field(status, "VmSize", facts.address_space_used);
+        parse_kilobyte_field(status, "VmData", facts.data_used);
+    }
     return facts;
 }
 
+}  // namespace
+
+MemoryFacts current_memory_facts() { return read_memory_facts(false); }
+
 std::size_t available_memory_bytes()
 {
-    MemoryFacts facts = current_memory_facts();
+    MemoryFacts facts = read_memory_facts(true);
     if (!facts.system_known) {
         long pages = ::sysconf(_SC_AVPHYS_PAGES);
         long page_size = ::sysconf(_SC_PAGESIZE);

@@ -27,7 +27,8 @@ std::size_t available_from_facts(const MemoryFacts& facts);
 MemoryFacts current_memory_facts();
 
 // available_from_facts(current_memory_facts()), with the free physical pages
-// standing in when the system's figure cannot be read.
+// standing in when the system's figure cannot be read. (What the process uses
+// is read only when a limit is set: it counts against nothing else.)
 std::size_t available_memory_bytes();
 
 // The value of a "Key:   1234 kB" line of /proc/meminfo or /proc/self/status,

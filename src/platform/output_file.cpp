@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/cp437.h"
 
 namespace {
 
@@ -58,6 +58,26 @@ int open_for_writing(const std::string& path, int flags, int& error)
     return fd;
 }
 
+FileIdentity identity_of(const struct stat& st)
+{
+    FileIdentity id;
+    id.known = true;
+    id.device = static_cast<unsigned long long>(st.st_dev);
+    id.inode = static_cast<unsigned long long>(st.st_ino);
+    id.regular = S_ISREG(st.st_mode);
+    id.size = id.regular ? static_cast<long long>(st.st_size) : 0;
+    return id;
+}
+
+// A new file only: nothing that is there already is opened, also not through a link.
+OutputOpenStatus create_new_file(const std::string& path, int& fd, FileIdentity& opened, int& error)
+{
+    fd = open_for_writing(path, O_CREAT | O_EXCL | O_NOFOLLOW, error);
+    if (fd < 0) return error == EEXIST ? OutputOpenStatus::Exists : OutputOpenStatus::Failed;
+    opened = descriptor_identity(fd);
+    return OutputOpenStatus::Opened;
+}
+
 }  // namespace
 
 OutputTarget output_target_for(std::string_view name)
@@ -70,12 +90,62 @@ OutputTarget output_target_for(std::string_view name)
     for (char& c : path) {
         if (c == '\\') c = '/';
     }
-    return {OutputTargetKind::File, cp437_to_utf8(path)};
+    return {OutputTargetKind::File, path};  // a name's bytes as the file system holds them
 }
 
-int output_file_create(const std::string& path, int& error)
+FileIdentity file_identity(const std::string& path)
 {
-    return open_for_writing(path, O_CREAT | O_TRUNC, error);
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return {};
+    return identity_of(st);
+}
+
+FileIdentity descriptor_identity(int fd)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return {};
+    return identity_of(st);
+}
+
+bool same_file_identity(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.known && b.known && a.device == b.device && a.inode == b.inode;
+}
+
+OutputOpenStatus output_file_open(const std::string& path, bool replace_agreed,
+                                  const FileIdentity& agreed, const FileIdentity& protect, int& fd,
+                                  FileIdentity& opened, int& error)
+{
+    fd = -1;
+    opened = {};
+    if (!replace_agreed) return create_new_file(path, fd, opened, error);
+    int file = open_for_writing(path, 0, error);
+    if (file < 0) {
+        // The file asked about has gone: a new one takes its place, and nothing else.
+        if (error == ENOENT && agreed.known) return create_new_file(path, fd, opened, error);
+        return OutputOpenStatus::Failed;
+    }
+    FileIdentity found = descriptor_identity(file);
+    OutputOpenStatus status = OutputOpenStatus::Opened;
+    if (!found.known) {
+        status = OutputOpenStatus::Failed;
+        error = errno;
+    } else if (same_file_identity(found, protect)) {
+        status = OutputOpenStatus::Protected;
+    } else if (!same_file_identity(found, agreed)) {
+        status = OutputOpenStatus::Exists;
+    } else if (found.regular && ftruncate(file, 0) != 0) {
+        status = OutputOpenStatus::Failed;
+        error = errno;
+    }
+    if (status != OutputOpenStatus::Opened) {
+        close(file);
+        return status;
+    }
+    found.size = 0;
+    fd = file;
+    opened = found;
+    return status;
 }
 
 int output_device_open(const std::string& path, int& error)

@@ -13,15 +13,46 @@ struct OutputTarget {
     std::string path;  // UTF-8 path for a file or device; empty for the printer
 };
 
-// Where a report name (code page 437) leads. The DOS device names, compared in
-// upper case, are mapped: NUL to /dev/null, AUX and COM1-COM4 to /dev/ttyS0 to
-// /dev/ttyS3, PRN and LPT1-LPT4 to the print spooler. Any other name is a file:
-// "\" becomes "/" and the text is converted to UTF-8.
+// Where a report name (UTF-8, as the file system holds names) leads. The DOS
+// device names, compared in upper case, are mapped: NUL to /dev/null, AUX and
+// COM1-COM4 to /dev/ttyS0 to /dev/ttyS3, PRN and LPT1-LPT4 to the print
+// spooler. Any other name is a file: "\" becomes "/", the bytes stay as they are.
 OutputTarget output_target_for(std::string_view name);
 
-// Creates the file or truncates an existing one. Opening never waits (a FIFO
-// without a reader is refused). Returns the descriptor, or -1 with `error` set.
-int output_file_create(const std::string& path, int& error);
+// Which file a path reaches: its device and inode, as the file system has them.
+struct FileIdentity {
+    bool known = false;  // false: nothing is there (or it cannot be examined)
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    bool regular = false;
+    long long size = 0;  // bytes of a regular file when the identity was taken; 0 for others
+};
+// The file the path reaches now, links followed.
+FileIdentity file_identity(const std::string& path);
+// The file an open descriptor holds.
+FileIdentity descriptor_identity(int fd);
+// Both known and the same file.
+bool same_file_identity(const FileIdentity& a, const FileIdentity& b);
+
+// What opening a report file came to.
+enum class OutputOpenStatus {
+    Opened,
+    Exists,     // something is there that the user has not agreed to replace
+    Protected,  // the path reaches the file that must never be replaced
+    Failed,     // `error` says why
+};
+
+// Opens a report file so that what is opened is what was agreed to. Without
+// `replace_agreed` only a new file is made: anything at the path, also a link,
+// gives Exists. With it, the file at the path (links followed) is opened
+// without truncating and must be `agreed`, else Exists (the path now leads to
+// another file than the one asked about); it must not be `protect`
+// (Protected); only then is a regular file emptied. An agreed file that has
+// gone meanwhile is made anew, as a new file. Opening never waits (a FIFO
+// without a reader is refused). On Opened `fd` and `opened` are set.
+OutputOpenStatus output_file_open(const std::string& path, bool replace_agreed,
+                                  const FileIdentity& agreed, const FileIdentity& protect, int& fd,
+                                  FileIdentity& opened, int& error);
 
 // Opens an existing device for writing; never creates anything and never waits
 // for a serial line's carrier. Returns the descriptor, or -1 with `error` set.

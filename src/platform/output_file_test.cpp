@@ -38,7 +38,9 @@ TEST(OutputTarget, MapsTheDeviceNamesAndTurnsBackslashesIntoSlashes)
         {"nul.lis", OutputTargetKind::File, "nul.lis"},
         {"work\\out.lis", OutputTargetKind::File, "work/out.lis"},
         {"/home/u/OUT.LIS", OutputTargetKind::File, "/home/u/OUT.LIS"},
-        {"\x84\x94.lis", OutputTargetKind::File, "\xc3\xa4\xc3\xb6.lis"},  // CP437 ä ö as UTF-8
+        // A name reaches the file system as it is spelled (UTF-8, any character).
+        {"\xc3\xa4\xc3\xb6.lis", OutputTargetKind::File, "\xc3\xa4\xc3\xb6.lis"},
+        {"\xc5\x82x\xe2\x82\xac.lis", OutputTargetKind::File, "\xc5\x82x\xe2\x82\xac.lis"},
     };
     for (const auto& c : cases) {
         OutputTarget target = output_target_for(c.name);
@@ -47,38 +49,103 @@ TEST(OutputTarget, MapsTheDeviceNamesAndTurnsBackslashesIntoSlashes)
     }
 }
 
-TEST(OutputFile, CreatesAndTruncates)
+// What a report file's opening may touch: a new file only, or exactly the file
+// the user agreed to replace, never the protected one, never through a link put
+// in its place.
+TEST(OutputFile, OpensOnlyANewFileOrTheOneAgreedTo)
 {
-    ScratchDir dir;
-    std::string path = dir.file("out.lis");
-    int err = -1;
-    int fd = output_file_create(path, err);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(output_write_all(fd, "a long first content\n", 21), 0);
-    EXPECT_EQ(output_close(fd), 0);
-
-    fd = output_file_create(path, err);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(output_write_all(fd, "new\n", 4), 0);
-    EXPECT_EQ(output_close(fd), 0);
-    EXPECT_EQ(slurp(path), "new\n");
+    enum class Setup { Missing, Plain, LinkToOther, DanglingLink, LinkToProtected, Swapped, Gone };
+    struct Case {
+        const char* what;
+        Setup setup;
+        bool agreed;  // the user agreed to replace what was at the name when asked
+        OutputOpenStatus want;
+    };
+    const Case cases[] = {
+        {"a new name", Setup::Missing, false, OutputOpenStatus::Opened},
+        {"an existing file not agreed to", Setup::Plain, false, OutputOpenStatus::Exists},
+        {"a link to another file", Setup::LinkToOther, false, OutputOpenStatus::Exists},
+        {"a link that leads nowhere", Setup::DanglingLink, false, OutputOpenStatus::Exists},
+        {"the file agreed to", Setup::Plain, true, OutputOpenStatus::Opened},
+        {"a link to the protected file in its place", Setup::LinkToProtected, true,
+         OutputOpenStatus::Protected},
+        {"another file in its place", Setup::Swapped, true, OutputOpenStatus::Exists},
+        {"the file agreed to has gone", Setup::Gone, true, OutputOpenStatus::Opened},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const std::string path = dir.file("out.lis");
+        const std::string other = dir.write("other.txt", "other\n");
+        const std::string data = dir.write("data.dat", "X Y\n1 2\n");
+        if (c.setup != Setup::Missing && c.setup != Setup::DanglingLink)
+            dir.write("out.lis", "old report\n");
+        const FileIdentity asked = file_identity(path);
+        switch (c.setup) {
+        case Setup::LinkToOther:
+            ASSERT_EQ(unlink(path.c_str()), 0);
+            ASSERT_EQ(symlink(other.c_str(), path.c_str()), 0);
+            break;
+        case Setup::DanglingLink:
+            ASSERT_EQ(symlink(dir.file("nowhere.lis").c_str(), path.c_str()), 0);
+            break;
+        case Setup::LinkToProtected:
+            ASSERT_EQ(unlink(path.c_str()), 0);
+            ASSERT_EQ(symlink(data.c_str(), path.c_str()), 0);
+            break;
+        case Setup::Swapped:
+            ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
+            dir.write("other.txt", "other\n");
+            break;
+        case Setup::Gone: ASSERT_EQ(unlink(path.c_str()), 0); break;
+        default: break;
+        }
+        const std::string before = slurp(path);
+        int fd = -1;
+        FileIdentity opened;
+        int err = 0;
+        OutputOpenStatus status =
+            output_file_open(path, c.agreed, asked, file_identity(data), fd, opened, err);
+        EXPECT_EQ(status, c.want) << err;
+        EXPECT_EQ(slurp(data), "X Y\n1 2\n");
+        EXPECT_EQ(slurp(other), "other\n");
+        EXPECT_EQ(slurp(dir.file("nowhere.lis")), kv_test::MISSING_FILE);
+        if (status != OutputOpenStatus::Opened) {
+            EXPECT_EQ(fd, -1);
+            EXPECT_EQ(slurp(path), before);
+            continue;
+        }
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(same_file_identity(opened, file_identity(path)));
+        EXPECT_EQ(output_write_all(fd, "new\n", 4), 0);
+        EXPECT_EQ(output_close(fd), 0);
+        EXPECT_EQ(slurp(path), "new\n");
+    }
 }
 
 TEST(OutputFile, RefusesWhatCannotBeWrittenWithoutWaiting)
 {
     ScratchDir dir;
     int err = 0;
-    EXPECT_LT(output_file_create(dir.path, err), 0);
+    int fd = -1;
+    FileIdentity opened;
+    // A directory is there already: it is never a new file.
+    EXPECT_EQ(output_file_open(dir.path, false, {}, {}, fd, opened, err), OutputOpenStatus::Exists);
+    EXPECT_EQ(output_file_open(dir.path, true, file_identity(dir.path), {}, fd, opened, err),
+              OutputOpenStatus::Failed);
     EXPECT_EQ(err, EISDIR);
 
-    EXPECT_LT(output_file_create(dir.file("no/such/dir.lis"), err), 0);
+    EXPECT_EQ(output_file_open(dir.file("no/such/dir.lis"), false, {}, {}, fd, opened, err),
+              OutputOpenStatus::Failed);
     EXPECT_EQ(err, ENOENT);
 
     // A FIFO nobody reads would block an ordinary open for ever.
     std::string fifo = dir.file("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_LT(output_file_create(fifo, err), 0);
+    EXPECT_EQ(output_file_open(fifo, true, file_identity(fifo), {}, fd, opened, err),
+              OutputOpenStatus::Failed);
     EXPECT_EQ(err, ENXIO);
+    EXPECT_EQ(fd, -1);
 }
 
 TEST(OutputDevice, OpensExistingDevicesOnlyAndNeverCreates)

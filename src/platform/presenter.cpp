@@ -22,14 +22,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
-#include "platform/output_file.h"
+#include "platform/picture_file.h"
 
 namespace {
 
@@ -59,49 +57,6 @@ bool ends_with_png(const std::string& path)
     std::string tail = path.substr(path.size() - 4);
     for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return tail == ".png";
-}
-
-// Opened without truncation, so that a guarded file is recognised before
-// anything of it is lost; only then emptied and written.
-PictureResult write_picture_file(const std::string& path, const std::string& bytes,
-                                 const PictureFileGuard& guard)
-{
-    PictureResult result;
-    result.path = path;
-    int fd;
-    do {
-        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        result.outcome = PictureOutcome::FileFailed;
-        result.error_number = errno;
-        return result;
-    }
-    struct stat target {};
-    const bool regular = fstat(fd, &target) == 0 && S_ISREG(target.st_mode);
-    if (regular) {
-        struct stat other {};
-        auto same = [&](const struct stat& s) { return s.st_dev == target.st_dev && s.st_ino == target.st_ino; };
-        if (!guard.input_path.empty() && stat(guard.input_path.c_str(), &other) == 0 && same(other)) {
-            result.outcome = PictureOutcome::RefusedInputFile;
-        } else if (guard.report_fd >= 0 && fstat(guard.report_fd, &other) == 0 && same(other)) {
-            result.outcome = PictureOutcome::RefusedReportFile;
-        }
-        if (result.outcome != PictureOutcome::Shown) {
-            output_close(fd);
-            return result;
-        }
-    }
-    int error = 0;
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) error = errno;
-    if (error == 0 && regular && ftruncate(fd, 0) != 0) error = errno;
-    if (error == 0) error = output_write_all(fd, bytes.data(), bytes.size());
-    const int closed = output_close(fd);
-    if (error == 0) error = closed;
-    result.outcome = error == 0 ? PictureOutcome::FileWritten : PictureOutcome::FileFailed;
-    result.error_number = error;
-    return result;
 }
 
 void append_number(std::string& text, long value) { text += std::to_string(value); }
@@ -169,14 +124,14 @@ Presenter find_presenter()
 }
 
 PictureResult present_picture(const Presenter& presenter, const Framebuffer& fb,
-                              const PictureFileGuard& guard, int file_number)
+                              const PictureFileGuard& guard, PictureFiles& files)
 {
     PictureResult result;
     switch (presenter.kind) {
     case PresenterKind::None:
         break;
     case PresenterKind::ImageFile: {
-        const std::string path = numbered_picture_path(presenter.image_path, file_number);
+        const std::string& path = presenter.image_path;
         std::string bytes;
         if (ends_with_png(path)) {
             if (!png_file_image(fb, bytes)) {
@@ -188,7 +143,7 @@ PictureResult present_picture(const Presenter& presenter, const Framebuffer& fb,
         } else {
             bytes = pbm_image(fb);
         }
-        result = write_picture_file(path, bytes, guard);
+        result = write_picture_file(files, path, bytes, guard);
         break;
     }
     case PresenterKind::Sixel:

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/framebuffer.h"
+#include "platform/output_file.h"
 
 enum class PresenterKind { None, ImageFile, Sixel, Text };
 
@@ -33,6 +34,7 @@ enum class PictureOutcome {
     FileWritten,
     RefusedInputFile,   // the picture file would have replaced the data file
     RefusedReportFile,  // ... or the open report
+    RefusedExisting,    // ... or a file that was there already (see picture_file.h)
     FileFailed,         // it could not be written: error_number says why
 };
 
@@ -42,11 +44,17 @@ struct PictureResult {
     int error_number = 0;
 };
 
-// Shows the picture. An image file is the n-th picture file of the session
-// (`file_number`, from 1: see numbered_picture_path); a file that is guarded
-// is left as it is.
+// The picture files a session has made so far (see picture_file.h).
+struct PictureFiles {
+    int next_number = 1;        // the number the next picture tries first (1: the name itself)
+    int unfinished_number = 0;  // a file made by this session but not written whole (0: none)
+    FileIdentity unfinished;
+};
+
+// Shows the picture. An image file is the session's next picture file (see
+// picture_file.h); a file that is guarded or was there already is left as it is.
 PictureResult present_picture(const Presenter& presenter, const Framebuffer& fb,
-                              const PictureFileGuard& guard, int file_number);
+                              const PictureFileGuard& guard, PictureFiles& files);
 // The name of the n-th picture file: the name itself for the first, then
 // "-2", "-3", ... before the extension of the last path component
 // ("p.png", "p-2.png"; "p", "p-2").

@@ -23,13 +23,18 @@ ClockReading read_clock()
     return r;
 }
 
+// The linker's mark of the program's own ELF header: the start of its image, in a
+// static program too, where the dynamic loader knows no objects.
+extern "C" const char __ehdr_start[];
+
 std::uintptr_t code_offset(std::uintptr_t address)
 {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(address), &info) != 0 && info.dli_fbase != nullptr) {
         return address - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
     }
-    return address;
+    auto image = reinterpret_cast<std::uintptr_t>(__ehdr_start);
+    return address >= image ? address - image : address;
 }
 
 int runtime_error_number_for_signal_value(int signal_number, int fpe_code)

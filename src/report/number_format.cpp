@@ -5,9 +5,12 @@
 #include <cstdlib>
 
 // Numbers are turned into decimal digits once, as the shortest digit string
-// that reads back as the same value; every rounding below is then done on
-// those decimal digits, half away from zero. So 0.00015 shows as 0.0002 and
-// 2.5 as 3, as the user wrote them, and the locale never enters.
+// that reads back as the same value, and at most 11 significant digits of
+// those are kept (rounded half away from zero). Only then is the text rounded,
+// again half away from zero, at its last shown place. A value read from the
+// decimal 0.12345 may lie just below it (0.1234499999999999...): its eleven
+// digits are 0.12345000000 again, so it shows as 0.1235, as the user wrote it;
+// 0.00015 shows as 0.0002 and 2.5 as 3, and the locale never enters.
 
 namespace {
 
@@ -67,6 +70,15 @@ void round_at_power(Decimal& d, int last_power)
     while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
 }
 
+// The digits the formats take from a value: at most the first eleven
+// significant ones, rounded half away from zero at the eleventh.
+Decimal significant_digits(Real magnitude)
+{
+    Decimal d = decimal_digits(magnitude);
+    if (!d.digits.empty()) round_at_power(d, d.exponent - (MAX_SIGNIFICANT_DIGITS - 1));
+    return d;
+}
+
 // The digit standing for 10^power (0 outside the digits).
 char digit_at(const Decimal& d, int power)
 {
@@ -91,14 +103,8 @@ std::string fixed_notation(Real x, int width, int decimals)
     if (decimals < 0) decimals = 0;
     if (!std::isfinite(x)) return stars_with_point(width, decimals);
 
-    Decimal d = decimal_digits(std::fabs(x));
-    if (!d.digits.empty()) {
-        // The last shown decimal, or the eleventh significant digit when that comes first.
-        int last_power = -decimals;
-        int eleventh = d.exponent - (MAX_SIGNIFICANT_DIGITS - 1);
-        if (eleventh > last_power) last_power = eleventh;
-        round_at_power(d, last_power);
-    }
+    Decimal d = significant_digits(std::fabs(x));
+    round_at_power(d, -decimals);
 
     std::string text;
     if (x < 0) text.push_back('-');
@@ -121,7 +127,7 @@ std::string exponent_notation(Real x, int width)
     if (significant > MAX_SIGNIFICANT_DIGITS) significant = MAX_SIGNIFICANT_DIGITS;
     if (!std::isfinite(x)) return std::string(static_cast<std::size_t>(width > 0 ? width : 0), '*');
 
-    Decimal d = decimal_digits(std::fabs(x));
+    Decimal d = significant_digits(std::fabs(x));
     int exponent = 0;
     if (!d.digits.empty()) {
         round_at_power(d, d.exponent - (significant - 1));

@@ -1,6 +1,7 @@
 #include "report/number_format.h"
 
 #include <clocale>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -64,6 +65,37 @@ TEST(FixedNotation, RoundsHalfAwayFromZeroOnTheDecimalDigits)
     }
 }
 
+TEST(FixedNotation, TakesElevenSignificantDigitsFirstThenRoundsAtTheLastDecimal)
+{
+    // Values just below a decimal tie (as a reader's arithmetic may leave
+    // them) are first cut to eleven significant digits, which restores the
+    // tie, and then rounded half away from zero at the last shown decimal.
+    auto below = [](Real x) { return std::nextafter(x, 0.0); };
+    const FixedCase cases[] = {
+        {below(0.12345), 13, 4, blanks(7) + "0.1235"},
+        {below(0.99995), 13, 4, blanks(7) + "1.0000"},
+        {below(0.34515), 13, 4, blanks(7) + "0.3452"},
+        {-below(0.12345), 13, 4, blanks(6) + "-0.1235"},
+        {below(2.5), 3, 0, "  3"},
+        {below(1234.56785), 13, 4, blanks(4) + "1234.5679"},
+        {below(0.0125), 12, 3, blanks(7) + "0.013"},
+        // Twelve significant digits of which the twelfth decides the eleventh.
+        {0.123449999995, 13, 4, blanks(7) + "0.1235"},
+        {0.123449999994, 13, 4, blanks(7) + "0.1234"},
+        {1.23449999999, 13, 4, blanks(7) + "1.2345"},
+        {1.2344999999, 13, 3, blanks(8) + "1.234"},
+        // Digits beyond the eleventh are gone before any decimal is looked at:
+        // 99999.9999949 is 99999.999995 in eleven digits, a tie at four decimals.
+        {12345678.123456, 15, 4, blanks(2) + "12345678.1230"},
+        {99999.9999949, 13, 4, blanks(2) + "100000.0000"},
+        {99999.99994, 13, 4, blanks(3) + "99999.9999"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fixed_notation(c.x, c.width, c.decimals), c.expected)
+            << "x=" << c.x << " w=" << c.width << " d=" << c.decimals;
+    }
+}
+
 struct ExponentCase {
     Real x;
     int width;
@@ -92,6 +124,20 @@ TEST(ExponentNotation, HasWidthMinusSixSignificantDigitsBoundedTwoToEleven)
         {1.5e-300, 13, " 1.500000E-300"},
         {2.2250738585072014e-308, 13, " 2.225074E-308"},
         {1.7976931348623157e308, 13, " 1.797693E+308"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(exponent_notation(c.x, c.width), c.expected) << "x=" << c.x << " w=" << c.width;
+    }
+}
+
+TEST(ExponentNotation, TakesElevenSignificantDigitsFirst)
+{
+    auto below = [](Real x) { return std::nextafter(x, 0.0); };
+    const ExponentCase cases[] = {
+        {below(1.2345), 10, " 1.235E+00"},
+        {below(12345.5), 11, " 1.2346E+04"},
+        {1.23449999995e-7, 10, " 1.235E-07"},
+        {1.23449999994e-7, 10, " 1.234E-07"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(exponent_notation(c.x, c.width), c.expected) << "x=" << c.x << " w=" << c.width;
@@ -180,7 +226,9 @@ TEST(FormatReal, DoesNotDependOnTheLocale)
             break;
         }
     }
-    if (chosen == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    // The test set-up builds de_DE.UTF-8 into the build tree (LOCPATH).
+    ASSERT_NE(chosen, nullptr) << "no locale with a decimal comma (LOCPATH="
+                               << (std::getenv("LOCPATH") ? std::getenv("LOCPATH") : "") << ")";
     std::string fixed = format_real(1234.5678, 13, 4);
     std::string exponent = format_real(12345678.9, 13, 4);
     std::setlocale(LC_ALL, saved.c_str());

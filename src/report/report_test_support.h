@@ -47,6 +47,9 @@ inline void prepare_file_report(ReportOutput& out, const std::string& path, int 
     out.columns_per_row = DEFAULT_COLUMNS_PER_ROW;
     out.date_time_text = "Fri-13-October-1995 12:34:56";
     out.input_file_name = "data.dat";
+    // What is at the path already counts as asked about and agreed to, as after "OVERWRITE".
+    out.replaced = file_identity(output_target_for(path).path);
+    out.replace_agreed = out.replaced.known;
 }
 
 struct ChildResult {

@@ -102,7 +102,7 @@ int row_length(const ReportOutput& out)
 
 // ---- the stream ----------------------------------------------------------------
 
-bool open_report_stream(ReportOutput& out)
+ReportOpening create_report_stream(ReportOutput& out)
 {
     ReportStream& s = out.stream;
     if (s.open) close_report_stream(out);
@@ -113,6 +113,7 @@ bool open_report_stream(ReportOutput& out)
     s.io_error = 0;
     s.bytes_written = 0;
     s.only_margin_on_line = false;
+    s.file = {};
 
     // The screen is chosen by the flag: with keyboard input the name is left as
     // it was and may still name the last pass's report file.
@@ -121,16 +122,23 @@ bool open_report_stream(ReportOutput& out)
         s.open = true;
         out.left_margin = 0;
         out.formfeed = false;
-        return true;
+        return ReportOpening::Opened;
     }
 
     OutputTarget target = output_target_for(out.destination_name);
     int err = 0;
     switch (target.kind) {
-    case OutputTargetKind::File:
+    case OutputTargetKind::File: {
         s.kind = ReportKind::File;
-        s.fd = output_file_create(target.path, err);
+        FileIdentity input;
+        if (!out.input_file_name.empty())
+            input = file_identity(output_target_for(out.input_file_name).path);
+        OutputOpenStatus status = output_file_open(target.path, out.replace_agreed, out.replaced,
+                                                   input, s.fd, s.file, err);
+        if (status == OutputOpenStatus::Exists) return ReportOpening::Exists;
+        if (status == OutputOpenStatus::Protected) return ReportOpening::InputFile;
         break;
+    }
     case OutputTargetKind::Device:
         s.kind = ReportKind::File;
         s.fd = output_device_open(target.path, err);
@@ -145,8 +153,22 @@ bool open_report_stream(ReportOutput& out)
         break;
     }
     }
-    if (s.fd < 0) return false;
+    if (s.fd < 0) return ReportOpening::Failed;
     s.open = true;
+    return ReportOpening::Opened;
+}
+
+bool open_report_stream(ReportOutput& out)
+{
+    return create_report_stream(out) == ReportOpening::Opened;
+}
+
+bool report_file_kept(const ReportOutput& out, long long& size)
+{
+    size = 0;
+    FileIdentity now = file_identity(output_target_for(out.destination_name).path);
+    if (!same_file_identity(now, out.stream.file)) return false;
+    size = now.size;
     return true;
 }
 
@@ -212,6 +234,17 @@ void report_put(ReportOutput& out, std::string_view cp437)
         return;
     }
     put_bytes(out.stream, cp437_to_utf8(cp437));
+}
+
+void report_put_utf8(ReportOutput& out, std::string_view text)
+{
+    if (text.empty()) return;
+    out.stream.only_margin_on_line = false;
+    if (out.stream.kind == ReportKind::Screen) {
+        con_write_utf8(text);
+        return;
+    }
+    put_bytes(out.stream, text_as_utf8(text));
 }
 
 void report_put_line_end(ReportOutput& out)
@@ -282,11 +315,11 @@ void write_page_header(ReportOutput& out, std::string_view header_comment,
     report_put(out, date_time_text);
     report_put_line_end(out);
     put_margin(out);
-    report_put(out, out.input_file_name);  // as it is on disk: the file system keeps case
+    report_put_utf8(out, out.input_file_name);  // as it is on disk: every character, its case kept
     report_put_line_end(out);
     if (!header_comment.empty()) {
         put_margin(out);
-        report_put(out, header_comment);
+        report_put_utf8(out, header_comment);
         report_put_line_end(out);
     }
     check_report_io(out);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "platform/output_file.h"
 #include "support/types.h"
 
 constexpr int REPORT_FILE_BUFFER_SIZE = 2048;
@@ -35,6 +36,7 @@ struct ReportStream {
     long long bytes_written = 0;
     bool only_margin_on_line = false;  // the current line holds just the margin so far
     volatile bool draining = false;    // the buffer is being written out (read by signal handlers)
+    FileIdentity file;                 // the report file opened (unknown for a device)
 };
 
 struct ReportOutput {
@@ -45,14 +47,32 @@ struct ReportOutput {
     bool formfeed = false;
     int columns_per_row = DEFAULT_COLUMNS_PER_ROW;
     std::string date_time_text;
-    std::string input_file_name;   // shown in the page header as it is on disk
+    std::string input_file_name;   // shown in the page header as it is on disk (UTF-8)
+    // An existing report file is replaced only when the user agreed to replace
+    // it: `replaced` is the file asked about (unknown when none could be told).
+    bool replace_agreed = false;
+    FileIdentity replaced;
 };
 
 // ---- the stream ----------------------------------------------------------------
 
-// Creates (truncates) the destination: the screen, a file, NUL, a device, or a
-// pipe to the spooler for a printer name. False when it cannot be created.
+enum class ReportOpening {
+    Opened,
+    Exists,     // the file is there and the user has not agreed to replace it (or it changed since)
+    InputFile,  // the name reaches the input file
+    Failed,
+};
+// Opens the destination: the screen, a file, NUL, a device, or a pipe to the
+// spooler for a printer name. A report file is made new, or it is the
+// existing file the user agreed to replace and not the input file (also not
+// through a link); only then is it emptied.
+ReportOpening create_report_stream(ReportOutput& out);
+// The same, true when it was opened.
 bool open_report_stream(ReportOutput& out);
+// After the report file was closed: whether its name still reaches the file
+// written, and then its size. False when the file or its folder was removed
+// or replaced meanwhile: the report is lost.
+bool report_file_kept(const ReportOutput& out, long long& size);
 // Flushes and closes; false when that failed (the data may be lost).
 bool close_report_stream(ReportOutput& out);
 // Writes out the buffer; false on failure.
@@ -68,6 +88,9 @@ void report_line_end_checked(ReportOutput& out);
 
 // Raw writes that only record a failure in stream.io_error (for guarded operations).
 void report_put(ReportOutput& out, std::string_view cp437);
+// The same for a text that is UTF-8 where it can be (a file's name, the data
+// file's header comment; see cp437.h): every character is written as it is.
+void report_put_utf8(ReportOutput& out, std::string_view text);
 void report_put_line_end(ReportOutput& out);
 // Tests and clears the recorded failure; calls report_io_failure when there was one.
 void check_report_io(ReportOutput& out);
@@ -81,6 +104,7 @@ void check_report_io(ReportOutput& out);
 
 [[noreturn]] void report_io_failure();
 void write_margin(ReportOutput& out);
+// The header comment is the data file's "!!" line as written (UTF-8, see cp437.h).
 void write_page_header(ReportOutput& out, std::string_view header_comment,
                        std::string_view date_time_text);
 void write_counted_line(ReportOutput& out, std::string_view text, int& line_counter);

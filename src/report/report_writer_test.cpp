@@ -262,6 +262,22 @@ TEST(ReportStream, OpeningTruncatesAndRefusesWhatCannotBeCreated)
     ScratchDir dir;
     std::string path = dir.file("old.lis");
     spit(path, "an old report that is longer than the new one\n");
+    // Not agreed to: the file is there, and it stays as it is.
+    ReportOutput kept;
+    prepare_file_report(kept, path);
+    kept.replace_agreed = false;
+    EXPECT_EQ(create_report_stream(kept), ReportOpening::Exists);
+    EXPECT_FALSE(kept.stream.open);
+    EXPECT_EQ(slurp(path), "an old report that is longer than the new one\n");
+    // The input file, reached by a link, is never opened.
+    spit(dir.file("data.dat"), "X Y\n");
+    ASSERT_EQ(symlink(dir.file("data.dat").c_str(), dir.file("link.lis").c_str()), 0);
+    ReportOutput input;
+    prepare_file_report(input, dir.file("link.lis"));
+    input.input_file_name = dir.file("data.dat");
+    EXPECT_EQ(create_report_stream(input), ReportOpening::InputFile);
+    EXPECT_EQ(slurp(dir.file("data.dat")), "X Y\n");
+
     ReportOutput out;
     prepare_file_report(out, path);
     ASSERT_TRUE(open_report_stream(out));

@@ -9,7 +9,9 @@
 void list_observations(ReportOutput& out, const DataMatrix& data, int width, int decimals);
 void write_results_report(ReportOutput& out, const DataMatrix& data, const ModelSpec& model,
                           const LadResult& result, int width, int decimals);
-void write_inaccuracy_line(ReportOutput& out, Real lp_inaccuracy, int width);
+// The inaccuracy of the LP solution, with the WARNING when it is large for
+// the size of the basic solution (lp_solution_inaccurate).
+void write_inaccuracy_line(ReportOutput& out, Real lp_inaccuracy, Real solution_size, int width);
 void write_residual_listing(ReportOutput& out, const DataMatrix& data, const ModelSpec& model,
                             const LadResult& result, int width, int decimals);
 void show_residuals_help();

@@ -1,5 +1,6 @@
 #include "reports/reports.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,36 @@ TEST(ResultsReport, InaccuracyWarnsFromOneOn)
     }
 }
 
+// The warning is judged against the size of the basic solution: from a
+// distance of 1 on for a solution of ordinary size (norm 1 to 1E9), from
+// 1E-9 of a larger one, and from the size of a smaller one.
+TEST(ResultsReport, InaccuracyWarnsByTheSizeOfTheSolution)
+{
+    const struct {
+        Real inaccuracy;
+        Real size;
+        bool warns;
+    } cases[] = {
+        {0.9999999, 45, false},   {1.0, 45, true},     {1.0, 1, true},
+        {0.9999999, 1e9, false},  {1.0, 1e9, true},    {9.83e4, 2.3e20, false},
+        {2.3e11, 2.3e20, true},   {0.9999999, 2e9, false}, {2.0, 2e9, true},
+        {9e-6, 1e-5, false},      {1e-5, 1e-5, true},  {0.5, 1e-5, true},
+        {1e-300, 0, true},        {0, 0, false},       {0, 1e-5, false},
+        {std::nan(""), 45, true}, {1e-12, std::nan(""), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.inaccuracy) + " of " + std::to_string(c.size));
+        Fixture f;
+        fill_regression(f);
+        f.result.lp_inaccuracy = c.inaccuracy;
+        f.result.lp_solution_size = c.size;
+        std::vector<std::string> lines = file_report(f, 0, results);
+        ASSERT_FALSE(lines.empty());
+        const std::string& last = lines.back();
+        EXPECT_EQ(last.size() > 10 && last.substr(last.size() - 10) == "  WARNING!", c.warns) << last;
+    }
+}
+
 TEST(ResultsReport, OnTheScreenItStartsWithTheTitleAndTheWarningIsPlainText)
 {
     ChildResult child = run_in_child([] {
@@ -278,7 +309,7 @@ TEST(ResultsReport, OnAFullDeviceTheMarginIsGuardedAndTheLineIsNot)
             // A full buffer: the next byte makes it go to the device.
             report_put(out, std::string(REPORT_FILE_BUFFER_SIZE, 'x'));
             check_report_io(out);
-            write_inaccuracy_line(out, 0.5, 13);
+            write_inaccuracy_line(out, 0.5, 1, 13);
             con_write("not reached");
         });
         EXPECT_EQ(child.status, EXIT_STATUS_FAILURE);
@@ -333,7 +364,8 @@ TEST(ResidualListing, AFileListingWithMissingOverflowAndLargePercentages)
         "     1 " + col("10.0000") + " " + col("9.5000") + " " + col("0.5000") + " " + col("5.0000"),
         "     2 " + col("0.0000") + " " + col("0.2500") + " " + col("-0.2500") + " " + col("overflow"),
         "     3 " + col("missing") + " " + col("missing") + " " + col("missing") + " " + col("missing"),
-        "     4 " + col("0.0000") + " " + col("0.5000") + " " + col("-0.5000") + " -4.999990E+07",
+        // A value other than zero that would show as 0.0000 is in exponent form.
+        "     4 " + col("1.000000E-06") + " " + col("0.5000") + " " + col("-0.5000") + " -4.999990E+07",
         "     5 " + col("-2.0000") + " " + col("-2.0001") + " " + col("0.0001") + " " + col("-0.0050"),
         "SUM OF ABSOLUTE RESIDUALS           = " + col("1.2500"),
         // Divided by the 4 complete observations, not by the 5 lines.
@@ -351,6 +383,49 @@ TEST(ResidualListing, AFileListingWithMissingOverflowAndLargePercentages)
     std::vector<std::string> lines = file_report(f, 0, residuals);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "MEAN OF RELATIVE ABSOLUTE RESIDUALS  = " + col(".."));
+}
+
+// In units of 1E-6 every figure reads: tiny values in exponent form, and a
+// percentage wherever the observed value is above the floor the fit set
+// (5E-8 of the largest |y|), however small it is itself.
+TEST(ResidualListing, TinyValuesAndTheirPercentagesAreShown)
+{
+    Fixture f;
+    fill_residuals(f);
+    const struct {
+        Real y, predicted, residual;
+    } rows[] = {
+        {0.00001, 0.0000095, 0.0000005},
+        {0, 0.00000025, -0.00000025},
+        {3e-6, 3e-6, 0},
+        {4e-13, 5e-7, -4.999996e-7},
+        {-0.000002, -0.0000020001, 0.0000000001},
+    };
+    for (int i = 1; i <= 5; ++i) {
+        data_value(f.data, 1, i) = rows[i - 1].y;
+        f.predicted[i] = rows[i - 1].predicted;
+        f.residuals[i] = rows[i - 1].residual;
+        f.incomplete[i] = 0;
+    }
+    f.model.complete_count = 5;
+    f.result.relative_floor = 5e-13;  // 5E-8 of 0.00001
+    f.result.sum_abs_residuals = 0.0000012500996;
+    f.result.relative_available = false;
+    std::vector<std::string> lines = file_report(f, 0, residuals);
+    ASSERT_GE(lines.size(), 9u);
+    const std::vector<std::string> body(lines.end() - 9, lines.end());
+    const std::vector<std::string> expected = {
+        "OBS NR      OBSERVED     PREDICTED      RESIDUAL    RESID PROS",
+        "     1  1.000000E-05  9.500000E-06  5.000000E-07        5.0000",
+        "     2        0.0000  2.500000E-07 -2.500000E-07      overflow",
+        "     3  3.000000E-06  3.000000E-06        0.0000        0.0000",
+        "     4  4.000000E-13  5.000000E-07 -4.999996E-07      overflow",
+        "     5 -2.000000E-06 -2.000100E-06  1.000000E-10       -0.0050",
+        "SUM OF ABSOLUTE RESIDUALS           =  1.250100E-06",
+        "MEAN OF ABSOLUTE RESIDUALS          =  2.500199E-07",
+        "MEAN OF RELATIVE ABSOLUTE RESIDUALS  = " + col(".."),
+    };
+    EXPECT_EQ(body, expected);
 }
 
 TEST(ResidualListing, TheScreenPausesOnceForTwentyObservations)

@@ -11,7 +11,18 @@
 namespace {
 
 constexpr int OBSERVATION_NUMBER_WIDTH = 6;
-constexpr Real RELATIVE_RESIDUAL_FLOOR = 5e-7;
+
+// A summary line; a value other than zero that would show only zeros is in
+// exponent form, as in the lines above it.
+void write_summary_line(ReportOutput& out, const char* label, Real value, int width, int decimals)
+{
+    const std::string text = format_real_readable(value, width, decimals);
+    if (text == format_real(value, width, decimals)) {
+        write_labelled_real(out, label, value, SUMMARY_LABEL_WIDTH, width, decimals);
+    } else {
+        guarded_line(out, pad_right(label, SUMMARY_LABEL_WIDTH) + "= " + text);
+    }
+}
 
 }  // namespace
 
@@ -32,12 +43,14 @@ void write_residual_listing(ReportOutput& out, const DataMatrix& data, const Mod
         if (model.incomplete[i]) {
             for (int column = 0; column < 4; ++column) line += " " + pad_left("missing", width);
         } else {
+            // A value other than zero that would show only zeros is shown in
+            // exponent form, so that the listing reads in any units.
             Real y = data_value(data, dependent, i);
-            line += " " + format_real(y, width, decimals);
-            line += " " + format_real(result.predicted[i], width, decimals);
-            line += " " + format_real(result.residuals[i], width, decimals);
-            if (std::fabs(y) > RELATIVE_RESIDUAL_FLOOR) {
-                line += " " + format_real(100 * result.residuals[i] / y, width, decimals);
+            line += " " + format_real_readable(y, width, decimals);
+            line += " " + format_real_readable(result.predicted[i], width, decimals);
+            line += " " + format_real_readable(result.residuals[i], width, decimals);
+            if (std::fabs(y) > result.relative_floor) {
+                line += " " + format_real_readable(100 * result.residuals[i] / y, width, decimals);
             } else {
                 line += " " + pad_left("overflow", width);
             }
@@ -45,13 +58,12 @@ void write_residual_listing(ReportOutput& out, const DataMatrix& data, const Mod
         write_counted_line(out, line, line_counter);
     }
 
-    write_labelled_real(out, "SUM OF ABSOLUTE RESIDUALS", result.sum_abs_residuals, SUMMARY_LABEL_WIDTH,
-                        width, decimals);
+    write_summary_line(out, "SUM OF ABSOLUTE RESIDUALS", result.sum_abs_residuals, width, decimals);
     Real mean = model.complete_count > 0 ? result.sum_abs_residuals / model.complete_count : UNDEFINED_REAL;
-    write_labelled_real(out, "MEAN OF ABSOLUTE RESIDUALS", mean, SUMMARY_LABEL_WIDTH, width, decimals);
+    write_summary_line(out, "MEAN OF ABSOLUTE RESIDUALS", mean, width, decimals);
     const char* relative = "MEAN OF RELATIVE ABSOLUTE RESIDUALS";
     if (result.relative_available) {
-        write_labelled_real(out, relative, result.mean_abs_relative, SUMMARY_LABEL_WIDTH, width, decimals);
+        write_summary_line(out, relative, result.mean_abs_relative, width, decimals);
     } else {
         // The equals sign stands one column further right here.
         guarded_line(out, pad_right(relative, SUMMARY_LABEL_WIDTH) + " = " + pad_left(NO_VALUE, width));

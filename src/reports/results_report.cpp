@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/dialogue.h"
+#include "lad/lad.h"
 #include "platform/console.h"
 #include "report/number_format.h"
 #include "reports/report_lines.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr Real INACCURACY_WARNING_LEVEL = 1.0;
 constexpr int WARNING_COLOUR = 4;  // red
 
 // The three inference fields of one table row.
@@ -81,16 +81,16 @@ void write_results_report(ReportOutput& out, const DataMatrix& data, const Model
     } else {
         guarded_line(out, pad_right(scale, SUMMARY_LABEL_WIDTH) + "= " + pad_left(NO_VALUE, width));
     }
-    write_inaccuracy_line(out, result.lp_inaccuracy, width);
+    write_inaccuracy_line(out, result.lp_inaccuracy, result.lp_solution_size, width);
 }
 
-void write_inaccuracy_line(ReportOutput& out, Real lp_inaccuracy, int width)
+void write_inaccuracy_line(ReportOutput& out, Real lp_inaccuracy, Real solution_size, int width)
 {
     write_margin(out);
     report_write_checked(out, pad_right("INACCURACY OF THE LP SOLUTION", SUMMARY_LABEL_WIDTH) + "= " +
                                   exponent_notation(lp_inaccuracy, width));
-    // Written as "not below the level", so that an inaccuracy that is not a number warns too.
-    if (lp_inaccuracy < INACCURACY_WARNING_LEVEL) {
+    // The distance is judged against the size of the basic solution.
+    if (!lp_solution_inaccurate(lp_inaccuracy, solution_size)) {
         report_line_end_checked(out);
         return;
     }

@@ -151,7 +151,7 @@ RowSource row_source(SessionState& s, bool from_file)
 void refuse_input_not_a_file(const std::string& name)
 {
     attention_signal();
-    write_line(name + " IS NOT ACCEPTABLE FOR INPUT: NOT A REGULAR FILE");
+    write_name_line(name + " IS NOT ACCEPTABLE FOR INPUT: NOT A REGULAR FILE");
 }
 
 // Ctrl-C typed while a data file is read asks, as at any question, whether to end.
@@ -327,11 +327,11 @@ void close_report(SessionState& s)
     }
     if (!close_report_stream(report)) {
         attention_signal();
-        write_line("FAILED TO CLOSE " + report.destination_name + " PROPERLY");
+        write_name_line("FAILED TO CLOSE " + report.destination_name + " PROPERLY");
         write_line("DISK FULL(?), FILE MAY BE TRUNCATED");
         end_program(EXIT_STATUS_FAILURE);
     }
-    if (report.to_file) final_file_report(report.destination_name);
+    if (report.to_file && !final_report_file_line(report)) end_program(EXIT_STATUS_FAILURE);
 }
 
 PassEnd run_pass(SessionState& s)
@@ -341,14 +341,20 @@ PassEnd run_pass(SessionState& s)
     }
     if (!read_data_set(s)) return PassEnd::Again;
 
-    while (!choose_output(s.input.input_from_file, s.input, s.output, s.report)) {
+    for (;;) {
+        while (!choose_output(s.input.input_from_file, s.input, s.output, s.report)) {
+            if (!ask_yes_no_self_explanatory("AGAIN (from output choice)", 'Y'))
+                return PassEnd::Exit;
+        }
+        s.report.input_file_name = s.input.input_file_name;
+        ReportStart start = start_report(s.input, s.report);
+        if (start == ReportStart::Opened) break;
+        if (start == ReportStart::Denied) {
+            write_name_line("ACCESS TO " + s.report.destination_name + " DENIED BY MS-DOS");
+            attention_signal();
+            return PassEnd::Again;
+        }
         if (!ask_yes_no_self_explanatory("AGAIN (from output choice)", 'Y')) return PassEnd::Exit;
-    }
-    s.report.input_file_name = s.input.input_file_name;
-    if (!open_report_stream(s.report)) {
-        write_line("ACCESS TO " + s.report.destination_name + " DENIED BY MS-DOS");
-        attention_signal();
-        return PassEnd::Again;
     }
     s.report.date_time_text = date_text() + " " + time_text();
 

@@ -44,6 +44,22 @@ void std_line(std::string_view text = {})
     std_write("\n");
 }
 
+// A refused command line is told on standard error, so that it is seen when the
+// output is redirected and stays out of what was redirected. Nothing can report a
+// failed write there.
+void refusal_line(std::string_view text = {})
+{
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
+}
+
+[[noreturn]] void end_refused_command_line()
+{
+    std::fputc('\a', stderr);
+    std::fflush(stderr);
+    end_program(EXIT_STATUS_FAILURE);
+}
+
 // Converts " +12" style text to a 16-bit integer: leading blanks, optional sign, digits.
 bool parse_int16(std::string_view text, int& value)
 {
@@ -67,13 +83,19 @@ bool parse_int16(std::string_view text, int& value)
     return true;
 }
 
-// A file name from the command line, as the shell passes it: UTF-8 like every
-// typed name (bytes that are not UTF-8 are taken as code page 437).
+// A file name from the command line, as the shell passes it: its bytes as
+// the file system holds them (UTF-8 like every typed name), cut to the longest
+// path at the end of a character.
 std::string command_line_name(std::string_view raw)
 {
-    std::string name = is_valid_utf8(raw) ? utf8_to_cp437(raw) : std::string(raw);
-    if (name.size() > MAX_PATH_TEXT_LENGTH) name.resize(MAX_PATH_TEXT_LENGTH);
-    return name;
+    std::size_t end = 0;
+    char32_t cp;
+    for (std::size_t i = 0; i < raw.size();) {
+        std::size_t next = i + text_character_at(raw, i, cp);
+        if (next > MAX_PATH_TEXT_LENGTH) break;
+        end = i = next;
+    }
+    return std::string(raw.substr(0, end));
 }
 
 }  // namespace
@@ -129,10 +151,8 @@ CommandLine parse_command_line(int argc, char** argv)
 {
     CommandLineParse parsed = parse_parameters(argc - 1, argv + 1);
     if (parsed.error_kind == 1) {
-        std_line("Invalid switch " + parsed.error_text);
-        std_write("\a");
-        std_finish();
-        end_program(EXIT_STATUS_FAILURE);
+        refusal_line("Invalid switch " + parsed.error_text);
+        end_refused_command_line();
     }
     if (parsed.error_kind == 2) command_line_error("/c switch value out of range [1..15]");
     return parsed.line;
@@ -140,15 +160,13 @@ CommandLine parse_command_line(int argc, char** argv)
 
 void command_line_error(std::string_view message)
 {
-    std_line();
-    std_line(std::string(PROGRAM_NAME) + CREDIT_TEXT + ", (Ver. " + VERSION_TEXT + ") " + RELEASE_DATE);
-    std_line(AFFILIATION_TEXT);
-    std_line(CONTACT_TEXT);
-    std_line();
-    std_line(message);
-    std_write("\a");
-    std_finish();
-    end_program(EXIT_STATUS_FAILURE);
+    refusal_line();
+    refusal_line(std::string(PROGRAM_NAME) + CREDIT_TEXT + ", (Ver. " + VERSION_TEXT + ") " + RELEASE_DATE);
+    refusal_line(AFFILIATION_TEXT);
+    refusal_line(CONTACT_TEXT);
+    refusal_line();
+    refusal_line(message);
+    end_refused_command_line();
 }
 
 void show_info_screen()

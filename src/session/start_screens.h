@@ -27,6 +27,7 @@ struct CommandLineParse {
 };
 CommandLineParse parse_parameters(int count, const char* const* parameters);
 
+// Writes the refusal screen on standard error and ends with the failure status.
 [[noreturn]] void command_line_error(std::string_view message);
 
 // The help screen goes to standard output, without any control codes.

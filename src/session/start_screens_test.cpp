@@ -40,8 +40,9 @@ TEST(CommandLine, Switches)
         {{"?"}, true, 6, "", ""},
         {{"/c4", "?"}, false, 4, "", ""},
         {{"/"}, false, 6, "", ""},
-        // Names are UTF-8, as the shell passes them; others are taken as code page 437.
-        {{"/i\xC3\x84\xC3\x96.DAT", "/o\xC3\x85.LIS"}, false, 6, "\x8E\x99.DAT", "\x8F.LIS"},
+        // Names are taken as the shell passes them, UTF-8 or not, every character kept.
+        {{"/i\xC3\x84\xC3\x96.DAT", "/o\xC3\x85.LIS"}, false, 6, "\xC3\x84\xC3\x96.DAT", "\xC3\x85.LIS"},
+        {{"/i\xC5\x82x.dat", "/o\xE2\x82\xAC.lis"}, false, 6, "\xC5\x82x.dat", "\xE2\x82\xAC.lis"},
         {{"/i\x8E\x99.DAT"}, false, 6, "\x8E\x99.DAT", ""},
     };
     for (const auto& c : cases) {

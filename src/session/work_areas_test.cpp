@@ -1,6 +1,8 @@
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -8,6 +10,8 @@
 
 #include "console/dialogue.h"
 #include "data/data_test_support.h"
+#include "lad/lp_columns.h"
+#include "lad/lp_finish.h"
 #include "session/work_areas.h"
 #include "data/data_storage.h"
 #include "support/work_area.h"
@@ -76,7 +80,8 @@ TEST(Storage, ReservationBindsEveryStore)
         EXPECT_GE(work.reader.row_items[i].capacity(), MAX_TEXT_LENGTH);
         EXPECT_GE(work.lad.model.explaining_names[i].capacity(), MAX_TEXT_LENGTH);
     }
-    EXPECT_GE(data.header_comment.capacity(), MAX_TEXT_LENGTH);
+    // The header comment as written: its line in UTF-8, four bytes a character at most.
+    EXPECT_GE(data.header_comment.capacity(), static_cast<std::size_t>(MAX_LINE_LENGTH - 2) * 4);
     for (int k = 1; k <= RECALL_LINES; ++k) {
         EXPECT_TRUE(work.reader.recall_lines[k].empty());
         EXPECT_GE(work.reader.recall_lines[k].capacity(), MAX_TEXT_LENGTH);
@@ -103,6 +108,38 @@ TEST(Storage, ReservationBindsEveryStore)
 
     release_storage(data, work);
     for (const void* p : bound_pointers(data, work)) EXPECT_EQ(p, nullptr);
+}
+
+// The records that come from zeroed pages start exactly as value-initialised ones.
+TEST(Storage, ZeroedRecordsStartAsValueInitialisedOnes)
+{
+    DataMatrix data;
+    WorkStorage work;
+    ASSERT_TRUE(reserve_storage(data, work));
+    auto finish = std::make_unique<LpFinishArea>();
+    auto columns = std::make_unique<LpColumnStore>();
+    EXPECT_EQ(std::memcmp(work.lad.finish, finish.get(), sizeof(LpFinishArea)), 0);
+    EXPECT_EQ(std::memcmp(work.lad.columns, columns.get(), sizeof(LpColumnStore)), 0);
+    EXPECT_EQ(work.lad.finish->work.b_size, 1);
+    EXPECT_TRUE(work.lad.finish->work.whole_tableau);
+    release_storage(data, work);
+}
+
+// The rows of a tableau share one block; the sanitizer build still sees a
+// row's overrun into the next.
+TEST(Storage, RowOverrunIsSeenBySanitizer)
+{
+    if (!ADDRESS_SANITIZER) GTEST_SKIP() << "only the sanitizer build fences the rows";
+    EXPECT_DEATH(
+        {
+            DataMatrix data;
+            WorkStorage work;
+            if (reserve_storage(data, work)) {
+                volatile Real* row = work.lad.tableau.rows[1];
+                row[LP_ROW_STRIDE] = 1;
+            }
+        },
+        "use-after-poison|unknown-crash");
 }
 
 TEST(Storage, EveryFailedRequestLeavesNothingReserved)

@@ -13,9 +13,22 @@
 // Header only: the engine sees this header and nothing else of the layer.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KOVRAMEL_WORK_AREA_FENCES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KOVRAMEL_WORK_AREA_FENCES 1
+#endif
+#endif
+#ifdef KOVRAMEL_WORK_AREA_FENCES
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "support/types.h"
 
@@ -78,16 +91,63 @@ inline void release_aligned_work_block(Real*& block, std::size_t alignment)
     block = nullptr;
 }
 
-// A text that may reach the full length keeps a buffer of that size. A probe
-// with a non-throwing request comes first, so that the reservation itself
-// reuses the block just freed instead of failing with an exception.
-inline bool reserve_work_text(std::string& text)
+// A block of `bytes` that reads as zero, its start a multiple of `alignment`
+// (a power of two). It comes from calloc, which takes a large block as fresh
+// pages from the system and leaves them untouched: each page is supplied when
+// it is first used, so that a small task costs only the pages it uses. The
+// block's own start is kept just before the aligned one, for the release.
+// The trace counts `counted` bytes of it (all of them unless told).
+inline void* reserve_zeroed_work_block(std::size_t bytes, std::size_t alignment,
+                                       std::size_t counted = SIZE_MAX)
+{
+    if (work_request_refused()) return nullptr;
+    const std::size_t lead = alignment < sizeof(void*) ? sizeof(void*) : alignment;
+    void* raw = std::calloc(1, bytes + lead + sizeof(void*));
+    if (raw == nullptr) return nullptr;
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*);
+    const std::uintptr_t start = (first + alignment - 1) / alignment * alignment;
+    void* block = reinterpret_cast<void*>(start);
+    std::memcpy(static_cast<char*>(block) - sizeof(void*), &raw, sizeof raw);
+    g_work_area_trace.bytes += counted == SIZE_MAX ? bytes : counted;
+    return block;
+}
+
+// Gives back a block of reserve_zeroed_work_block; nullptr is left alone.
+inline void release_zeroed_work_block(void* block, std::size_t bytes)
+{
+    if (block == nullptr) return;
+    void* raw = nullptr;
+    std::memcpy(&raw, static_cast<char*>(block) - sizeof(void*), sizeof raw);
+#ifdef KOVRAMEL_WORK_AREA_FENCES
+    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+#else
+    (void)bytes;
+#endif
+    std::free(raw);
+}
+
+// Bytes left unused after each part of a zeroed block in a sanitizer build,
+// and their marking there as out of bounds until the block is given back, so
+// that an overrun of a part is reported; 0 bytes and no marking otherwise.
+#ifdef KOVRAMEL_WORK_AREA_FENCES
+constexpr std::size_t WORK_FENCE_BYTES = 64;
+inline void fence_work_range(void* at, std::size_t bytes) { ASAN_POISON_MEMORY_REGION(at, bytes); }
+#else
+constexpr std::size_t WORK_FENCE_BYTES = 0;
+inline void fence_work_range(void*, std::size_t) {}
+#endif
+
+// A text that may reach the full length (or `length` bytes) keeps a buffer
+// of that size. A probe with a non-throwing request comes first, so that the
+// reservation itself reuses the block just freed instead of failing with an
+// exception.
+inline bool reserve_work_text(std::string& text, std::size_t length = MAX_TEXT_LENGTH)
 {
     if (work_request_refused()) return false;
-    void* probe = ::operator new(MAX_TEXT_LENGTH + 1, std::nothrow);
+    void* probe = ::operator new(length + 1, std::nothrow);
     if (probe == nullptr) return false;
     ::operator delete(probe);
-    text.reserve(MAX_TEXT_LENGTH);
+    text.reserve(length);
     g_work_area_trace.bytes += text.capacity() + 1;
     return true;
 }

@@ -162,9 +162,105 @@ TEST(FileNameField, ScrollsSidewaysForALongPath)
         EXPECT_EQ(screen_cell(s, row, 80).ch, U' ');
         EXPECT_EQ(screen_row(s, row + 1), "");
 
-        // The whole name is taken.
+        // The whole name is taken, and shown whole once given.
         screen_send(s, "\r");
         ASSERT_TRUE(screen_wait_for_text(s, "/x.dat NOT FOUND")) << screen_dump(s);
+        const std::string answer = "INPUT FILE NAME? " + path + "/x.dat";
+        EXPECT_EQ(screen_row(s, row), answer.substr(0, 80)) << screen_dump(s);
+        EXPECT_EQ(screen_row(s, row + 1), answer.substr(80)) << screen_dump(s);
+        EXPECT_EQ(screen_row(s, row + 2).rfind("FILE ", 0), 0u) << screen_dump(s);
         abort_confirmed(s);
     }
+}
+
+// A name with characters code page 437 lacks is typed, edited and shown as it
+// is spelled, a wide (CJK) character in two columns, the cursor after what
+// stands before it; the messages and the listing show it whole.
+TEST(FileNameField, EveryCharacterOfANameIsTypedAndShown)
+{
+    kv_test::ScratchDir dir;
+    dir.write("\u0142x.dat", "X Y\n1 2\n");
+    Screen s;
+    ASSERT_TRUE(start(s, options_of("", {}, dir.path, {}), "INPUT FROM FILE (n,Y)?"));
+    screen_send(s, "\r");
+    ASSERT_TRUE(screen_wait_for_text(s, "INPUT FILE NAME?")) << screen_dump(s);
+    screen_pump(s, 100);
+    int row = row_starting_with(s, "INPUT FILE NAME?");
+    ASSERT_GT(row, 0) << screen_dump(s);
+    const int bells = s.bells;
+    screen_type(s, "\u0142x\u6570\u636e.dat");
+    ASSERT_TRUE(screen_wait_for_text(s, ".dat")) << screen_dump(s);
+    screen_pump(s, 100);
+    // 18 columns of prompt, then ł x (one each), 数 据 (two each), .dat.
+    EXPECT_EQ(screen_cell(s, row, 18).ch, U'\u0142');
+    EXPECT_EQ(screen_cell(s, row, 19).ch, U'x');
+    EXPECT_EQ(screen_cell(s, row, 20).ch, U'\u6570');
+    EXPECT_EQ(screen_cell(s, row, 22).ch, U'\u636e');
+    EXPECT_EQ(screen_cell(s, row, 24).ch, U'.');
+    expect_cursor(s, row, 28);
+    // Left over ".dat" and 据, then Backspace takes 数 out.
+    for (int i = 0; i < 5; ++i) screen_send_key(s, VTERM_KEY_LEFT);
+    screen_pump(s, 100);
+    expect_cursor(s, row, 22);
+    screen_send_key(s, VTERM_KEY_BACKSPACE);
+    ASSERT_TRUE(screen_wait_until(s, [&] { return screen_cell(s, row, 20).ch == U'\u636e'; })) << screen_dump(s);
+    screen_pump(s, 100);
+    EXPECT_EQ(screen_cell(s, row, 22).ch, U'.');
+    EXPECT_EQ(screen_cell(s, row, 26).ch, U' ');
+    expect_cursor(s, row, 20);
+    EXPECT_EQ(s.bells, bells) << "no character was refused";
+
+    // Not found: the message names it as typed; the listing shows the file there.
+    screen_send(s, "\r");
+    ASSERT_TRUE(screen_wait_for_text(s, "/\u0142x\u636e.dat NOT FOUND")) << screen_dump(s);
+    screen_send(s, "y\r*.dat\r");
+    ASSERT_TRUE(screen_wait_for_text(s, "1 files, 0 directories")) << screen_dump(s);
+    int listed_row = row_starting_with(s, "\u0142x.dat");
+    EXPECT_GT(listed_row, 0) << screen_dump(s);
+    screen_send(s, "0\r");
+    ASSERT_TRUE(screen_wait_for_text(s, "AGAIN")) << screen_dump(s);
+    abort_confirmed(s);
+}
+
+// Alt and a letter is an extended key: the signal, and the answer stays.
+TEST(FileNameField, AltAndALetterChangesNothing)
+{
+    Screen s;
+    ASSERT_TRUE(start(s, options_of("", {}, "", {}), "INPUT FROM FILE (n,Y)?"));
+    screen_send(s, "\r");
+    ASSERT_TRUE(screen_wait_for_text(s, "INPUT FILE NAME?")) << screen_dump(s);
+    screen_type(s, "word");
+    ASSERT_TRUE(screen_wait_for_text(s, "INPUT FILE NAME? word")) << screen_dump(s);
+    screen_pump(s, 100);
+    int row = row_starting_with(s, "INPUT FILE NAME?");
+    const int bells = s.bells;
+    screen_send(s, "\x1b" "d");
+    ASSERT_TRUE(screen_wait_until(s, [&] { return s.bells > bells; })) << screen_dump(s);
+    screen_pump(s, 200);
+    EXPECT_EQ(screen_row(s, row), "INPUT FILE NAME? word");
+    expect_cursor(s, row, 22);
+    abort_confirmed(s);
+}
+
+// In a window smaller than 80 x 24 the name is drawn the same, in sight.
+TEST(FileNameField, EveryCharacterOfANameInASmallWindow)
+{
+    kv_test::ScratchDir dir;
+    ScreenOptions o = options_of("", {}, dir.path, {});
+    o.rows = 18;
+    o.columns = 60;
+    Screen s;
+    ASSERT_TRUE(start(s, o, "Press any key to go on."));
+    screen_send(s, " \r");
+    ASSERT_TRUE(screen_wait_for_text(s, "INPUT FILE NAME?")) << screen_dump(s);
+    screen_type(s, "\u0142x\u6570\u636e.dat");
+    ASSERT_TRUE(screen_wait_for_text(s, "INPUT FILE NAME? \u0142x\u6570\u636e.dat")) << screen_dump(s);
+    screen_pump(s, 100);
+    int row = row_starting_with(s, "INPUT FILE NAME?");
+    expect_cursor(s, row, 28);
+    EXPECT_EQ(screen_cell(s, row, 20).ch, U'\u6570');
+    EXPECT_EQ(screen_cell(s, row, 22).ch, U'\u636e');
+    screen_send(s, "\r");
+    ASSERT_TRUE(screen_wait_for_text(s, "/\u0142x\u6570\u636e.dat NOT FOUND")) << screen_dump(s);
+    abort_confirmed(s);
 }

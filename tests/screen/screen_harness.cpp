@@ -310,7 +310,11 @@ bool screen_wait_until(Screen& s, const std::function<bool()>& condition, int ti
 std::string screen_row(const Screen& s, int row)
 {
     std::string text;
-    for (int c = 1; c <= s.columns; ++c) append_utf8(text, screen_cell(s, row, c).ch);
+    for (int c = 1; c <= s.columns; ++c) {
+        char32_t ch = screen_cell(s, row, c).ch;
+        if (ch == WIDE_CHARACTER_RIGHT_HALF) continue;  // read with its left half
+        append_utf8(text, ch);
+    }
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
 }

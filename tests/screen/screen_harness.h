@@ -33,8 +33,11 @@ struct ScreenOptions {
     int cell_height = 0;
 };
 
+// The character of the cell that holds the right half of a wide (CJK) one.
+constexpr char32_t WIDE_CHARACTER_RIGHT_HALF = 0xFFFFFFFF;
+
 struct ScreenCell {
-    char32_t ch = U' ';
+    char32_t ch = U' ';  // WIDE_CHARACTER_RIGHT_HALF right of a wide character
     int fg = -1;
     int bg = -1;
     bool bold = false;

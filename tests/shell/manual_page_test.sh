@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
 # The manual page formats without a warning, has the sections a reader looks for, and
 # names every environment variable the program reads and every exit status it can give.
-# Usage: manual_page_test.sh SOURCE_DIR
+# The importer's page (kovramel-import.1) has its own sections and options.
+# Usage: manual_page_test.sh SOURCE_DIR [PAGE]
 set -uo pipefail
 src=$1
-page="$src/man/kovramel.1"
+page="$src/man/${2:-kovramel.1}"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 warnings=$(groff -man -ww -z "$page" 2>&1)
 [ -z "$warnings" ] || fail "groff warns:"$'\n'"$warnings"
 
+if [ "${2:-kovramel.1}" = kovramel-import.1 ]; then
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS '"EXIT STATUS"' EXAMPLES '"SEE ALSO"'; do
+    grep -qx "\.SH $section" "$page" || fail "no section $section"
+  done
+  for option in separator columns rows force help version; do
+    grep -qF "\\-\\-$option" "$page" || fail "option --$option not described"
+  done
+  if [ $failures -eq 0 ]; then echo "manual page test: all checks passed"; exit 0; fi
+  exit 1
+fi
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS '"DATA FILES"' '"SCRIPTED USE"' ENVIRONMENT \
                FILES '"EXIT STATUS"' EXAMPLES '"SEE ALSO"'; do
   grep -qx "\.SH $section" "$page" || fail "no section $section"

@@ -160,10 +160,18 @@ private:
 
 // ---- a child process -----------------------------------------------------------------------
 
-// A question of a dialogue and the answer typed to it (the Enter is added).
+// A question of a dialogue and the answer typed to it (the Enter is added
+// unless `enter` is false).
 struct Exchange {
     std::string question;  // a text the question shows, looked for after the last one found
     std::string answer;
+    // When set: run once the question has been seen, before its answer is
+    // typed, while the program waits at it (to change files at that moment).
+    std::function<void()> before = nullptr;
+    // False: the answer is keys typed as they are, with no Enter after them
+    // (a key that ends a picture, Ctrl-C). An empty answer then types
+    // nothing: as the dialogue's last exchange, the keys end at its question.
+    bool enter = true;
 };
 
 struct ChildOptions {
@@ -263,7 +271,9 @@ struct DialogueFeed {
             std::size_t at = out.find(e.question, searched);
             if (at == std::string::npos) return;
             searched = at + e.question.size();
-            keys += e.answer + "\n";
+            if (e.before) e.before();
+            keys += e.answer;
+            if (e.enter) keys += '\n';
             ++next;
         }
         if (!complete) keys += options.input;
@@ -301,7 +311,7 @@ inline ChildOutput run_child(const ChildOptions& options, const std::function<vo
     // A child that ends before reading its keys is no death of the test program.
     void (*previous_sigpipe)(int) = ::signal(SIGPIPE, SIG_IGN);
     ::fcntl(in[1], F_SETFL, O_NONBLOCK);
-    detail::DialogueFeed feed{options};
+    detail::DialogueFeed feed{options, {}, 0, 0, false};
     feed.follow(result.out);
     std::size_t written = 0;
     if (!detail::give_input(in[1], feed.keys, written) && feed.complete) detail::close_pipe_end(in[1]);
