@@ -166,6 +166,8 @@ struct Console {
     bool shown_known[VIEW_MAX_ROWS + 1] = {};
     bool view_on_terminal = false;   // the terminal shows the view (no picture or foreign text)
     int view_row = 1, view_col = 1;
+    int line_rows = 0;        // the view's rows of the line being written, before its last shadow row
+    int last_line_rows = 1;   // ... and of the line ended last, all of it
 
     CursorShape shape = START_SHAPE;
     int user_shape = DECSCUSR_DEFAULT;
@@ -657,8 +659,16 @@ void scroll_window()
     }
 }
 
-void next_row()
+// The next row, at a line end or where a line goes on past column 80 (`wrap`).
+void next_row(bool wrap = false)
 {
+    const int rows = g.fitted ? view_height(g.row) : 1;
+    if (wrap) {
+        g.line_rows += rows;
+    } else {
+        g.last_line_rows = g.fitted ? g.line_rows + rows : 1;
+        g.line_rows = 0;
+    }
     if (g.row == g.bottom) {
         scroll_window();
     } else if (g.row < SCREEN_ROWS) {
@@ -728,7 +738,7 @@ void advance_cursor()
         // As in the DOS window: past column 80 the cursor goes on at the start
         // of the next row at once, and the window scrolls on its last row.
         g.col = 1;
-        next_row();
+        next_row(true);
     }
 }
 
@@ -997,6 +1007,30 @@ int wait_for_input(int timeout_ms)
     int r = poll(&pfd, 1, timeout_ms);
     if (r < 0) return errno == EINTR ? -1 : 1;  // other errors show up in read()
     return r > 0 ? 1 : 0;
+}
+
+// The wait of a key read: as wait_for_input, but a resize or a return from a
+// stop that was not yet drawn ends it at once (-1), also one that came while
+// the screen of the one before was being drawn. The two signals are held from
+// the look at their flags until ppoll waits, so that none comes in between.
+int wait_for_key_input(int timeout_ms)
+{
+    sigset_t screen_signals;
+    sigset_t before;
+    sigemptyset(&screen_signals);
+    sigaddset(&screen_signals, SIGWINCH);
+    sigaddset(&screen_signals, SIGCONT);
+    sigprocmask(SIG_BLOCK, &screen_signals, &before);
+    int result = -1;
+    if (!g_resized && !g_continued) {
+        pollfd pfd{STDIN_FILENO, POLLIN, 0};
+        timespec timeout{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+        int r = ppoll(&pfd, 1, timeout_ms < 0 ? nullptr : &timeout, &before);
+        if (r < 0) result = errno == EINTR ? -1 : 1;  // other errors show up in read()
+        else result = r > 0 ? 1 : 0;
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return result;
 }
 
 // Reads what is there into the key buffer; notes the end of input.
@@ -1400,6 +1434,14 @@ void con_redraw()
 
 void con_set_picture_redraw(ConsoleAction action) { g.picture_redraw = action; }
 
+int con_page_rows()
+{
+    if (!g.terminal_output || !g.fitted) return 0;
+    return g.rows > 1 ? g.rows - 1 : 1;
+}
+
+int con_last_line_rows() { return g.terminal_output ? g.last_line_rows : 1; }
+
 void con_terminal_pixels(int& width, int& height)
 {
     width = g.terminal_output ? g.pixel_width : 0;
@@ -1446,7 +1488,7 @@ Key con_read_key()
         if (g.input_ended) input_ended();
         // A script decides by its content alone; a terminal by the Esc timeout.
         int timeout = (g.in.empty() || !g.terminal_input) ? -1 : ESC_TIMEOUT_MS;
-        int r = wait_for_input(timeout);
+        int r = wait_for_key_input(timeout);
         if (r < 0) {
             con_flush();  // a resize or a return from a stop: redraw
             continue;

@@ -151,6 +151,14 @@ void con_write_error_text(std::string_view cp437);
 
 // The terminal's size in rows and columns (80 x 25 when unknown or in plain output).
 void con_terminal_size(int& rows, int& columns);
+// The terminal rows that a page of a listing may fill, so that the page and
+// its pause prompt are in sight together: the terminal's rows less one where
+// it is smaller than 80 x 24 and shows the screen through a fitted view; 0
+// (no limit of its own) where it holds the screen's window, and in plain output.
+int con_page_rows();
+// The terminal rows that the line ended last took: more than 1 where a fitted
+// view wraps it at the terminal's width; 1 where the terminal holds the screen.
+int con_last_line_rows();
 
 // ---- pictures (the graphics presenters) -------------------------------------
 

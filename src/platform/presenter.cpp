@@ -307,9 +307,14 @@ std::string sixel_image_sized(const Framebuffer& fb, int width, int height)
     out += "#0;2;0;0;0#1;2;100;100;100";
     static int bits_of_column[SIXEL_MAX_SIZE_FACTOR * FRAMEBUFFER_MAX_WIDTH];
     for (int band = 0; band < height; band += SIXEL_BAND) {
+        // The background too is painted in the image's own rows only: a
+        // terminal may take painted rows below the height as part of the
+        // image, which then reaches the last row and scrolls the screen.
+        const int band_rows = std::min(SIXEL_BAND, height - band);
         out += "#0!";
         append_number(out, width);
-        out += "~$#1";
+        out += static_cast<char>(63 + (1 << band_rows) - 1);
+        out += "$#1";
         for (int column = 0; column < width; ++column) {
             int bits = 0;
             for (int k = 0; k < SIXEL_BAND && band + k < height; ++k) {

@@ -82,10 +82,15 @@ void put_margin(ReportOutput& out)
     out.stream.only_margin_on_line = true;
 }
 
+// A terminal smaller than the screen may show fewer rows than a page has (and
+// wrap the lines into more rows): there the pause comes sooner, before one
+// more line like the last would push the page's first line out of sight.
 void count_line(int& line_counter, bool to_file)
 {
     ++line_counter;
-    if (line_counter > REPORT_PAGE_LINES) page_pause(line_counter, to_file);
+    const int page_rows = to_file ? 0 : con_page_rows();
+    const bool window_full = page_rows > 0 && (line_counter + 1) * con_last_line_rows() > page_rows;
+    if (line_counter > REPORT_PAGE_LINES || window_full) page_pause(line_counter, to_file);
 }
 
 int row_length(const ReportOutput& out)

@@ -267,10 +267,12 @@ constexpr const char* SIXEL_ATTRIBUTES = "?63;1;2;4;6;9;15;16;22;28";
 constexpr const char* SIXEL_START = "\x1bP0;1;0q";
 
 // A sixel image as the program wrote it: its size, its pixels (colour 1 set),
-// whether it ends with a graphics new line, and what was written just before it.
+// the rows that any colour paints (the background too), whether it ends with a
+// graphics new line, and what was written just before it.
 struct SixelPicture {
     int width = 0;
     int height = 0;
+    int painted_height = 0;
     bool ends_with_new_line = false;
     std::string before;
     std::vector<std::vector<bool>> lit;
@@ -319,6 +321,9 @@ SixelPicture last_sixel(const std::string& output)
             repeat = std::stoi(body.substr(i + 1), &used);
             i += 1 + used;
             c = body[i];
+        }
+        for (int k = 0; k < 6; ++k) {
+            if (((c - 63) & (1 << k)) != 0) p.painted_height = std::max(p.painted_height, band + k + 1);
         }
         for (int r = 0; r < repeat; ++r, ++x) {
             for (int k = 0; k < 6; ++k) {
@@ -379,6 +384,9 @@ TEST(GraphicsScreen, TheSixelPictureFillsTheWindowWithoutScrolling)
             const int room_height = std::min((size.rows - 1) * cell_height, 1000);
             EXPECT_LE(p.width, room_width) << where;
             EXPECT_LE(p.height, room_height) << where;
+            // Rows painted below the height would make the image taller than it
+            // says, and a terminal that shows them (mlterm) scrolls the screen.
+            EXPECT_EQ(p.painted_height, p.height) << where;
             EXPECT_TRUE(p.width == room_width || p.height == room_height) << where << ": " << p.width << " x "
                                                                            << p.height;
             EXPECT_NEAR(p.width * 400.0 / 640, p.height, 1.0) << where;

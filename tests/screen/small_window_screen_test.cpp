@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "screen_harness.h"
 #include "support/test_support.h"
@@ -167,6 +169,10 @@ TEST(SmallWindow, AQuestionStaysInSightWhenTheWindowShrinks)
     screen_send(s, "y");
     ASSERT_TRUE(screen_wait_for_text(s, "PRINT THE RESIDUALS (N,y)? y")) << screen_dump(s);
     screen_send(s, "\r");
+    // The window holds five of the residual lines, two rows each: a page.
+    ASSERT_TRUE(screen_wait_for_text(s, "ENTER TO CONTINUE:")) << screen_dump(s);
+    screen_pump(s, 30);
+    screen_send(s, "\r");
     ASSERT_TRUE(screen_wait_for_text(s, "DRAW LOW-RESOLUTION SCATTER DIAGRAMS (N,y)?")) << screen_dump(s);
     // Large again: the banner on its rows and the question on the window's last.
     screen_resize(s, 25, 80);
@@ -184,6 +190,137 @@ TEST(SmallWindow, AQuestionStaysInSightWhenTheWindowShrinks)
     screen_send(s, "\t");
     ASSERT_TRUE(screen_wait_exit(s)) << screen_dump(s);
     EXPECT_EQ(s.status, 0);
+}
+
+// The observation numbers of the residual lines on the screen, top down (a
+// line wrapped at the window's edge goes on in a row that starts otherwise).
+std::vector<int> residual_numbers(const Screen& s)
+{
+    static const std::regex line("^ +([0-9]+) +-?[0-9]+\\.[0-9]{4}");
+    std::vector<int> numbers;
+    for (int r = 1; r <= s.rows; ++r) {
+        std::smatch m;
+        const std::string text = screen_row(s, r);
+        if (std::regex_search(text, m, line)) numbers.push_back(std::stoi(m[1]));
+    }
+    return numbers;
+}
+
+// In a window shorter than a page, the residual listing pauses when the window
+// is full: at every "ENTER TO CONTINUE: " the page's lines are all in sight
+// above it, the first of them the one after the last line of the page before.
+// A window that holds a page pauses after 18 lines, as always.
+TEST(SmallWindow, TheListingPausesBeforeItsLinesLeaveTheWindow)
+{
+    struct Size {
+        int rows, columns;
+        int page_lines;  // the residual lines of a page
+    };
+    // Rows of 62 characters: one row each in 80 columns, two in 60 or 40.
+    for (Size size : {Size{15, 80, 14}, Size{18, 60, 8}, Size{10, 40, 4}, Size{40, 60, 18}}) {
+        const std::string what = std::to_string(size.columns) + " x " + std::to_string(size.rows);
+        Session session;
+        std::ofstream data(session.dir.file("R.DAT"));
+        data << "X Y\n";
+        for (int i = 1; i <= 40; ++i) data << i << ' ' << 2 * i + (i * 7) % 5 << "\n";
+        data.close();
+        ScreenOptions o;
+        o.cwd = session.dir.path;
+        o.args = {"/iR.DAT"};
+        o.rows = size.rows;
+        o.columns = size.columns;
+        std::string error;
+        ASSERT_TRUE(screen_start(session.s, o, error)) << error;
+        Screen& s = session.s;
+        ASSERT_TRUE(screen_wait_for_text(s, "Press any key to go on.")) << screen_dump(s);
+        screen_send(s, " ");
+        answer(s, "INPUT FROM FILE (n,Y)? ", "");
+        answer(s, "INPUT FILE NAME? ", "");
+        answer(s, "VARIABLE NAMES ALREADY IN INPUT FILE (n,Y)? ", "");
+        answer(s, "ECHO INPUT ON SCREEN (N,y)? ", "");
+        answer(s, "OUTPUT FILE NAME? ", "");
+        answer(s, "PRINT OBSERVATIONS (N,y)? ", "");
+        answer(s, "NAME DEPENDENT VARIABLE? ", "Y");
+        answer(s, "VARIABLES> ", "X");
+        answer(s, "DISPLAY LP-TASK (Warning: May produce extensive output) (N,y)? ", "");
+        answer(s, "PRINT THE RESIDUALS (N,y)? ", "y");
+        int next = 1;
+        int pauses = 0;
+        while (next + size.page_lines - 1 <= 40) {
+            ASSERT_TRUE(screen_wait_until(s, [&] {
+                return ends_with(text_before_cursor(s, 0), "ENTER TO CONTINUE: ");
+            })) << what << " after line " << next - 1 << "\n" << screen_dump(s);
+            screen_pump(s, 30);
+            std::vector<int> want;
+            for (int i = next; i < next + size.page_lines; ++i) want.push_back(i);
+            const std::vector<int> seen = residual_numbers(s);
+            const std::size_t lines = want.size();
+            const auto first = seen.size() >= lines ? seen.end() - static_cast<long>(lines) : seen.begin();
+            const std::vector<int> page(first, seen.end());
+            EXPECT_EQ(page, want) << what << "\n" << screen_dump(s);
+            next += size.page_lines;
+            ++pauses;
+            screen_send(s, "\r");
+        }
+        EXPECT_GE(pauses, 2) << what;
+        answer(s, "DRAW LOW-RESOLUTION SCATTER DIAGRAMS (N,y)? ", "");
+        screen_send(s, "\x03");
+        ASSERT_TRUE(screen_wait_for_text(s, "Press TAB to confirm")) << what << "\n" << screen_dump(s);
+        screen_send(s, "\t");
+        ASSERT_TRUE(screen_wait_exit(s)) << what << "\n" << screen_dump(s);
+        EXPECT_EQ(s.status, 0) << what;
+    }
+}
+
+// A burst of resizes, each while the screen of the one before is still being
+// written: the screen drawn last is the one of the window's last size, with
+// the question and the cursor after it in sight, and no key is needed for it.
+TEST(SmallWindow, AfterABurstOfResizesTheScreenHasTheLastSize)
+{
+    const std::string prompt = "PRINT THE RESIDUALS (N,y)? ";
+    for (int round = 0; round < 3; ++round) {
+        Session session;
+        std::ofstream(session.dir.file("A.DAT")) << DATA;
+        ScreenOptions o;
+        o.cwd = session.dir.path;
+        o.args = {"/iA.DAT"};
+        std::string error;
+        ASSERT_TRUE(screen_start(session.s, o, error)) << error;
+        Screen& s = session.s;
+        answer(s, "INPUT FROM FILE (n,Y)? ", "");
+        answer(s, "INPUT FILE NAME? ", "");
+        answer(s, "VARIABLE NAMES ALREADY IN INPUT FILE (n,Y)? ", "");
+        answer(s, "ECHO INPUT ON SCREEN (N,y)? ", "");
+        answer(s, "OUTPUT FILE NAME? ", "");
+        answer(s, "PRINT OBSERVATIONS (N,y)? ", "");
+        answer(s, "NAME DEPENDENT VARIABLE? ", "Y");
+        answer(s, "VARIABLES> ", "X1 X2");
+        answer(s, "DISPLAY LP-TASK (Warning: May produce extensive output) (N,y)? ", "");
+        ASSERT_TRUE(screen_wait_until(s, [&] { return ends_with(text_before_cursor(s, 0), prompt); }))
+            << screen_dump(s);
+        screen_pump(s, 50);
+        for (int i = 0; i < 400; ++i) {
+            if (i % 2 == 0) screen_resize(s, 10 + i % 7, 40);
+            else screen_resize(s, 60, 200 - i % 5);
+        }
+        screen_resize(s, 23, 167);
+        // The results fill the window; the question stands on its last row.
+        const bool drawn = screen_wait_until(s, [&] {
+            int row = 0, column = 0;
+            screen_cursor(s, row, column);
+            return row == 23 && column == static_cast<int>(prompt.size()) + 1 &&
+                   screen_row(s, 23) == "PRINT THE RESIDUALS (N,y)?" &&
+                   screen_row(s, 22).rfind("INACCURACY OF THE LP SOLUTION", 0) == 0 &&
+                   screen_row(s, 1).rfind("The kovramel project", 0) == 0;
+        }, 3000);
+        ASSERT_TRUE(drawn) << "round " << round << "\n" << screen_dump(s);
+        screen_send(s, "\x03");
+        ASSERT_TRUE(screen_wait_for_text(s, "Press TAB to confirm")) << screen_dump(s);
+        screen_pump(s, 30);
+        screen_send(s, "\t");
+        ASSERT_TRUE(screen_wait_exit(s)) << screen_dump(s);
+        EXPECT_EQ(s.status, 0);
+    }
 }
 
 }  // namespace
