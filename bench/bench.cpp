@@ -100,7 +100,7 @@ bool prepare(Regression& r, const std::string& path, const std::string& model_te
 }
 
 // One regression; the LP status.
-int regression(Regression& r)
+LpStatus regression(Regression& r)
 {
     DataMatrix& data = r.data;
     LadWork& w = r.work.lad;
@@ -108,13 +108,13 @@ int regression(Regression& r)
     LadResult& result = w.result;
     mark_incomplete_observations(data, m);
     count_complete_observations(data, m);
-    int status = build_lp_task(data, m, w.tableau);
-    if (status != LP_STATUS_OK) return status;
+    LpStatus status = build_lp_task(data, m, w.tableau);
+    if (status != LpStatus::Ok) return status;
     take_lp_snapshot(w.tableau, w.snapshot);
     LpOptions options;
     options.finish = r.finish;
     status = solve_lp(w.tableau, w.snapshot, options, w, result);
-    if (status != LP_STATUS_OK) return status;
+    if (status != LpStatus::Ok) return status;
     compute_lad_results(data, w);
     return status;
 }
@@ -134,13 +134,13 @@ void run(benchmark::State& state, Regression& r, const std::string& path, const 
         return;
     }
     r.finish = finish;
-    int status = LP_STATUS_OK;
+    LpStatus status = LpStatus::Ok;
     for (auto _ : state) {
         status = regression(r);
         benchmark::DoNotOptimize(r.work.lad.result.sum_abs_residuals);
         benchmark::ClobberMemory();
     }
-    if (status != LP_STATUS_OK) state.SkipWithError("the LP task failed");
+    if (status != LpStatus::Ok) state.SkipWithError("the LP task failed");
     state.counters["pivots"] = r.work.lad.result.pivot_count;
     state.counters["objective"] = r.work.lad.result.sum_abs_residuals;
 }

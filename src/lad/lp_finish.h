@@ -202,12 +202,12 @@ struct LpFinishArea {
 };
 
 // Called when the main loop has ended: optimal, stopped by the guard, or with
-// specified_status LP_STATUS_UNBOUNDED. Leaves the tableau bit for bit as it
+// main_loop_status LpStatus::Unbounded. Leaves the tableau bit for bit as it
 // is when its basis is optimal and its values agree with the fresh ones;
 // writes the fresh values over an optimal basis with inaccurate values;
 // otherwise pivots on (one progress step per pivot, numbered by
 // ++tableau_number) to an optimal basis and leaves its fresh tableau.
-// Returns LP_STATUS_OK, or LP_STATUS_UNBOUNDED only when the finish confirms
+// Returns LpStatus::Ok, or LpStatus::Unbounded only when the finish confirms
 // that no row limits an improving column. work.report tells what it did.
-int verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
-                         int specified_status, const LpObserver& observer, LpFinishWork& work);
+LpStatus verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
+                         LpStatus main_loop_status, const LpObserver& observer, LpFinishWork& work);
