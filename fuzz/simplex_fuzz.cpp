@@ -26,7 +26,7 @@
 
 #include "session/work_areas.h"
 #include "lad/lad.h"
-#include "lad/lp_finish.h"
+#include "lad/finish/lp_finish.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <type_traits>
 
-#include "lad/lp_columns.h"
-#include "lad/lp_finish.h"
+#include "lad/simplex/lp_columns.h"
+#include "lad/finish/lp_finish.h"
 #include "support/work_area.h"
 
 namespace {

@@ -21,7 +21,7 @@
 
 #include "data/data_storage.h"
 #include "lad/lad.h"
-#include "lad/lp_finish.h"
+#include "lad/finish/lp_finish.h"
 #include "platform/console.h"
 #include "report/report_test_support.h"
 #include "support/exit_actions.h"

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "lad/lp_finish_parts.h"
+#include "lad/finish/lp_finish_parts.h"
 
 namespace {
 

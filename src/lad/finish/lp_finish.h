@@ -34,7 +34,7 @@
 #include <cstdint>
 
 #include "lad/lad_types.h"
-#include "lad/lp_guard.h"
+#include "lad/simplex/lp_guard.h"
 #include "lad/lp_observer.h"
 
 // What a verify_and_finish_lp did (for tests and the benchmark).

@@ -21,8 +21,8 @@
 #include "data/data_test_support.h"
 #include "lad/lad_test_support.h"
 #include "lad/lad.h"
-#include "lad/lp_finish.h"
-#include "lad/lp_finish_parts.h"
+#include "lad/finish/lp_finish.h"
+#include "lad/finish/lp_finish_parts.h"
 #include "platform/console.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "lad/lp_finish_parts.h"
-#include "lad_test_support.h"
+#include "lad/finish/lp_finish_parts.h"
+#include "lad/lad_test_support.h"
 
 namespace {
 

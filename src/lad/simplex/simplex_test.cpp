@@ -15,8 +15,8 @@
 
 #include "lad/lad.h"
 #include "lad/lad_test_support.h"
-#include "lad/lp_columns.h"
-#include "lad/reference_step_test_support.h"
+#include "lad/simplex/lp_columns.h"
+#include "lad/simplex/reference_step_test_support.h"
 #include "report/report_writer.h"
 
 namespace {

@@ -9,7 +9,7 @@
 // the fit are the same. That task is solved from its starting basis, and its
 // basis, mapped to the columns of the original task, gives the final tableau.
 
-#include "lad/lp_finish_parts.h"
+#include "lad/finish/lp_finish_parts.h"
 
 #include <algorithm>
 #include <cmath>

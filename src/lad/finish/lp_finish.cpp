@@ -1,9 +1,9 @@
 // The check of the final basis and the finish (see lp_finish.h).
 
-#include "lad/lp_finish.h"
+#include "lad/finish/lp_finish.h"
 
 #include "lad/lad.h"
-#include "lad/lp_finish_parts.h"
+#include "lad/finish/lp_finish_parts.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "lad/lad.h"
-#include "lad/lp_columns.h"
-#include "lad/lp_finish.h"
-#include "lad/lp_scan.h"
+#include "lad/simplex/lp_columns.h"
+#include "lad/finish/lp_finish.h"
+#include "lad/simplex/lp_scan.h"
 
 bool test_optimality(const LpTableau& t)
 {
