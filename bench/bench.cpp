@@ -32,9 +32,9 @@
 
 #include "data/data_input.h"
 #include "session/work_areas.h"
-#include "lad/fit_ranges.h"
+#include "lad/results/fit_ranges.h"
 #include "lad/lad.h"
-#include "lad/lp_finish.h"
+#include "lad/finish/lp_finish.h"
 #include "platform/text_input.h"
 #include "session/work_areas.h"
 
@@ -109,7 +109,7 @@ bool prepare(Regression& r, const std::string& path, const std::string& model_te
 }
 
 // One regression; the LP status.
-int regression(Regression& r)
+LpStatus regression(Regression& r)
 {
     DataMatrix& data = r.data;
     LadWork& w = r.work.lad;
@@ -117,13 +117,13 @@ int regression(Regression& r)
     LadResult& result = w.result;
     mark_incomplete_observations(data, m);
     count_complete_observations(data, m);
-    int status = build_lp_task(data, m, w.tableau);
-    if (status != LP_STATUS_OK) return status;
+    LpStatus status = build_lp_task(data, m, w.tableau);
+    if (status != LpStatus::Ok) return status;
     take_lp_snapshot(w.tableau, w.snapshot);
     LpOptions options;
     options.finish = r.finish;
     status = solve_lp(w.tableau, w.snapshot, options, w, result);
-    if (status != LP_STATUS_OK) return status;
+    if (status != LpStatus::Ok) return status;
     FitRangeWork* ranges = w.ranges;
     if (!r.ranges) w.ranges = nullptr;
     compute_lad_results(data, w);
@@ -147,13 +147,13 @@ void run(benchmark::State& state, Regression& r, const std::string& path, const 
     }
     r.finish = finish;
     r.ranges = ranges;
-    int status = LP_STATUS_OK;
+    LpStatus status = LpStatus::Ok;
     for (auto _ : state) {
         status = regression(r);
         benchmark::DoNotOptimize(r.work.lad.result.sum_abs_residuals);
         benchmark::ClobberMemory();
     }
-    if (status != LP_STATUS_OK) state.SkipWithError("the LP task failed");
+    if (status != LpStatus::Ok) state.SkipWithError("the LP task failed");
     state.counters["pivots"] = r.work.lad.result.pivot_count;
     state.counters["objective"] = r.work.lad.result.sum_abs_residuals;
     state.counters["face_pivots"] = ranges ? r.work.lad.ranges->pivots : 0;

@@ -26,7 +26,7 @@
 
 #include "session/work_areas.h"
 #include "lad/lad.h"
-#include "lad/lp_finish.h"
+#include "lad/finish/lp_finish.h"
 
 namespace {
 
@@ -223,14 +223,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     LadWork& lad = g_work.lad;
-    if (build_lp_task(g_data, lad.model, lad.tableau) != LP_STATUS_OK) return 0;
+    if (build_lp_task(g_data, lad.model, lad.tableau) != LpStatus::Ok) return 0;
     take_lp_snapshot(lad.tableau, lad.snapshot);
     // No observer: the solve writes nothing.
-    int status = solve_lp(lad.tableau, lad.snapshot, LpOptions{}, lad, lad.result);
+    LpStatus status = solve_lp(lad.tableau, lad.snapshot, LpOptions{}, lad, lad.result);
     const bool exact = !beyond_engine_tolerances(t);
     // A LAD task always has a fit, whatever the scales of its data.
-    check(status != LP_STATUS_UNBOUNDED);
-    if (status != LP_STATUS_OK) return 0;
+    check(status != LpStatus::Unbounded);
+    if (status != LpStatus::Ok) return 0;
     compute_lad_results(g_data, lad);
 
     const LadResult& r = lad.result;

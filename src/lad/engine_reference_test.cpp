@@ -62,7 +62,7 @@ void check_case(const Case& c, bool finish,
     ASSERT_EQ(e.data.observation_count, static_cast<int>(x.number("observations")));
     ASSERT_EQ(e.model().complete_count, static_cast<int>(x.number("complete")));
 
-    ASSERT_EQ(lad_test::run_regression(e, finish), LP_STATUS_OK);
+    ASSERT_EQ(lad_test::run_regression(e, finish), LpStatus::Ok);
     const LadResult& r = e.result();
     const int k = e.model().explaining_count;
     const int N = e.data.observation_count;
@@ -164,7 +164,7 @@ TEST(EngineDegenerate, AvailabilityOfTheResults)
         lad_test::load_data_text(c.data, e.data);
         lad_test::set_model(e, "Y", c.explaining);
         StdErrorsNote note = StdErrorsNote::None;
-        ASSERT_EQ(lad_test::run_regression(e, true, &note), LP_STATUS_OK);
+        ASSERT_EQ(lad_test::run_regression(e, true, &note), LpStatus::Ok);
         const LadResult& r = e.result();
         EXPECT_EQ(r.relative_available, c.relative);
         EXPECT_EQ(r.determination_available, c.determination);
@@ -188,7 +188,7 @@ TEST(EngineDegenerate, ATaskWithZeroObservationsHasItsFit)
     ASSERT_TRUE(lad_test::load_data_text(
         "X1 X2 X3 Y\n6 1.5 9 0\n1 .25 -4.5 .5\n3.5 0 0 .75\n1 0 0 0\n0 0 0 0\n0 0 0 0\n", e.data));
     ASSERT_TRUE(lad_test::set_model(e, "Y", {"X1", "X2", "X3"}));
-    ASSERT_EQ(lad_test::run_regression(e), LP_STATUS_OK);
+    ASSERT_EQ(lad_test::run_regression(e), LpStatus::Ok);
     const LadResult& r = e.result();
     EXPECT_NEAR(r.sum_abs_residuals, 3.0 / 14, 1e-15);
     EXPECT_NEAR(r.intercept, 0, 1e-15);

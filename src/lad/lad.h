@@ -12,14 +12,6 @@
 #include "lad/lad_work.h"
 #include "lad/lp_observer.h"
 
-constexpr int LP_STATUS_OK = 0;
-constexpr int LP_STATUS_TOO_FEW = 1;
-constexpr int LP_STATUS_TOO_MANY = 2;
-constexpr int LP_STATUS_TOO_LARGE = 3;
-constexpr int LP_STATUS_UNBOUNDED = 8;
-// The entering column was asked for at a level the tableau does not have.
-constexpr int LP_STATUS_LEVEL_FAILURE = 9;
-
 // Display modes of solve_lp.
 constexpr int LP_DISPLAY_NONE = 0;
 constexpr int LP_DISPLAY_FIRST_AND_OPTIMAL = 2;
@@ -56,7 +48,7 @@ bool enough_degrees_of_freedom(int k, int n);
 bool name_in_list(std::string_view name, int count, const std::string* list);
 
 // LP task and simplex.
-int build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& tableau);
+LpStatus build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& tableau);
 // The names of the rows, columns and level of the task build_lp_task built,
 // which only the display of its tableaux reads: AP, AN, BPj, BNj, then Pi and
 // Ni for each complete observation i, the rows Er, the level C1.
@@ -70,13 +62,13 @@ struct LpOptions {
     // tableau when it is to be shown.
     LpObserver observer{};
 };
-// Returns LP_STATUS_OK, LP_STATUS_UNBOUNDED (the tableau as it ended) or
-// LP_STATUS_LEVEL_FAILURE; result.pivot_count + 1 is the last tableau's
+// Returns LpStatus::Ok, LpStatus::Unbounded (the tableau as it ended) or
+// LpStatus::LevelFailure; result.pivot_count + 1 is the last tableau's
 // number, work.finish->work.report what the finish did. A fresh tableau the
 // finish ends with is whole only when it is displayed; otherwise it holds
 // what the results read: the basis, the values, the criteria and the
 // starting basis columns.
-int solve_lp(LpTableau& tableau, const LpSnapshot& snapshot, const LpOptions& options,
+LpStatus solve_lp(LpTableau& tableau, const LpSnapshot& snapshot, const LpOptions& options,
              LadWork& work, LadResult& result);
 
 // The steps of the solver.
@@ -92,7 +84,7 @@ int ratio_test(const LpTableau& tableau, int key_column);
 // The Gauss-Jordan step on (row, column) followed by the reset of every entry
 // of the rows, right-hand sides and criteria below EPS_SMALL, with the
 // cleaning done as each entry gets its final value; increases the tableau
-// number. The same result bit for bit as the step and the clean as stated
+// number. The same result bit for bit as the reference step and clean
 // (reference_step_test_support.h). With all_rows false it skips
 // the rows whose key-column entry is 0, which the step leaves unchanged; that
 // is exact only when those rows are already clean, so the first pivot on a

@@ -4,9 +4,9 @@
 
 #include <type_traits>
 
-#include "lad/fit_ranges.h"
-#include "lad/lp_columns.h"
-#include "lad/lp_finish.h"
+#include "lad/results/fit_ranges.h"
+#include "lad/simplex/lp_columns.h"
+#include "lad/finish/lp_finish.h"
 #include "support/work_area.h"
 
 namespace {

@@ -21,7 +21,7 @@
 
 #include "data/data_storage.h"
 #include "lad/lad.h"
-#include "lad/lp_finish.h"
+#include "lad/finish/lp_finish.h"
 #include "platform/console.h"
 #include "report/report_test_support.h"
 #include "support/exit_actions.h"
@@ -174,6 +174,9 @@ inline bool set_model(Engine& e, const std::string& dependent,
     return true;
 }
 
+// A status as a child's exit code, for the tests that end a child with it.
+inline int exit_code_of(LpStatus status) { return static_cast<int>(status); }
+
 // Storage, the data set from `text` and the model, each checked.
 inline void load(Engine& e, const std::string& text, const std::string& dependent,
           const std::vector<std::string>& explaining)
@@ -207,13 +210,13 @@ inline LpOptions quiet_options(bool finish = true)
 }
 
 // Build, snapshot, solve (no display), and every result. Returns the LP status.
-inline int run_regression(Engine& e, bool finish = true, StdErrorsNote* note = nullptr)
+inline LpStatus run_regression(Engine& e, bool finish = true, StdErrorsNote* note = nullptr)
 {
-    int status = build_lp_task(e.data, e.model(), e.tableau());
-    if (status != LP_STATUS_OK) return status;
+    LpStatus status = build_lp_task(e.data, e.model(), e.tableau());
+    if (status != LpStatus::Ok) return status;
     take_lp_snapshot(e.tableau(), e.work.lad.snapshot);
     status = solve_lp(e.tableau(), e.work.lad.snapshot, quiet_options(finish), e.lad(), e.result());
-    if (status != LP_STATUS_OK) return status;
+    if (status != LpStatus::Ok) return status;
     const StdErrorsNote told = compute_lad_results(e.data, e.lad());
     if (note != nullptr) *note = told;
     return status;

@@ -8,6 +8,19 @@
 
 #include "support/types.h"
 
+// What became of an LP task: built or solved (Ok), refused by its size, or
+// ended without a fit. The numbers are the codes the dialogue has always
+// told apart: 1 to 3 refuse the task, 8 is the unbounded end.
+enum class LpStatus : int {
+    Ok = 0,
+    TooFew = 1,     // not enough observations for the analysis
+    TooMany = 2,    // too many observations for the task
+    TooLarge = 3,   // too many columns for the task
+    Unbounded = 8,  // an improving column without a limiting row
+    // The entering column was asked for at a level the tableau does not have.
+    LevelFailure = 9,
+};
+
 struct ModelSpec {
     int dependent_index = 0;
     int explaining_count = 0;          // k

@@ -96,7 +96,7 @@ long long spread_of(const DataSet& d, int variable)
 }
 
 struct Figures {
-    int status = -1;
+    LpStatus status = LpStatus::LevelFailure;  // until a solve sets it
     Real objective = 0;
     Real intercept = 0;
     std::vector<Real> coefficients, std_errors, t_values, probabilities;
@@ -118,7 +118,7 @@ Figures fit(const std::string& text, int k)
     if (!lad_test::set_model(e, "Y", explaining)) return f;
     f.status = lad_test::run_regression(e);
     f.outcome = e.work.lad.finish->work.report.outcome;
-    if (f.status != LP_STATUS_OK) return f;
+    if (f.status != LpStatus::Ok) return f;
     const LadResult& r = e.result();
     f.objective = r.sum_abs_residuals;
     f.intercept = r.intercept;
@@ -166,14 +166,14 @@ TEST(ScaleInvariance, ShiftingAnExplainingVariableLeavesTheInferenceAlone)
     for (int set = 0; set < 24; ++set) {
         const DataSet d = random_data_set(random);
         const Figures base = fit(data_text(d, 0, 0, 0), d.k);
-        ASSERT_EQ(base.status, LP_STATUS_OK) << "set " << set;
+        ASSERT_EQ(base.status, LpStatus::Ok) << "set " << set;
         ASSERT_TRUE(base.std_errors_available) << "set " << set;
         const int shifted = 1 + set % d.k;
         for (long long spreads : {1000LL, 100000LL, 10000000LL}) {
             SCOPED_TRACE("set " + std::to_string(set) + ", X" + std::to_string(shifted) +
                          " shifted by " + std::to_string(spreads) + " spreads");
             const Figures f = fit(data_text(d, shifted, spreads * spread_of(d, shifted), 0), d.k);
-            ASSERT_EQ(f.status, LP_STATUS_OK);
+            ASSERT_EQ(f.status, LpStatus::Ok);
             expect_same(f.objective, base.objective, "sum of absolute residuals");
             ASSERT_TRUE(f.std_errors_available);
             expect_same(f.residual_scale, base.residual_scale, "residual scale");
@@ -188,13 +188,13 @@ TEST(ScaleInvariance, TheUnitsLeaveTheTValuesAndTheDeterminationAlone)
     for (int set = 0; set < 24; ++set) {
         const DataSet d = random_data_set(random);
         const Figures base = fit(data_text(d, 0, 0, 0), d.k);
-        ASSERT_EQ(base.status, LP_STATUS_OK) << "set " << set;
+        ASSERT_EQ(base.status, LpStatus::Ok) << "set " << set;
         ASSERT_TRUE(base.std_errors_available) << "set " << set;
         for (int power : {-6, -3, 3, 6}) {
             SCOPED_TRACE("set " + std::to_string(set) + ", units 1E" + std::to_string(power));
             const Real unit = std::pow(10.0, power);
             const Figures f = fit(data_text(d, 0, 0, power), d.k);
-            ASSERT_EQ(f.status, LP_STATUS_OK);
+            ASSERT_EQ(f.status, LpStatus::Ok);
             expect_same(f.objective / unit, base.objective, "sum of absolute residuals");
             ASSERT_TRUE(f.std_errors_available);
             expect_same(f.intercept_t, base.intercept_t, "t-value of the intercept");
@@ -207,7 +207,7 @@ TEST(ScaleInvariance, TheUnitsLeaveTheTValuesAndTheDeterminationAlone)
     }
 }
 
-// X about 1E7 plus or minus 0.1: the task as stated is so ill-conditioned that
+// X about 1E7 plus or minus 0.1: the original task is so ill-conditioned that
 // the simplex loop alone ends "unbounded" or short of the minimum on most
 // samples. Every sample gets the fit of its copy with 1E7 subtracted from X.
 TEST(ScaleInvariance, FarFromTheOriginEveryTaskHasItsFit)
@@ -225,19 +225,19 @@ TEST(ScaleInvariance, FarFromTheOriginEveryTaskHasItsFit)
         }
         SCOPED_TRACE("set " + std::to_string(set));
         const Figures centred = fit(data_text(d, 0, 0, 0), 1);
-        ASSERT_EQ(centred.status, LP_STATUS_OK);
+        ASSERT_EQ(centred.status, LpStatus::Ok);
         const std::string far = data_text(d, 1, 10000000LL * 10000, 0);
         {
             Engine e;
             ASSERT_TRUE(lad_test::load_data_text(far, e.data));
             ASSERT_TRUE(lad_test::set_model(e, "Y", {"X1"}));
-            if (lad_test::run_regression(e, false) != LP_STATUS_OK ||
+            if (lad_test::run_regression(e, false) != LpStatus::Ok ||
                 e.result().sum_abs_residuals > centred.objective * (1 + 1e-7)) {
                 ++wrong_without_finish;
             }
         }
         const Figures f = fit(far, 1);
-        ASSERT_EQ(f.status, LP_STATUS_OK);
+        ASSERT_EQ(f.status, LpStatus::Ok);
         EXPECT_NEAR(f.objective, centred.objective, 1e-7 * centred.objective);
         EXPECT_NE(f.outcome, LpFinishOutcome::GaveUp);
     }
@@ -263,8 +263,8 @@ TEST(ScaleInvariance, AVariableThatIsAnotherOneMovedAddsNothing)
         for (auto& row : d.x) row = {row[0] + 100000000LL * 1000000, row[0]};
         const Figures one = fit(data_text(alone, 0, 0, 0), 1);
         const Figures both = fit(data_text(d, 0, 0, 0), 2);
-        ASSERT_EQ(one.status, LP_STATUS_OK);
-        ASSERT_EQ(both.status, LP_STATUS_OK);
+        ASSERT_EQ(one.status, LpStatus::Ok);
+        ASSERT_EQ(both.status, LpStatus::Ok);
         EXPECT_NEAR(both.objective, one.objective, 1e-7 * one.objective);
         EXPECT_LT(std::fabs(both.coefficients[1]), 100);
         EXPECT_FALSE(both.std_errors_available);  // the cross products are singular
@@ -382,7 +382,7 @@ TEST(ScaleInvariance, SmallDirectionsBesideLargeValuesStillHaveTheirFit)
         SCOPED_TRACE(cases[c].name);
         const long double least = least_sum_of_residuals(cases[c].rows);
         const Figures f = fit(texts[c], 3);
-        ASSERT_EQ(f.status, LP_STATUS_OK);
+        ASSERT_EQ(f.status, LpStatus::Ok);
         EXPECT_NEAR(static_cast<double>(f.objective), static_cast<double>(least), 1e-9);
     }
 }

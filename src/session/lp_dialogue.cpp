@@ -31,12 +31,12 @@ LpObserver lp_dialogue_observer(ReportOutput& report)
     return observer;
 }
 
-void report_refused_task(int status, bool from_file, const std::string& file_name)
+void report_refused_task(LpStatus status, bool from_file, const std::string& file_name)
 {
     if (from_file) write_name_line("ERROR IN FILE " + file_name);
     switch (status) {
-    case LP_STATUS_TOO_FEW: write_line("NOT ENOUGH OBSERVATIONS FOR THE ANALYSIS"); break;
-    case LP_STATUS_TOO_MANY: write_line("TOO MANY OBSERVATIONS FOR THE LP-TASK"); break;
+    case LpStatus::TooFew: write_line("NOT ENOUGH OBSERVATIONS FOR THE ANALYSIS"); break;
+    case LpStatus::TooMany: write_line("TOO MANY OBSERVATIONS FOR THE LP-TASK"); break;
     default: write_line("TASK TOO LARGE FOR THE LAD-ALGORITHM"); break;
     }
 }

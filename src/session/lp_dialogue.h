@@ -11,7 +11,7 @@ LpObserver lp_dialogue_observer(ReportOutput& report);
 
 // The message of a refused task (status 1, 2 or 3), after "ERROR IN FILE "
 // when the data came from a file.
-void report_refused_task(int status, bool from_file, const std::string& file_name);
+void report_refused_task(LpStatus status, bool from_file, const std::string& file_name);
 // The unbounded end: the tableau again when tableaux are displayed, the
 // report's line, and the screen's message.
 void report_unbounded(const LpTableau& tableau, int tableau_number, bool displayed,

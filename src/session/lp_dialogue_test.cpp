@@ -49,17 +49,17 @@ TEST(LpDialogue, UnboundedTaskReportsItsTableau)
             ReportOutput out;
             if (!lad_test::open_file_report(out, path)) end_program(99);
             unbounded_task(e.tableau());
-            int status = solve_lp(e.tableau(), e.work.lad.snapshot,
+            LpStatus status = solve_lp(e.tableau(), e.work.lad.snapshot,
                                   lp_dialogue_options(out, mode), e.lad(), e.result());
-            if (status == LP_STATUS_UNBOUNDED) {
+            if (status == LpStatus::Unbounded) {
                 report_unbounded(e.tableau(), e.result().pivot_count + 1,
                                  mode == LP_DISPLAY_FIRST_AND_OPTIMAL, out);
             }
             close_report_stream(out);
-            end_program(status);
+            end_program(lad_test::exit_code_of(status));
         });
         SCOPED_TRACE(mode);
-        EXPECT_EQ(run.status, LP_STATUS_UNBOUNDED);
+        EXPECT_EQ(run.status, lad_test::exit_code_of(LpStatus::Unbounded));
         EXPECT_NE(run.screen.find("FOUND AN UNBOUNDED MAXIMUM\n"), std::string::npos) << run.screen;
         std::size_t line = run.report.find("*** UNBOUNDED MAXIMUM (IN TABLEAU 1) ***\n");
         EXPECT_NE(line, std::string::npos) << run.report;
@@ -127,11 +127,11 @@ TEST(LpDialogue, DisplayOfTheFirstAndTheOptimalTableau)
             take_lp_snapshot(e.tableau(), e.work.lad.snapshot);
             ReportOutput out;
             if (!lad_test::open_file_report(out, path)) end_program(99);
-            int status = solve_lp(e.tableau(), e.work.lad.snapshot,
+            LpStatus status = solve_lp(e.tableau(), e.work.lad.snapshot,
                                   lp_dialogue_options(out, LP_DISPLAY_FIRST_AND_OPTIMAL),
                                   e.lad(), e.result());
             close_report_stream(out);
-            end_program(status == LP_STATUS_OK ? e.result().pivot_count : 98);
+            end_program(status == LpStatus::Ok ? e.result().pivot_count : 98);
         });
         SCOPED_TRACE(optimal_at_once ? "optimal at once" : "stack loss");
         ASSERT_LT(run.status, 98);

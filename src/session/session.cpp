@@ -237,8 +237,8 @@ SolveEnd solve_task(SessionState& s)
 {
     LadWork& work = s.work.lad;
     ReportOutput& report = s.report;
-    int status = build_lp_task(s.data, work.model, work.tableau);
-    if (status > LP_STATUS_OK) {
+    LpStatus status = build_lp_task(s.data, work.model, work.tableau);
+    if (status != LpStatus::Ok) {
         report_refused_task(status, s.input.input_from_file, s.input.input_file_name);
         return SolveEnd::Refused;
     }
@@ -250,12 +250,12 @@ SolveEnd solve_task(SessionState& s)
     const bool displayed = options.display == LP_DISPLAY_FIRST_AND_OPTIMAL;
     if (displayed) name_lp_task(s.data, work.model, work.tableau);
     status = solve_lp(work.tableau, work.snapshot, options, work, work.result);
-    if (status == LP_STATUS_LEVEL_FAILURE) report_level_failure();
-    if (status == LP_STATUS_UNBOUNDED) {
+    if (status == LpStatus::LevelFailure) report_level_failure();
+    if (status == LpStatus::Unbounded) {
         report_unbounded(work.tableau, work.result.pivot_count + 1, displayed, report);
     }
     if (displayed) report_written_notice(report, "LP-TASK");
-    if (status == LP_STATUS_UNBOUNDED) {
+    if (status == LpStatus::Unbounded) {
         write_line("UNBOUNDED LP SOLUTION, NO LAD-REGRESSION ESTIMATES");
         if (report.to_file) {
             report_write_checked(report, "UNBOUNDED LP SOLUTION, ");

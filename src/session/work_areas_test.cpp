@@ -10,9 +10,9 @@
 
 #include "console/dialogue.h"
 #include "data/data_test_support.h"
-#include "lad/fit_ranges.h"
-#include "lad/lp_columns.h"
-#include "lad/lp_finish.h"
+#include "lad/results/fit_ranges.h"
+#include "lad/simplex/lp_columns.h"
+#include "lad/finish/lp_finish.h"
 #include "session/work_areas.h"
 #include "data/data_storage.h"
 #include "support/work_area.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "lad/lad.h"
-#include "lad/lp_columns.h"
-#include "lad/lp_scan.h"
+#include "lad/simplex/lp_columns.h"
+#include "lad/simplex/lp_scan.h"
 
 namespace {
 

@@ -84,10 +84,10 @@ TEST(TDistribution, ContinuedFractionGuards)
     EXPECT_NEAR(beta_continued_fraction(1, 1, 0.2), 1.25, 1e-7);
 }
 
-// The stated incomplete beta function and distribution function, each call
+// The reference incomplete beta function and distribution function, each call
 // finding its gamma functions itself: the constants found once per pair
 // give the same values bit for bit.
-Real stated_incomplete_beta(Real a, Real b, Real x)
+Real reference_incomplete_beta(Real a, Real b, Real x)
 {
     if (a == UNDEFINED_REAL || b == UNDEFINED_REAL || x == UNDEFINED_REAL) return UNDEFINED_REAL;
     if (x < 0 || x > 1) return UNDEFINED_REAL;
@@ -114,12 +114,12 @@ Real stated_incomplete_beta(Real a, Real b, Real x)
     return 1 - bt * cf / b;
 }
 
-Real stated_prob_t(Real t, int df)
+Real reference_prob_t(Real t, int df)
 {
     if (t == UNDEFINED_REAL || df <= 0) return UNDEFINED_REAL;
     const Real denominator = df + t * t;
     if (std::fabs(denominator) < 5e-7) return UNDEFINED_REAL;
-    const Real beta = stated_incomplete_beta(0.5 * df, 0.5, df / denominator);
+    const Real beta = reference_incomplete_beta(0.5 * df, 0.5, df / denominator);
     if (beta == UNDEFINED_REAL) return UNDEFINED_REAL;
     Real p = (2 - beta) * 0.5;
     if (std::fabs(p) < 5e-7) p = 0;
@@ -137,12 +137,12 @@ TEST(TDistribution, ConstantsFoundOnceGiveTheStatedValuesBitForBit)
     for (int df = -2; df <= 200; ++df) {
         const TDistribution distribution = t_distribution(df);
         for (Real t : special) {
-            EXPECT_TRUE(same_bits(prob_t(distribution, t), stated_prob_t(t, df))) << t << " " << df;
+            EXPECT_TRUE(same_bits(prob_t(distribution, t), reference_prob_t(t, df))) << t << " " << df;
         }
         for (int i = 0; i < 20; ++i) {
             const Real t = spread(rng);
-            ASSERT_TRUE(same_bits(prob_t(distribution, t), stated_prob_t(t, df))) << t << " " << df;
-            ASSERT_TRUE(same_bits(prob_t(t, df), stated_prob_t(t, df))) << t << " " << df;
+            ASSERT_TRUE(same_bits(prob_t(distribution, t), reference_prob_t(t, df))) << t << " " << df;
+            ASSERT_TRUE(same_bits(prob_t(t, df), reference_prob_t(t, df))) << t << " " << df;
         }
     }
     // Pairs whose gamma functions are undefined, or whose fraction is, and x
@@ -153,9 +153,9 @@ TEST(TDistribution, ConstantsFoundOnceGiveTheStatedValuesBitForBit)
         for (Real b : parameters) {
             const BetaConstants constants = beta_constants(a, b);
             for (Real x : xs) {
-                EXPECT_TRUE(same_bits(incomplete_beta(constants, x), stated_incomplete_beta(a, b, x)))
+                EXPECT_TRUE(same_bits(incomplete_beta(constants, x), reference_incomplete_beta(a, b, x)))
                     << a << " " << b << " " << x;
-                EXPECT_TRUE(same_bits(incomplete_beta(a, b, x), stated_incomplete_beta(a, b, x)))
+                EXPECT_TRUE(same_bits(incomplete_beta(a, b, x), reference_incomplete_beta(a, b, x)))
                     << a << " " << b << " " << x;
             }
         }

@@ -30,7 +30,7 @@
 // tolerances follow the precision of the data: values far from their origin
 // for their spread keep fewer of its digits.
 
-#include "lad/fit_ranges.h"
+#include "lad/results/fit_ranges.h"
 
 #include <cmath>
 #include <limits>

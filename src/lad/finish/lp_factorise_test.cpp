@@ -14,13 +14,13 @@
 #include <utility>
 #include <vector>
 
-#include "lad/lp_finish_parts.h"
+#include "lad/finish/lp_finish_parts.h"
 
 namespace {
 
-// The stated elimination: the same selection of singleton and dense columns,
+// The reference elimination: the same selection of singleton and dense columns,
 // then partial pivoting with each pivot column eliminated from all later ones.
-bool stated_factorise(const LpFinishWork& work, BasisFactor& f, const LpSnapshot& s,
+bool reference_factorise(const LpFinishWork& work, BasisFactor& f, const LpSnapshot& s,
                       const int* basis, bool columns_in_order)
 {
     const ColumnTable& c = work.column;
@@ -190,10 +190,10 @@ TEST(LpFactorise, ColumnByColumnIsTheStatedEliminationBitForBit)
         for (int k = 1; k <= task.m; ++k) basis[k] = columns[k - 1];
         const bool in_order = trial % 2 == 1;
 
-        auto stated = std::make_unique<BasisFactor>();
-        const bool stated_ok = stated_factorise(work, *stated, task.snapshot, basis.data(), in_order);
+        auto reference = std::make_unique<BasisFactor>();
+        const bool reference_ok = reference_factorise(work, *reference, task.snapshot, basis.data(), in_order);
         const bool ok = factorise(work, task.snapshot, basis.data(), in_order);
-        ASSERT_EQ(ok, stated_ok) << "trial " << trial;
+        ASSERT_EQ(ok, reference_ok) << "trial " << trial;
         if (!ok) {
             ++singular;
             continue;
@@ -202,17 +202,17 @@ TEST(LpFactorise, ColumnByColumnIsTheStatedEliminationBitForBit)
         const BasisFactor& f = work.factor;
         const int p = f.dense_count;
         largest_dense = std::max(largest_dense, p);
-        ASSERT_EQ(p, stated->dense_count) << "trial " << trial;
+        ASSERT_EQ(p, reference->dense_count) << "trial " << trial;
         for (int q = 1; q <= p; ++q) {
-            ASSERT_EQ(f.dense_tableau_row[q], stated->dense_tableau_row[q]) << "trial " << trial;
-            ASSERT_EQ(f.dense_data_row[q], stated->dense_data_row[q]) << "trial " << trial;
+            ASSERT_EQ(f.dense_tableau_row[q], reference->dense_tableau_row[q]) << "trial " << trial;
+            ASSERT_EQ(f.dense_data_row[q], reference->dense_data_row[q]) << "trial " << trial;
         }
         for (int k = 1; k <= task.m; ++k) {
-            ASSERT_EQ(f.singleton_row[k], stated->singleton_row[k]) << "trial " << trial;
+            ASSERT_EQ(f.singleton_row[k], reference->singleton_row[k]) << "trial " << trial;
         }
         for (int r = 1; r <= p; ++r) {
             for (int q = 1; q <= p; ++q) {
-                ASSERT_TRUE(same_bits(f.lu[r][q], stated->lu[r][q]))
+                ASSERT_TRUE(same_bits(f.lu[r][q], reference->lu[r][q]))
                     << "trial " << trial << " entry " << r << ", " << q;
             }
         }

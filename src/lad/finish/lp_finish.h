@@ -9,45 +9,33 @@
 // basic solution and the criteria of the final basis from the snapshot of the
 // starting tableau with a fresh factorisation and leave the tableau untouched
 // when it agrees with them.
+//
+// The stages of verify_and_finish_lp, in order (each ends the finish when it
+// reaches an optimal basis):
+//  1. Survey: the facts of every starting column, its twin, the tolerances
+//     of the task (lp_fresh.cpp).
+//  2. Check: the final basis factorised afresh in extended precision, its
+//     fresh values and criteria. Optimal and in agreement with the tableau:
+//     Confirmed, the tableau untouched. Optimal but inaccurate: Refreshed,
+//     the fresh tableau written over it (lp_finish.cpp, lp_fresh.cpp).
+//  3. Twins: an infeasible final basis gets the twins of its columns swapped
+//     in where that makes it feasible.
+//  4. Finish: pivots with tolerances relative to the data from the final
+//     basis, or, where it is singular or infeasible, from the starting basis
+//     (Restarted); a finish that loses its way starts once more from the
+//     starting basis (lp_finish_pivots.cpp).
+//  5. Conditioned form: a LAD task centred and scaled, which confirms the
+//     basis reached or is solved there and mapped back exactly: Conditioned
+//     (lp_conditioned.cpp).
+//  6. Descent: where the pivots on the conditioned task lose their way too,
+//     from fit to fit through observations, each solved afresh, down to the
+//     optimum (lad_descent.cpp).
 
 #include <cstdint>
 
 #include "lad/lad_types.h"
+#include "lad/simplex/lp_guard.h"
 #include "lad/lp_observer.h"
-
-// Bases remembered by the loop guard: a basis met again within this many
-// pivots means the pivot rule is going round in a cycle.
-constexpr int LP_GUARD_WINDOW = 128;
-// Words of a basis set: one bit per column 0..MAX_LP_COLUMNS.
-constexpr int LP_BASIS_SET_WORDS = (MAX_LP_COLUMNS + 1 + 63) / 64;
-// Pivots allowed per row plus column before the loop counts as endless.
-constexpr int LP_GUARD_PIVOTS_PER_SIZE = 50;
-
-// A basis as a set of columns (the order of the rows does not matter).
-struct LpBasisSet {
-    std::uint64_t words[LP_BASIS_SET_WORDS] = {};
-};
-
-struct LpLoopGuard {
-    long pivot_count = 0;
-    long pivot_limit = 0;
-    int rows = 0;
-    int basis[MAX_LP_ROWS + 1] = {};  // the basis at the last call
-    LpBasisSet current;               // ... as a set
-    std::uint64_t current_hash = 0;
-    int window_next = 0;    // slot the next basis goes to
-    int window_filled = 0;  // slots in use
-    std::uint64_t hashes[LP_GUARD_WINDOW] = {};
-    LpBasisSet window[LP_GUARD_WINDOW];
-};
-
-// Call before the first pivot of the main loop.
-void lp_guard_start(LpLoopGuard& guard, const LpTableau& t);
-// Call after each pivot; true when the loop should stop because it is
-// endless (a basis repeated, or far more pivots than any real task needs).
-bool lp_guard_should_stop(LpLoopGuard& guard, const LpTableau& t);
-// The same after a pivot that changed the basis in `row` alone.
-bool lp_guard_should_stop_after(LpLoopGuard& guard, const LpTableau& t, int row);
 
 // What a verify_and_finish_lp did (for tests and the benchmark).
 enum class LpFinishOutcome {
@@ -202,12 +190,12 @@ struct LpFinishArea {
 };
 
 // Called when the main loop has ended: optimal, stopped by the guard, or with
-// specified_status LP_STATUS_UNBOUNDED. Leaves the tableau bit for bit as it
+// main_loop_status LpStatus::Unbounded. Leaves the tableau bit for bit as it
 // is when its basis is optimal and its values agree with the fresh ones;
 // writes the fresh values over an optimal basis with inaccurate values;
 // otherwise pivots on (one progress step per pivot, numbered by
 // ++tableau_number) to an optimal basis and leaves its fresh tableau.
-// Returns LP_STATUS_OK, or LP_STATUS_UNBOUNDED only when the finish confirms
+// Returns LpStatus::Ok, or LpStatus::Unbounded only when the finish confirms
 // that no row limits an improving column. work.report tells what it did.
-int verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
-                         int specified_status, const LpObserver& observer, LpFinishWork& work);
+LpStatus verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
+                         LpStatus main_loop_status, const LpObserver& observer, LpFinishWork& work);

@@ -190,18 +190,18 @@ void name_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
     if (t.level_names[1] != "C1") t.level_names[1].assign("C1");
 }
 
-int build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
+LpStatus build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
 {
     // The names are left to name_lp_task (and cleared when the task is refused).
     clear_values(t);
     const int k = model.explaining_count;
     const int n = model.complete_count;
     const int columns = 2 * k + 2 + 2 * n;
-    int status = LP_STATUS_OK;
-    if (n < 3) status = LP_STATUS_TOO_FEW;
-    else if (n > MAX_LP_ROWS) status = LP_STATUS_TOO_MANY;
-    else if (columns > MAX_LP_COLUMNS) status = LP_STATUS_TOO_LARGE;
-    if (status != LP_STATUS_OK) {
+    LpStatus status = LpStatus::Ok;
+    if (n < 3) status = LpStatus::TooFew;
+    else if (n > MAX_LP_ROWS) status = LpStatus::TooMany;
+    else if (columns > MAX_LP_COLUMNS) status = LpStatus::TooLarge;
+    if (status != LpStatus::Ok) {
         clear_lp_tableau(t);
         return status;
     }
@@ -217,7 +217,7 @@ int build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau& t)
     t.mirror_count = n;
     negate_negative_rows(data, model, t);
     compute_starting_criteria(t);
-    return LP_STATUS_OK;
+    return LpStatus::Ok;
 }
 
 void take_lp_snapshot(const LpTableau& t, LpSnapshot& s)

@@ -22,11 +22,11 @@ using lad_test::load;
 // Solve and every result before the standard errors.
 void fit(Engine& e)
 {
-    ASSERT_EQ(build_lp_task(e.data, e.model(), e.tableau()), LP_STATUS_OK);
+    ASSERT_EQ(build_lp_task(e.data, e.model(), e.tableau()), LpStatus::Ok);
     take_lp_snapshot(e.tableau(), e.work.lad.snapshot);
     ASSERT_EQ(solve_lp(e.tableau(), e.work.lad.snapshot, lad_test::quiet_options(), e.lad(),
                        e.result()),
-              LP_STATUS_OK);
+              LpStatus::Ok);
     check_lp_accuracy(e.tableau(), e.work.lad.snapshot, e.lad(), e.result());
     extract_estimates(e.tableau(), e.model(), e.result());
     compute_means(e.data, e.model(), e.result());
@@ -229,7 +229,7 @@ TEST(Estimates, AccuracyOfTheBasicSolution)
     Engine e;
     load(e, lad_test::read_text_file(lad_test::engine_data_path("stackloss.dat")), "STACKLOSS",
          {"AIRFLOW", "WATERTEMP", "ACIDCONC"});
-    ASSERT_EQ(build_lp_task(e.data, e.model(), e.tableau()), LP_STATUS_OK);
+    ASSERT_EQ(build_lp_task(e.data, e.model(), e.tableau()), LpStatus::Ok);
     take_lp_snapshot(e.tableau(), e.work.lad.snapshot);
     // The starting tableau is its own exact basic solution.
     check_lp_accuracy(e.tableau(), e.work.lad.snapshot, e.lad(), e.result());

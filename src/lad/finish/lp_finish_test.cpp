@@ -21,8 +21,8 @@
 #include "data/data_test_support.h"
 #include "lad/lad_test_support.h"
 #include "lad/lad.h"
-#include "lad/lp_finish.h"
-#include "lad/lp_finish_parts.h"
+#include "lad/finish/lp_finish.h"
+#include "lad/finish/lp_finish_parts.h"
 #include "platform/console.h"
 
 namespace {
@@ -164,7 +164,7 @@ bool read_expected(const std::string& case_name, Expected& e)
 // ---- one regression ------------------------------------------------------------------------
 
 struct Regression {
-    int status = -1;
+    LpStatus status = LpStatus::LevelFailure;  // until a solve sets it
     int pivots = 0;
     LpFinishOutcome outcome = LpFinishOutcome::NotRun;
     int extra_pivots = 0;
@@ -199,10 +199,10 @@ bool set_model(lad_test::Engine& st, const std::string& dependent,
 }
 
 // Builds the task of the current model and takes its snapshot.
-int build_task(lad_test::Engine& st)
+LpStatus build_task(lad_test::Engine& st)
 {
-    int status = build_lp_task(st.data, st.work.lad.model, st.work.lad.tableau);
-    if (status == LP_STATUS_OK) take_lp_snapshot(st.work.lad.tableau, st.work.lad.snapshot);
+    LpStatus status = build_lp_task(st.data, st.work.lad.model, st.work.lad.tableau);
+    if (status == LpStatus::Ok) take_lp_snapshot(st.work.lad.tableau, st.work.lad.snapshot);
     return status;
 }
 
@@ -236,13 +236,13 @@ void read_results(lad_test::Engine& st, Regression& r)
 Regression run_regression(lad_test::Engine& st, bool finish)
 {
     Regression r;
-    if (build_task(st) != LP_STATUS_OK) return r;
+    if (build_task(st) != LpStatus::Ok) return r;
     r.status = solve_lp(st.work.lad.tableau, st.work.lad.snapshot, finish_options(finish),
                         st.work.lad, st.work.lad.result);
     r.pivots = st.work.lad.result.pivot_count;
     r.outcome = finish_report(st).outcome;
     r.extra_pivots = finish_report(st).extra_pivots;
-    if (r.status == LP_STATUS_OK) read_results(st, r);
+    if (r.status == LpStatus::Ok) read_results(st, r);
     return r;
 }
 
@@ -531,15 +531,15 @@ TEST(LpFinish, LeavesEverythingAsItIsWhereTheMainLoopIsRight)
         Expected e;
         ASSERT_TRUE(load_case(st, name, e));
         Regression alone = run_regression(st, false);
-        ASSERT_EQ(alone.status, LP_STATUS_OK);
+        ASSERT_EQ(alone.status, LpStatus::Ok);
         ASSERT_NEAR(alone.objective, e.objective, 1e-12 * e.objective) << "the main loop is right here";
 
         // The check on the main loop's final tableau changes no bit of it.
         const TableauImage before = image_of(st.work.lad.tableau);
         int tableau_number = alone.pivots + 1;
-        EXPECT_EQ(verify_and_finish_lp(st.work.lad.tableau, st.work.lad.snapshot, tableau_number, LP_STATUS_OK, LpObserver{},
+        EXPECT_EQ(verify_and_finish_lp(st.work.lad.tableau, st.work.lad.snapshot, tableau_number, LpStatus::Ok, LpObserver{},
                                    st.work.lad.finish->work),
-                  LP_STATUS_OK);
+                  LpStatus::Ok);
         EXPECT_EQ(finish_report(st).outcome, LpFinishOutcome::Confirmed);
         EXPECT_EQ(tableau_number, alone.pivots + 1);
         EXPECT_TRUE(same_image(before, image_of(st.work.lad.tableau)));
@@ -556,7 +556,7 @@ TEST(LpFinish, LeavesAnExactFitAlone)
     fill_points(st, {{1, 3}, {2, 5}, {3, 7}, {4, 9}});
     ASSERT_TRUE(set_model(st, "Y", {"X"}));
     Regression alone = run_regression(st, false);
-    ASSERT_EQ(alone.status, LP_STATUS_OK);
+    ASSERT_EQ(alone.status, LpStatus::Ok);
     ASSERT_EQ(alone.objective, 0.0);
     Regression checked = run_regression(st, true);
     EXPECT_EQ(checked.outcome, LpFinishOutcome::Confirmed);
@@ -571,26 +571,26 @@ TEST(LpFinish, LeavesAnExactFitAlone)
 struct TinyCase {
     const char* what;
     std::vector<Point> points;
-    int main_loop_status;
+    LpStatus main_loop_status;
 };
 
 const TinyCase TINY_CASES[] = {
     {"stops short", {{6e-06, 7}, {1e-06, 9}, {3e-06, 5}, {5e-06, 1.5}, {8e-06, 8.5}, {7e-06, 5.5}, {9e-06, 4.5}},
-     LP_STATUS_OK},
+     LpStatus::Ok},
     {"stops short, x of 1E-8", {{5e-08, 8.5}, {6e-08, 10.5}, {5e-08, 10.5}, {4e-08, 1}, {2e-08, 8.5}},
-     LP_STATUS_OK},
+     LpStatus::Ok},
     {"stops three pivots short", {{1e-08, 2.5}, {3e-08, 4}, {8e-08, 6}, {8e-08, 8.5}, {7e-08, 4}, {7e-08, 3}},
-     LP_STATUS_OK},
+     LpStatus::Ok},
     {"stops short, 8 points",
      {{6e-08, 2.5}, {1e-08, 9}, {6e-08, 6.5}, {8e-08, 6.5}, {2e-08, 10.5}, {7e-08, 8}, {5e-08, 8.5}, {1e-08, 9.5}},
-     LP_STATUS_OK},
+     LpStatus::Ok},
     {"false unbounded",
      {{5e-06, 9.5}, {7e-06, 10.5}, {2e-06, 5}, {1e-06, 5}, {4e-06, 8.5}, {3e-06, 3}, {1e-06, 3.5}, {7e-06, 4}},
-     LP_STATUS_UNBOUNDED},
+     LpStatus::Unbounded},
     {"false unbounded, 7 points", {{2e-06, 2.5}, {2e-06, 3.5}, {7e-06, 10}, {6e-06, 10}, {9e-06, 10.5}, {4e-06, 3}, {3e-06, 7.5}},
-     LP_STATUS_UNBOUNDED},
+     LpStatus::Unbounded},
     {"false unbounded at an optimal basis", {{7e-06, 1.5}, {4e-06, 8.5}, {2e-06, 8}, {4e-06, 2.5}, {7e-06, 10}},
-     LP_STATUS_UNBOUNDED},
+     LpStatus::Unbounded},
 };
 
 TEST(LpFinish, TakesTasksTheCleaningSpoiltToTheOptimum)
@@ -605,12 +605,12 @@ TEST(LpFinish, TakesTasksTheCleaningSpoiltToTheOptimum)
 
         Regression alone = run_regression(st, false);
         ASSERT_EQ(alone.status, c.main_loop_status);
-        if (alone.status == LP_STATUS_OK) {
+        if (alone.status == LpStatus::Ok) {
             ASSERT_GT(alone.objective, best * (1 + 1e-6)) << "the main loop alone stops short";
         }
 
         Regression finished = run_regression(st, true);
-        ASSERT_EQ(finished.status, LP_STATUS_OK);
+        ASSERT_EQ(finished.status, LpStatus::Ok);
         EXPECT_NEAR(finished.objective, best, 1e-12 * best);
         EXPECT_GE(finished.pivots, alone.pivots);
         // The basic values reach 1E8 here (the slope per tiny unit).
@@ -620,15 +620,15 @@ TEST(LpFinish, TakesTasksTheCleaningSpoiltToTheOptimum)
 }
 
 // Far from the origin the coefficient columns are nearly parallel: the main
-// loop ends "unbounded" (or short of the minimum) and the checks of the task
-// as stated cannot tell; the task's centred and scaled form gives the fit.
+// loop ends "unbounded" (or short of the minimum) and the checks of the
+// original task cannot tell; the task's centred and scaled form gives the fit.
 TEST(LpFinish, SolvesAnIllConditionedTaskInItsConditionedForm)
 {
     struct FarCase {
         const char* what;
         double origin;
         std::vector<Point> points;  // about the origin
-        bool conditioned;           // the checks of the task as stated fail
+        bool conditioned;           // the checks of the original task fail
     };
     const FarCase cases[] = {
         {"five observations near 1E8", 1e8,
@@ -652,12 +652,12 @@ TEST(LpFinish, SolvesAnIllConditionedTaskInItsConditionedForm)
         fill_points(st, c.points);
         ASSERT_TRUE(set_model(st, "Y", {"X"}));
         Regression alone = run_regression(st, false);
-        if (alone.status == LP_STATUS_OK) {
+        if (alone.status == LpStatus::Ok) {
             EXPECT_GT(alone.objective, best * (1 + 1e-7));
         }
 
         Regression finished = run_regression(st, true);
-        ASSERT_EQ(finished.status, LP_STATUS_OK);
+        ASSERT_EQ(finished.status, LpStatus::Ok);
         if (c.conditioned) {
             EXPECT_EQ(finished.outcome, LpFinishOutcome::Conditioned);
         }
@@ -700,7 +700,7 @@ TEST(LpFinish, EndsACyclingTaskAtItsOptimum)
     // The solver with its guard and finish ends, at the optimum.
     fill_beale(t);
     ASSERT_EQ(solve_lp(t, st.work.lad.snapshot, finish_options(true), st.work.lad, st.work.lad.result),
-              LP_STATUS_OK);
+              LpStatus::Ok);
     EXPECT_NEAR(basic_objective(t), best, 1e-12);
     EXPECT_TRUE(test_optimality(t));
 }
@@ -731,9 +731,9 @@ TEST(LpFinish, ConfirmsATrulyUnboundedTask)
     t.filled_width = lp_row_width(3);
     take_lp_snapshot(t, st.work.lad.snapshot);
     int tableau_number = 1;
-    EXPECT_EQ(verify_and_finish_lp(t, st.work.lad.snapshot, tableau_number, LP_STATUS_UNBOUNDED, LpObserver{},
+    EXPECT_EQ(verify_and_finish_lp(t, st.work.lad.snapshot, tableau_number, LpStatus::Unbounded, LpObserver{},
                                    st.work.lad.finish->work),
-              LP_STATUS_UNBOUNDED);
+              LpStatus::Unbounded);
     EXPECT_EQ(finish_report(st).outcome, LpFinishOutcome::Unbounded);
 }
 
@@ -754,7 +754,7 @@ TEST(LpFinish, RepairsAnInfeasibleOrSingularFinalBasis)
         lad_test::Engine st;
         Expected e;
         ASSERT_TRUE(load_case(st, "stack_loss", e));
-        ASSERT_EQ(run_regression(st, false).status, LP_STATUS_OK);
+        ASSERT_EQ(run_regression(st, false).status, LpStatus::Ok);
         LpTableau& t = st.work.lad.tableau;
         const int m = t.row_count;
         const int n = t.column_count;
@@ -781,8 +781,8 @@ TEST(LpFinish, RepairsAnInfeasibleOrSingularFinalBasis)
         ASSERT_TRUE(c.spoil == Spoil::TwinOfCoefficient || !is_basic(twin(t.basis[deviation_row])));
 
         int tableau_number = 100;
-        ASSERT_EQ(verify_and_finish_lp(t, st.work.lad.snapshot, tableau_number, LP_STATUS_OK, LpObserver{},
-                                   st.work.lad.finish->work), LP_STATUS_OK);
+        ASSERT_EQ(verify_and_finish_lp(t, st.work.lad.snapshot, tableau_number, LpStatus::Ok, LpObserver{},
+                                   st.work.lad.finish->work), LpStatus::Ok);
         EXPECT_EQ(finish_report(st).outcome, c.outcome);
         EXPECT_EQ(tableau_number, 100 + finish_report(st).extra_pivots);
         EXPECT_GT(tableau_number, 100);
@@ -808,7 +808,7 @@ TEST(LpFinish, TellsTheObserverOfEachOfItsPivots)
     ASSERT_TRUE(st.reserved);
     fill_points(st, c.points);
     ASSERT_TRUE(set_model(st, "Y", {"X"}));
-    ASSERT_EQ(build_task(st), LP_STATUS_OK);
+    ASSERT_EQ(build_task(st), LpStatus::Ok);
     std::vector<int> told;
     LpOptions options = finish_options(true);
     options.observer = LpObserver{record_progress, &told};
@@ -854,7 +854,7 @@ TEST(FinishOnRealData, ReachesTheMinimumAndTheFiguresOfTheExactFit)
                     relative_excess(finished.objective, e.objective), finished.pivots,
                     finished.extra_pivots, finished.lp_inaccuracy, outcome_name(finished.outcome));
 
-        ASSERT_EQ(finished.status, LP_STATUS_OK);
+        ASSERT_EQ(finished.status, LpStatus::Ok);
         EXPECT_NEAR(finished.objective, e.objective, 1e-9 * e.objective);
         EXPECT_LT(finished.lp_inaccuracy, 1e-9 * e.objective);
         if (e.unique) expect_relative(finished.coefficients, e.coefficients, 1e-9, "coefficient");
@@ -892,13 +892,13 @@ TEST(LpFinish, TableauNotShownIsWrittenWhereTheResultsReadIt)
         ASSERT_TRUE(load_case(whole, name, e));
         ASSERT_TRUE(load_case(partial, name, e));
         Regression shown;
-        ASSERT_EQ(build_task(whole), LP_STATUS_OK);
+        ASSERT_EQ(build_task(whole), LpStatus::Ok);
         LpOptions options = finish_options(true);
         options.display = LP_DISPLAY_FIRST_AND_OPTIMAL;  // without an observer: nothing written
         shown.status = solve_lp(whole.work.lad.tableau, whole.work.lad.snapshot, options,
                                 whole.work.lad, whole.work.lad.result);
         shown.pivots = whole.work.lad.result.pivot_count;
-        ASSERT_EQ(shown.status, LP_STATUS_OK);
+        ASSERT_EQ(shown.status, LpStatus::Ok);
         read_results(whole, shown);
         Regression hidden = run_regression(partial, true);
         expect_same_figures(hidden, shown);

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "lad/lp_finish_parts.h"
-#include "lad_test_support.h"
+#include "lad/finish/lp_finish_parts.h"
+#include "lad/lad_test_support.h"
 
 namespace {
 
@@ -285,7 +285,7 @@ TEST(LadDescent, FullSizeTasksReachTheSimplexObjective)
         lad_test::Engine e;
         ASSERT_TRUE(e.reserved);
         ASSERT_TRUE(load_regression(e, text, k));
-        ASSERT_EQ(lad_test::run_regression(e), LP_STATUS_OK);
+        ASSERT_EQ(lad_test::run_regression(e), LpStatus::Ok);
         const Real simplex = e.result().sum_abs_residuals;
 
         LpFinishWork& work = e.work.lad.finish->work;
@@ -336,7 +336,7 @@ TEST(LadDescent, LargeTasksOfMixedMagnitudesAlwaysHaveAFit)
         lad_test::Engine e;
         ASSERT_TRUE(e.reserved);
         ASSERT_TRUE(load_regression(e, text, k));
-        ASSERT_EQ(lad_test::run_regression(e), LP_STATUS_OK);
+        ASSERT_EQ(lad_test::run_regression(e), LpStatus::Ok);
         descended += e.work.lad.finish->work.descent.m != 0 ? 1 : 0;
         const LadResult& r = e.result();
         Long sum = 0;
@@ -369,7 +369,7 @@ std::string read_text(const std::string& path)
 // the simplex fuzzer; in mixed9 two columns differ only where a third is not
 // zero, so that one of them adds nothing), and one whose rows differ by
 // 3.5E-6 beside 2500:
-// the pivots of the task as stated and of its conditioned form lose their
+// the pivots of the original task and of its conditioned form lose their
 // way, and the descent gives the fit with the exact least sum.
 TEST(LadDescent, TasksWhosePivotsLoseTheirWayHaveTheirExactOptimum)
 {
@@ -386,7 +386,7 @@ TEST(LadDescent, TasksWhosePivotsLoseTheirWayHaveTheirExactOptimum)
         ASSERT_TRUE(e.reserved);
         ASSERT_TRUE(lad_test::load_data_text(text, e.data));
         ASSERT_TRUE(lad_test::set_model(e, "Y", {"X1", "X2", "X3"}));
-        ASSERT_EQ(lad_test::run_regression(e), LP_STATUS_OK);
+        ASSERT_EQ(lad_test::run_regression(e), LpStatus::Ok);
         const LpFinishWork& work = e.work.lad.finish->work;
         EXPECT_EQ(work.report.outcome, LpFinishOutcome::Conditioned);
         // The mixed tasks end with the descent; the other one with its

@@ -1,4 +1,4 @@
-#include "lad/lp_scan.h"
+#include "lad/simplex/lp_scan.h"
 
 #include <cstring>
 

@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lad/lp_finish_parts.h"
+#include "lad/finish/lp_finish_parts.h"
 
 namespace {
 

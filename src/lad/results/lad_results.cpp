@@ -1,5 +1,5 @@
 #include "lad/lad.h"
-#include "lad/fit_ranges.h"
+#include "lad/results/fit_ranges.h"
 
 StdErrorsNote compute_lad_results(const DataMatrix& data, LadWork& work)
 {

@@ -1,7 +1,7 @@
 // The finish's own pivots: from a fresh tableau on to a basis a fresh check
 // confirms optimal, with a rule against cycling.
 
-#include "lad/lp_finish_parts.h"
+#include "lad/finish/lp_finish_parts.h"
 
 #include <cmath>
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "lad/lp_finish_parts.h"
-#include "lad_test_support.h"
+#include "lad/finish/lp_finish_parts.h"
+#include "lad/lad_test_support.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST(NearOrigin, TheQuickTestNeverSaysNearWhereTheMediansSayFar)
         std::vector<std::string> explaining;
         for (int j = 1; j <= k; ++j) explaining.push_back("X" + std::to_string(j));
         ASSERT_TRUE(lad_test::set_model(e, "Y", explaining));
-        ASSERT_EQ(build_lp_task(e.data, e.model(), e.tableau()), LP_STATUS_OK);
+        ASSERT_EQ(build_lp_task(e.data, e.model(), e.tableau()), LpStatus::Ok);
         take_lp_snapshot(e.tableau(), e.work.lad.snapshot);
         LadShape shape;
         ASSERT_TRUE(lad_shape(e.tableau(), e.work.lad.snapshot, shape));

@@ -35,7 +35,7 @@ TEST(LpTask, LayoutOfASmallTask)
     // The second observation is negated (y < 0); the third (y = 0) is not.
     load(e, "X Y\n1.5 2\n2 -1\n0 0\n", "Y", {"X"});
     LpTableau& t = e.tableau();
-    ASSERT_EQ(build_lp_task(e.data, e.model(), t), LP_STATUS_OK);
+    ASSERT_EQ(build_lp_task(e.data, e.model(), t), LpStatus::Ok);
     name_lp_task(e.data, e.model(), t);
 
     EXPECT_EQ(t.row_count, 3);
@@ -70,7 +70,7 @@ TEST(LpTask, DeviationColumnsCarryTheObservationNumbers)
     Engine e;
     load(e, "X Y Z\n1 1 1\n2 # 2\n3 4 #\n4 3 4\n5 6 5\n", "Y", {"X"});
     LpTableau& t = e.tableau();
-    ASSERT_EQ(build_lp_task(e.data, e.model(), t), LP_STATUS_OK);
+    ASSERT_EQ(build_lp_task(e.data, e.model(), t), LpStatus::Ok);
     name_lp_task(e.data, e.model(), t);
     EXPECT_EQ(t.row_count, 4);  // Z, not used, does not make observation 3 incomplete
     EXPECT_EQ(column_names(t), (std::vector<std::string>{"AP", "AN", "BP1", "BN1", "P1", "P3", "P4",
@@ -85,10 +85,10 @@ TEST(LpTask, StatusesOfTasksThatDoNotFit)
 {
     struct Case {
         int observations;
-        int expected;
+        LpStatus expected;
     };
-    const Case cases[] = {{2, LP_STATUS_TOO_FEW}, {3, LP_STATUS_OK}, {80, LP_STATUS_OK},
-                          {81, LP_STATUS_TOO_MANY}};
+    const Case cases[] = {{2, LpStatus::TooFew}, {3, LpStatus::Ok}, {80, LpStatus::Ok},
+                          {81, LpStatus::TooMany}};
     for (const Case& c : cases) {
         Engine e;
         std::string text = "X Y\n";
@@ -97,7 +97,7 @@ TEST(LpTask, StatusesOfTasksThatDoNotFit)
         }
         load(e, text, "Y", {"X"});
         EXPECT_EQ(build_lp_task(e.data, e.model(), e.tableau()), c.expected) << c.observations;
-        if (c.expected != LP_STATUS_OK) {
+        if (c.expected != LpStatus::Ok) {
             EXPECT_EQ(e.tableau().row_count, 0);
             EXPECT_EQ(e.tableau().column_count, 0);
         }
@@ -109,7 +109,7 @@ TEST(LpTask, NoNegativeZeroEntersTheTableau)
     Engine e;
     load(e, "X W Y\n0 -0 -3\n-0 0 2\n0 1 -1\n5 0 0\n", "Y", {"X", "W"});
     LpTableau& t = e.tableau();
-    ASSERT_EQ(build_lp_task(e.data, e.model(), t), LP_STATUS_OK);
+    ASSERT_EQ(build_lp_task(e.data, e.model(), t), LpStatus::Ok);
     for (int r = 1; r <= t.row_count; ++r) {
         for (int j = 0; j < LP_ROW_STRIDE; ++j) {
             EXPECT_FALSE(std::signbit(t.rows[r][j]) && t.rows[r][j] == 0) << r << "," << j;
@@ -132,11 +132,11 @@ TEST(LpTask, SmallTaskAfterLargeOneIsClean)
                " " + std::to_string(i * i % 13) + " " + std::to_string(i * 7 % 17 - 8) + "\n";
     }
     load(e, big, "Y", {"A", "B", "C", "D"});
-    ASSERT_EQ(lad_test::run_regression(e, false), LP_STATUS_OK);
+    ASSERT_EQ(lad_test::run_regression(e, false), LpStatus::Ok);
     name_lp_task(e.data, e.model(), e.tableau());
 
     load(e, "X Y\n1 3\n2 5\n3 8\n", "Y", {"X"});
-    ASSERT_EQ(build_lp_task(e.data, e.model(), e.tableau()), LP_STATUS_OK);
+    ASSERT_EQ(build_lp_task(e.data, e.model(), e.tableau()), LpStatus::Ok);
     name_lp_task(e.data, e.model(), e.tableau());
     take_lp_snapshot(e.tableau(), e.work.lad.snapshot);
     const LpTableau& t = e.tableau();
@@ -171,7 +171,7 @@ TEST(LpTask, SmallTaskAfterLargeOneIsClean)
 
     // A refused task leaves no names behind.
     load(e, "X Y\n1 3\n2 5\n", "Y", {"X"});
-    EXPECT_EQ(build_lp_task(e.data, e.model(), e.tableau()), LP_STATUS_TOO_FEW);
+    EXPECT_EQ(build_lp_task(e.data, e.model(), e.tableau()), LpStatus::TooFew);
     for (int j = 1; j <= MAX_LP_COLUMNS; ++j) EXPECT_TRUE(t.column_names[j].empty()) << j;
     for (int r = 1; r <= MAX_LP_ROWS; ++r) EXPECT_TRUE(t.row_names[r].empty()) << r;
 }

@@ -42,7 +42,7 @@ bool fit_case(const std::string& name, Engine& e, Expected& x)
     }
     const std::vector<std::string>& model = x.words("model");
     if (!lad_test::set_model(e, model.at(0), {model.begin() + 1, model.end()})) return false;
-    return lad_test::run_regression(e) == LP_STATUS_OK;
+    return lad_test::run_regression(e) == LpStatus::Ok;
 }
 
 // |y| + |a| + sum |b x| of observation i: what its residual is computed from.
@@ -183,7 +183,7 @@ TEST(DigitsReference, TheAccuracyWarningMeansTheSameAtEveryScale)
     }
     ASSERT_TRUE(lad_test::load_data_text(text, micro.data));
     ASSERT_TRUE(lad_test::set_model(micro, "STACKLOSS", {"AIRFLOW", "WATERTEMP", "ACIDCONC"}));
-    ASSERT_EQ(lad_test::run_regression(micro), LP_STATUS_OK);
+    ASSERT_EQ(lad_test::run_regression(micro), LpStatus::Ok);
     LadResult& r = micro.result();
     EXPECT_NEAR(r.intercept, -39.689855072463757e-6, 1e-15);
     EXPECT_LT(r.lp_solution_size, 1e-3);
@@ -200,7 +200,7 @@ TEST(DigitsReference, TheAccuracyWarningMeansTheSameAtEveryScale)
     ASSERT_TRUE(lad_test::load_data_text(
         lad_test::read_text_file(lad_test::engine_data_path("stackloss.dat")), stack.data));
     ASSERT_TRUE(lad_test::set_model(stack, "STACKLOSS", {"AIRFLOW", "WATERTEMP", "ACIDCONC"}));
-    ASSERT_EQ(lad_test::run_regression(stack), LP_STATUS_OK);
+    ASSERT_EQ(lad_test::run_regression(stack), LpStatus::Ok);
     const Real size = stack.result().lp_solution_size;
     EXPECT_GT(size, 1.0);
     EXPECT_LT(size, ORDINARY_SOLUTION_SIZE);
@@ -219,7 +219,7 @@ TEST(DigitsReference, RelativeFiguresDoNotDependOnTheUnits)
     ASSERT_TRUE(lad_test::load_data_text(
         lad_test::read_text_file(lad_test::engine_data_path("stackloss.dat")), stack.data));
     ASSERT_TRUE(lad_test::set_model(stack, "STACKLOSS", {"AIRFLOW", "WATERTEMP", "ACIDCONC"}));
-    ASSERT_EQ(lad_test::run_regression(stack), LP_STATUS_OK);
+    ASSERT_EQ(lad_test::run_regression(stack), LpStatus::Ok);
     const LadResult& a = stack.result();
     const LadResult& b = micro.result();
     ASSERT_TRUE(a.relative_available);

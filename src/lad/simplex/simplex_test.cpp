@@ -1,5 +1,5 @@
 // The simplex: the pivot rules, the cleaning threshold, the fast step against
-// the step as stated, whole solves against the stated loop, the unbounded end,
+// the reference step, whole solves against the reference loop, the unbounded end,
 // the level guard, the progress lines and the tableau display.
 
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 
 #include "lad/lad.h"
 #include "lad/lad_test_support.h"
-#include "lad/lp_columns.h"
-#include "lad/reference_step_test_support.h"
+#include "lad/simplex/lp_columns.h"
+#include "lad/simplex/reference_step_test_support.h"
 #include "report/report_writer.h"
 
 namespace {
@@ -50,18 +50,18 @@ void expect_same_tableau(const LpTableau& a, const LpTableau& b)
     EXPECT_EQ(std::memcmp(a.criteria, b.criteria, sizeof(Real) * LP_ROW_STRIDE), 0);
 }
 
-// The loop as stated, with the plain step and the separate clean.
-int stated_solve(LpTableau& t, int& tableau_number)
+// The reference loop, with the plain step and the separate clean.
+LpStatus reference_solve(LpTableau& t, int& tableau_number)
 {
     tableau_number = 1;
     int level = 1;
     for (;;) {
-        if (test_optimality(t)) return LP_STATUS_OK;
+        if (test_optimality(t)) return LpStatus::Ok;
         bool finished = false;
         int key = ruzu_avainsarake(t, level, finished);
         if (finished) continue;
         int row = ratio_test(t, key);
-        if (row == 0) return LP_STATUS_UNBOUNDED;
+        if (row == 0) return LpStatus::Unbounded;
         reference_pivot(t, row, key, tableau_number);
         reference_clean_tableau(t);
     }
@@ -354,7 +354,7 @@ TEST(Simplex, CleaningResetsBelowTheThresholdOnly)
                 reference_pivot(t, 1, 1, number);
                 reference_clean_tableau(t);
             }
-            SCOPED_TRACE(std::to_string(c.leftover) + (fast ? " fast" : " stated"));
+            SCOPED_TRACE(std::to_string(c.leftover) + (fast ? " fast" : " reference"));
             EXPECT_EQ(number, 2);
             EXPECT_EQ(t.rows[2][1], 0);
             EXPECT_EQ(t.rows[1][1], 1);
@@ -450,27 +450,27 @@ TEST(Simplex, SolveEqualsTheStatedLoopBitForBit)
     for (const auto& set : DATA_SETS) {
         SCOPED_TRACE(std::string(set[0]) + " " + set[2]);
         Engine fast;
-        Engine stated;
-        for (Engine* e : {&fast, &stated}) {
+        Engine reference;
+        for (Engine* e : {&fast, &reference}) {
             ASSERT_TRUE(lad_test::load_data_text(
                 lad_test::read_text_file(lad_test::engine_data_path(set[0])), e->data));
             ASSERT_TRUE(lad_test::set_model(*e, set[1], split(set[2])));
-            ASSERT_EQ(build_lp_task(e->data, e->model(), e->tableau()), LP_STATUS_OK);
+            ASSERT_EQ(build_lp_task(e->data, e->model(), e->tableau()), LpStatus::Ok);
             take_lp_snapshot(e->tableau(), e->work.lad.snapshot);
         }
-        int status = solve_lp(fast.tableau(), fast.work.lad.snapshot, lad_test::quiet_options(false),
+        LpStatus status = solve_lp(fast.tableau(), fast.work.lad.snapshot, lad_test::quiet_options(false),
                               fast.lad(), fast.result());
         int number = 0;
-        EXPECT_EQ(stated_solve(stated.tableau(), number), status);
-        EXPECT_EQ(status, LP_STATUS_OK);
+        EXPECT_EQ(reference_solve(reference.tableau(), number), status);
+        EXPECT_EQ(status, LpStatus::Ok);
         EXPECT_GT(fast.result().pivot_count, 0);
         EXPECT_EQ(fast.result().pivot_count, number - 1);
-        expect_same_tableau(fast.tableau(), stated.tableau());
+        expect_same_tableau(fast.tableau(), reference.tableau());
     }
 }
 
 // Whole solves of random tasks, some with an explaining variable in small
-// units: the same tableau as the stated loop, bit for bit.
+// units: the same tableau as the reference loop, bit for bit.
 TEST(Simplex, SolveOfRandomTasksEqualsTheStatedLoopBitForBit)
 {
     std::mt19937 rng(4242);
@@ -490,19 +490,19 @@ TEST(Simplex, SolveOfRandomTasksEqualsTheStatedLoopBitForBit)
             text += line;
         }
         Engine fast;
-        Engine stated;
-        for (Engine* e : {&fast, &stated}) {
+        Engine reference;
+        for (Engine* e : {&fast, &reference}) {
             ASSERT_TRUE(lad_test::load_data_text(text, e->data));
             ASSERT_TRUE(lad_test::set_model(*e, "Y", {"X1", "X2"}));
-            ASSERT_EQ(build_lp_task(e->data, e->model(), e->tableau()), LP_STATUS_OK);
+            ASSERT_EQ(build_lp_task(e->data, e->model(), e->tableau()), LpStatus::Ok);
             take_lp_snapshot(e->tableau(), e->work.lad.snapshot);
         }
-        const int status = solve_lp(fast.tableau(), fast.work.lad.snapshot,
+        const LpStatus status = solve_lp(fast.tableau(), fast.work.lad.snapshot,
                                     lad_test::quiet_options(false), fast.lad(), fast.result());
         int number = 0;
-        EXPECT_EQ(stated_solve(stated.tableau(), number), status);
+        EXPECT_EQ(reference_solve(reference.tableau(), number), status);
         EXPECT_EQ(fast.result().pivot_count, number - 1);
-        expect_same_tableau(fast.tableau(), stated.tableau());
+        expect_same_tableau(fast.tableau(), reference.tableau());
     }
 }
 
@@ -518,7 +518,7 @@ TEST(Simplex, LevelBeyondTheTaskIsAFailureStatus)
     e.tableau().level_count = 0;
     EXPECT_EQ(solve_lp(e.tableau(), e.work.lad.snapshot, lad_test::quiet_options(false), e.lad(),
                        e.result()),
-              LP_STATUS_LEVEL_FAILURE);
+              LpStatus::LevelFailure);
 }
 
 TEST(Simplex, QuietSolveWritesNothing)
@@ -528,9 +528,9 @@ TEST(Simplex, QuietSolveWritesNothing)
         lad_test::load_data_text(lad_test::read_text_file(lad_test::engine_data_path("full.dat")),
                                  e.data);
         lad_test::set_model(e, "Y", {"X1", "X2", "X3", "X4", "X5"});
-        end_program(lad_test::run_regression(e));
+        end_program(lad_test::exit_code_of(lad_test::run_regression(e)));
     });
-    EXPECT_EQ(run.status, LP_STATUS_OK);
+    EXPECT_EQ(run.status, lad_test::exit_code_of(LpStatus::Ok));
     EXPECT_EQ(run.screen, "");
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The simplex step exactly as stated, for the tests only: the Gauss-Jordan
+// The reference simplex step, written as plainly as it can be, for the tests only: the Gauss-Jordan
 // step on (row, column) without cleaning, and the separate clean of every
 // entry below EPS_SMALL. The solver's fast steps must give the same results
 // bit for bit.

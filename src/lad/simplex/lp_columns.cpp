@@ -10,7 +10,7 @@
 // its partner only as far as the rounding of a - p * (a / p) is cleaned
 // away, which each step checks first.
 
-#include "lad/lp_columns.h"
+#include "lad/simplex/lp_columns.h"
 
 #include <cfloat>
 #include <cmath>

@@ -9,7 +9,7 @@
 // the fit are the same. That task is solved from its starting basis, and its
 // basis, mapped to the columns of the original task, gives the final tableau.
 
-#include "lad/lp_finish_parts.h"
+#include "lad/finish/lp_finish_parts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -312,7 +312,7 @@ bool write_mapped_fit(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, con
     work.whole_tableau = whole_final;
     if (!factorise(work, s, basis, true)) {
         // The basis is regular in the conditioned form: so it is here, below
-        // the singularity test of the task as stated.
+        // the singularity test of the original task.
         work.singular_tolerance = 0;
         if (!factorise(work, s, basis, true)) return false;
     }
@@ -342,7 +342,7 @@ bool write_mapped_fit(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, con
 }
 
 // The coefficients of the conditioned fit c_b (c_b[0] the intercept) in the
-// units of the task as stated.
+// units of the original task.
 void map_coefficients_back(const LpConditionedTask& c, const Wide* c_b, int e, Wide* b)
 {
     Wide a = c.y_centre + c.y_scale * c_b[0];
@@ -449,7 +449,7 @@ ConditionedEnd solve_conditioned(LpFinishWork& work, LpTableau& t, const LpSnaps
     } else if (trust_final_basis) {
         // Singular within the precision of the centred data: the basis
         // rests on directions below it (collinear variables told apart only
-        // by their origins). The checks of the task as stated decide.
+        // by their origins). The checks of the original task decide.
         survey_columns(work, s);
         return ConditionedEnd::Confirmed;
     }
@@ -471,14 +471,14 @@ ConditionedEnd solve_conditioned(LpFinishWork& work, LpTableau& t, const LpSnaps
 // t stays as it is. Otherwise the conditioned task is solved, from that basis
 // when it is feasible there and else from the start, and the tableau of its
 // optimal basis, mapped to the columns of s, is written over t. On failure t
-// is unchanged. trust_final_basis: the checks of the task as stated accepted
+// is unchanged. trust_final_basis: the checks of the original task accepted
 // the basis.
 ConditionedEnd finish_in_conditioned_form(LpFinishWork& work, LpTableau& t, const LpSnapshot& s,
                                           int& tableau_number, bool trust_final_basis)
 {
     LadShape shape;
     if (!lad_layout(t, s, shape)) return ConditionedEnd::NotLad;
-    // Data near their origin make the task as stated as well-conditioned as
+    // Data near their origin make the original task as well-conditioned as
     // its conditioned form: a basis its checks accepted stands. (Where the
     // data are plainly near, that is so whether or not the task is a LAD
     // task, so its entries need not be tested.)

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "lad/fit_ranges.h"
+#include "lad/results/fit_ranges.h"
 #include "lad/lad.h"
 #include "lad/lad_test_support.h"
 
@@ -49,7 +49,7 @@ void regress(Engine& e, const std::string& path, const std::string& dependent,
         }
     }
     ASSERT_TRUE(lad_test::set_model(e, dependent, explaining));
-    ASSERT_EQ(lad_test::run_regression(e), LP_STATUS_OK);
+    ASSERT_EQ(lad_test::run_regression(e), LpStatus::Ok);
 }
 
 Real estimate(const LadResult& r, int j) { return j == 0 ? r.intercept : r.coefficients[j]; }
@@ -217,7 +217,7 @@ TEST(FitRanges, RangesFollowTheUnitsAndOriginOfTheData)
                 }
                 data_value(d, y, i) = data_value(d, y, i) * t.y_factor + t.y_shift;
             }
-            ASSERT_EQ(lad_test::run_regression(e), LP_STATUS_OK);
+            ASSERT_EQ(lad_test::run_regression(e), LpStatus::Ok);
             const LadResult& r = e.result();
             ASSERT_EQ(r.fit_unique, p.fit_unique);
             const Real unit = t.y_factor / t.x_factor;
@@ -319,7 +319,7 @@ TEST(FitRanges, RandomIntegerTasksAgainstEveryFitThroughObservations)
         std::vector<std::string> explaining;
         for (int j = 1; j <= k; ++j) explaining.push_back("X" + std::to_string(j));
         ASSERT_TRUE(lad_test::set_model(e, "Y", explaining));
-        ASSERT_EQ(lad_test::run_regression(e), LP_STATUS_OK);
+        ASSERT_EQ(lad_test::run_regression(e), LpStatus::Ok);
         const LadResult& r = e.result();
 
         // Every fit through k + 1 observations; the rank of the design first.
@@ -387,7 +387,7 @@ TEST(FitRanges, RandomIntegerTasksAgainstEveryFitThroughObservations)
             Real& v = data_value(e.data, e.model().used_variables[k + 1], i);
             v = v * y_factor;
         }
-        ASSERT_EQ(lad_test::run_regression(e), LP_STATUS_OK);
+        ASSERT_EQ(lad_test::run_regression(e), LpStatus::Ok);
         ASSERT_EQ(r.fit_unique, unique);
         if (unique) continue;
         const Real unit = y_factor / x_factor;

@@ -1,9 +1,9 @@
 // The check of the final basis and the finish (see lp_finish.h).
 
-#include "lad/lp_finish.h"
+#include "lad/finish/lp_finish.h"
 
 #include "lad/lad.h"
-#include "lad/lp_finish_parts.h"
+#include "lad/finish/lp_finish_parts.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ bool finish_takes(const LpTableau& t, const LpSnapshot& s)
 
 // Pivots on to an optimal basis from `basis` (usable: factorised, fresh
 // values computed and feasible), or from the starting basis when it is not.
-int finish_from(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, int* basis, bool usable,
-                int& tableau_number, int specified_status)
+LpStatus finish_from(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, int* basis, bool usable,
+                int& tableau_number, LpStatus main_loop_status)
 {
     LpFinishOutcome outcome = LpFinishOutcome::Finished;
     if (!usable) {
@@ -26,12 +26,12 @@ int finish_from(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, int* basi
         for (int k = 1; k <= work.m; ++k) basis[k] = s.basis[k];
         if (!factorise(work, s, basis)) {
             work.report.outcome = LpFinishOutcome::GaveUp;
-            return specified_status;
+            return main_loop_status;
         }
         compute_fresh_values(work, s, t.objective);
         if (!fresh_feasible(work)) {
             work.report.outcome = LpFinishOutcome::GaveUp;
-            return specified_status;
+            return main_loop_status;
         }
     }
     write_fresh_tableau(work, t, s, false);
@@ -43,17 +43,17 @@ int finish_from(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, int* basi
         for (int k = 1; k <= work.m; ++k) basis[k] = s.basis[k];
         if (!refresh(work, t, s, basis) || !fresh_feasible(work)) {
             work.report.outcome = LpFinishOutcome::GaveUp;
-            return specified_status;
+            return main_loop_status;
         }
         end = run_finish(work, t, s, tableau_number);
     }
     switch (end) {
     case FinishEnd::Unbounded:
         work.report.outcome = LpFinishOutcome::Unbounded;
-        return LP_STATUS_UNBOUNDED;
+        return LpStatus::Unbounded;
     case FinishEnd::Lost:
         work.report.outcome = LpFinishOutcome::GaveUp;
-        return LP_STATUS_OK;
+        return LpStatus::Ok;
     case FinishEnd::Exhausted:
         refresh(work, t, s, t.basis, true);
         break;
@@ -61,15 +61,15 @@ int finish_from(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, int* basi
         break;
     }
     work.report.outcome = outcome;
-    return LP_STATUS_OK;
+    return LpStatus::Ok;
 }
 
-int check_and_finish(LpTableau& t, const LpSnapshot& s, int& tableau_number, int specified_status,
+LpStatus check_and_finish(LpTableau& t, const LpSnapshot& s, int& tableau_number, LpStatus main_loop_status,
                      LpFinishWork& work)
 {
     if (!finish_takes(t, s)) {
         work.report.outcome = LpFinishOutcome::GaveUp;
-        return specified_status;
+        return main_loop_status;
     }
     work.m = t.row_count;
     work.n = t.column_count;
@@ -82,13 +82,13 @@ int check_and_finish(LpTableau& t, const LpSnapshot& s, int& tableau_number, int
         compute_fresh_values(work, s, t.objective);
         if (fresh_feasible(work) && fresh_optimal(work)) {
             work.report.disagreement = tableau_disagreement(work, t, s);
-            if (specified_status == LP_STATUS_OK && work.report.disagreement <= AGREEMENT_TOLERANCE) {
+            if (main_loop_status == LpStatus::Ok && work.report.disagreement <= AGREEMENT_TOLERANCE) {
                 work.report.outcome = LpFinishOutcome::Confirmed;
-                return LP_STATUS_OK;
+                return LpStatus::Ok;
             }
             write_fresh_tableau(work, t, s, true);
             work.report.outcome = LpFinishOutcome::Refreshed;
-            return LP_STATUS_OK;
+            return LpStatus::Ok;
         }
         if (!fresh_feasible(work)) {
             usable = swap_in_twins(work, t, s, basis, tableau_number) && factorise(work, s, basis);
@@ -98,21 +98,21 @@ int check_and_finish(LpTableau& t, const LpSnapshot& s, int& tableau_number, int
             }
         }
     }
-    return finish_from(work, t, s, basis, usable, tableau_number, specified_status);
+    return finish_from(work, t, s, basis, usable, tableau_number, main_loop_status);
 }
 
 }  // namespace
 
-int verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
-                         int specified_status, const LpObserver& observer, LpFinishWork& work)
+LpStatus verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
+                         LpStatus main_loop_status, const LpObserver& observer, LpFinishWork& work)
 {
     work.report = LpFinishReport{};
     work.observer = observer;
-    const int status = check_and_finish(t, s, tableau_number, specified_status, work);
+    const LpStatus status = check_and_finish(t, s, tableau_number, main_loop_status, work);
     // A LAD task always has a fit, and the basis the checks above accept may
-    // still be short of it where the task as stated is ill-conditioned: the
+    // still be short of it where the original task is ill-conditioned: the
     // task's conditioned form confirms the basis or finds the fit.
-    const bool accepted = status == LP_STATUS_OK && work.report.outcome != LpFinishOutcome::GaveUp;
+    const bool accepted = status == LpStatus::Ok && work.report.outcome != LpFinishOutcome::GaveUp;
     switch (finish_in_conditioned_form(work, t, s, tableau_number, accepted)) {
     case ConditionedEnd::NotLad:
     case ConditionedEnd::Failed:
@@ -123,7 +123,7 @@ int verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
         // its fresh tableau.
         if (!refresh(work, t, s, t.basis, true)) {
             // Regular in the conditioned form, so regular here too, below
-            // the singularity test of the task as stated.
+            // the singularity test of the original task.
             work.singular_tolerance = 0;
             if (!refresh(work, t, s, t.basis, true)) return status;
         }
@@ -132,5 +132,5 @@ int verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
         break;
     }
     work.report.outcome = LpFinishOutcome::Conditioned;
-    return LP_STATUS_OK;
+    return LpStatus::Ok;
 }

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "lad/lp_scan.h"
+#include "lad/simplex/lp_scan.h"
 
 namespace {
 

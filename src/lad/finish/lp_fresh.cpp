@@ -1,7 +1,7 @@
 // The starting data of a task, the fresh factorisation of a basis, its values
 // and the fresh tableau written from them.
 
-#include "lad/lp_finish_parts.h"
+#include "lad/finish/lp_finish_parts.h"
 
 #include <algorithm>
 #include <cmath>

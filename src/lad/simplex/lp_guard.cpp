@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "lad/lp_finish.h"
+#include "lad/simplex/lp_guard.h"
 
 // ---- the loop guard -------------------------------------------------------------------
 

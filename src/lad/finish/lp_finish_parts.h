@@ -4,7 +4,7 @@
 // tableau, the finish's own pivots and the conditioned form of a LAD task.
 // Only the engine's finish uses them.
 
-#include "lad/lp_finish.h"
+#include "lad/finish/lp_finish.h"
 
 using Wide = LpWide;
 using ColumnTable = LpColumnTable;

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "lad/lad.h"
-#include "lad/lp_columns.h"
-#include "lad/lp_finish.h"
-#include "lad/lp_scan.h"
+#include "lad/simplex/lp_columns.h"
+#include "lad/finish/lp_finish.h"
+#include "lad/simplex/lp_scan.h"
 
 bool test_optimality(const LpTableau& t)
 {
@@ -80,14 +80,14 @@ void take_step(LpTableau& t, LoopSteps& steps, int row, int key, int& tableau_nu
 // The main loop: test_optimality and ruzu_avainsarake in one scan of the
 // criteria, the ratio test and the step, until optimal, unbounded or
 // stopped by the guard. The tableau is whole when it returns.
-int run_main_loop(LpTableau& t, const LpOptions& options, LpLoopGuard& guard,
+LpStatus run_main_loop(LpTableau& t, const LpOptions& options, LpLoopGuard& guard,
                   LpColumnStore* store, int& tableau_number)
 {
     int level = 1;
     bool first_pivot = true;
     LoopSteps steps;
     steps.store = store;
-    int status = LP_STATUS_OK;
+    LpStatus status = LpStatus::Ok;
     for (;;) {
         Real best = 0;
         bool improving = false;
@@ -102,7 +102,7 @@ int run_main_loop(LpTableau& t, const LpOptions& options, LpLoopGuard& guard,
         }
         if (!improving) break;
         if (level > t.level_count) {
-            status = LP_STATUS_LEVEL_FAILURE;
+            status = LpStatus::LevelFailure;
             break;
         }
         if (!(best > 0)) {
@@ -111,7 +111,7 @@ int run_main_loop(LpTableau& t, const LpOptions& options, LpLoopGuard& guard,
         }
         const int row = leaving_row(t, steps, key);
         if (row == 0) {
-            status = LP_STATUS_UNBOUNDED;
+            status = LpStatus::Unbounded;
             break;
         }
         take_step(t, steps, row, key, tableau_number, first_pivot);
@@ -126,7 +126,7 @@ int run_main_loop(LpTableau& t, const LpOptions& options, LpLoopGuard& guard,
 
 }  // namespace
 
-int solve_lp(LpTableau& t, const LpSnapshot& s, const LpOptions& options, LadWork& work,
+LpStatus solve_lp(LpTableau& t, const LpSnapshot& s, const LpOptions& options, LadWork& work,
              LadResult& result)
 {
     LpFinishArea& finish = *work.finish;
@@ -135,8 +135,8 @@ int solve_lp(LpTableau& t, const LpSnapshot& s, const LpOptions& options, LadWor
     const bool shown = options.display == LP_DISPLAY_FIRST_AND_OPTIMAL;
     notify(options.observer, shown ? LpEvent::Display : LpEvent::Progress, t, tableau_number);
     if (options.finish) lp_guard_start(finish.guard, t);
-    int status = run_main_loop(t, options, finish.guard, work.columns, tableau_number);
-    if (status == LP_STATUS_LEVEL_FAILURE) return status;
+    LpStatus status = run_main_loop(t, options, finish.guard, work.columns, tableau_number);
+    if (status == LpStatus::LevelFailure) return status;
 
     // A LAD task is never truly unbounded, and the cleaning can stop the loop
     // at a basis that is not optimal: the finish checks the basis against the
@@ -147,6 +147,6 @@ int solve_lp(LpTableau& t, const LpSnapshot& s, const LpOptions& options, LadWor
         finish.work.whole_tableau = true;
     }
     result.pivot_count = tableau_number - 1;
-    if (status == LP_STATUS_OK && shown) notify(options.observer, LpEvent::Display, t, tableau_number);
+    if (status == LpStatus::Ok && shown) notify(options.observer, LpEvent::Display, t, tableau_number);
     return status;
 }
