@@ -102,7 +102,8 @@ bool prepare(Regression& r, const std::string& path, const std::string& model_te
     for (int v = 1; v <= MAX_VARIABLES; ++v) m.used_variables[v] = -1;
     m.dependent_index = used[0];
     m.explaining_count = static_cast<int>(used.size()) - 1;
-    for (int j = 1; j <= m.explaining_count; ++j) m.used_variables[j] = used[static_cast<std::size_t>(j)];
+    for (int j = 1; j <= m.explaining_count; ++j)
+        m.used_variables[j] = used[static_cast<std::size_t>(j)];
     m.used_variables[m.explaining_count + 1] = m.dependent_index;
     r.ready = true;
     return true;

@@ -105,8 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             int row = diagram_row(ys[s], yr);
             check(row >= 1 && row <= DIAGRAM_ROWS);
             WorldPoint w = map_to_world(g, horizontal[i], ys[s], xr, yr);
-            check(w.u >= std::floor(std::fmin(g.xa, g.xb)) && w.u <= std::ceil(std::fmax(g.xa, g.xb)));
-            check(w.v >= std::floor(std::fmin(g.ya, g.yb)) && w.v <= std::ceil(std::fmax(g.ya, g.yb)));
+            check(w.u >= std::floor(std::fmin(g.xa, g.xb)) &&
+                  w.u <= std::ceil(std::fmax(g.xa, g.xb)));
+            check(w.v >= std::floor(std::fmin(g.ya, g.yb)) &&
+                  w.v <= std::ceil(std::fmax(g.ya, g.yb)));
             int px = pixel_x(g, w.u);
             int py = pixel_y(g, w.v);
             check(px >= 0 && px <= g.view_width);

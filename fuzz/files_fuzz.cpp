@@ -58,7 +58,8 @@ std::size_t character_at(std::string_view s, std::size_t i, std::uint32_t& cp, b
         value = (value << 6) | (b(k) & 0x3F);
     }
     const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 1;
+    if (value < smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 1;
     cp = value;
     multibyte = true;
     return length;
@@ -71,8 +72,10 @@ bool allowed(std::uint32_t cp, bool multibyte)
 {
     if (multibyte) return cp != 0xA0 && !(cp >= 0x80 && cp <= 0x9F);
     if (cp >= 128) return cp != 255;
-    if ((cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z')) return true;
-    return std::string_view("!#$%&'()-.:@\\/_`{}~").find(static_cast<char>(cp)) != std::string_view::npos;
+    if ((cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z'))
+        return true;
+    return std::string_view("!#$%&'()-.:@\\/_`{}~").find(static_cast<char>(cp)) !=
+           std::string_view::npos;
 }
 
 // Lengths count characters.

@@ -123,22 +123,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int width = 20 + (data[0] >> 1) % 60;  // 20..79
     std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
     std::size_t split = rest.find('\0');
-    std::string_view head = split == std::string_view::npos ? std::string_view() : rest.substr(0, split);
+    std::string_view head =
+        split == std::string_view::npos ? std::string_view() : rest.substr(0, split);
     std::string_view bytes = split == std::string_view::npos ? rest : rest.substr(split + 1);
-    std::size_t prompt_length = head.empty() ? 0 : static_cast<unsigned char>(head[0]) % (head.size());
+    std::size_t prompt_length =
+        head.empty() ? 0 : static_cast<unsigned char>(head[0]) % (head.size());
     std::string_view prompt = head.empty() ? std::string_view("? ") : head.substr(1, prompt_length);
-    std::string_view default_text = head.empty() ? std::string_view() : head.substr(1 + prompt_length);
+    std::string_view default_text =
+        head.empty() ? std::string_view() : head.substr(1 + prompt_length);
     for (char c : prompt) {
         if (static_cast<unsigned char>(c) < ' ') return 0;  // prompts are printable text
     }
     // Every other input edits a field of names, which scrolls and takes any character.
     const bool names = (data[0] ^ data[size - 1]) & 1;
-    if (names ? !scrolling_line_editor_fits(prompt, width) : !line_editor_fits(prompt, default_text, width)) {
+    if (names ? !scrolling_line_editor_fits(prompt, width)
+              : !line_editor_fits(prompt, default_text, width)) {
         return 0;
     }
 
-    LineEditor e = names ? start_scrolling_line_editor(prompt, "RECALLED \u6570\u0142", default_text, width,
-                                                       NAME_FIELD_LENGTH)
+    LineEditor e = names ? start_scrolling_line_editor(prompt, "RECALLED \u6570\u0142",
+                                                       default_text, width, NAME_FIELD_LENGTH)
                          : start_line_editor(prompt, "RECALLED", default_text, width);
     if (data[0] & 0x80) {
         check(feed(e, Key{0, SCAN_INS}) == EditStatus::More);

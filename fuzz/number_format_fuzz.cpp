@@ -25,10 +25,7 @@ namespace {
 #define check(condition) ((condition) ? (void)0 : check_failed(#condition, __LINE__))
 
 // The text's value, through the C library (the program's own reading is not used).
-long double read_back(const std::string& text)
-{
-    return std::strtold(text.c_str(), nullptr);
-}
+long double read_back(const std::string& text) { return std::strtold(text.c_str(), nullptr); }
 
 // The shortest decimal text that reads back as the same double, as digits
 // and the power of ten of the first one (found with the C library's own
@@ -97,7 +94,8 @@ int decimal_exponent(double x)
     // The power of ten of the first significant digit, from the shortest text.
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.16e", std::fabs(x));
-    if (std::strtod(buffer, nullptr) != std::fabs(x)) std::snprintf(buffer, sizeof buffer, "%.17e", std::fabs(x));
+    if (std::strtod(buffer, nullptr) != std::fabs(x))
+        std::snprintf(buffer, sizeof buffer, "%.17e", std::fabs(x));
     return std::atoi(std::strchr(buffer, 'e') + 1);
 }
 
@@ -106,7 +104,8 @@ void check_fixed(double x, int width, int decimals)
     std::string text = fixed_notation(x, width, decimals);
     check(static_cast<int>(text.size()) >= width);
     std::size_t point = text.find('.');
-    check(decimals == 0 ? point == std::string::npos : text.size() - point - 1 == static_cast<std::size_t>(decimals));
+    check(decimals == 0 ? point == std::string::npos
+                        : text.size() - point - 1 == static_cast<std::size_t>(decimals));
     int last_power = -decimals;
     if (x != 0) {
         int eleventh = decimal_exponent(x) - 10;
@@ -127,8 +126,10 @@ void check_exponent(double x, int width)
     check(significant >= 2 && significant <= 11);
     long double shown = read_back(text);
     int power = std::atoi(text.c_str() + e + 1);
-    if (x != 0) check(rounded_half_away(shown, x, power - (significant - 1)));
-    else check(shown == 0);
+    if (x != 0)
+        check(rounded_half_away(shown, x, power - (significant - 1)));
+    else
+        check(shown == 0);
 }
 
 void check_format_real(double x, int width, int decimals)
@@ -145,8 +146,10 @@ void check_format_real(double x, int width, int decimals)
         check(!(std::fabs(x) <= REAL_PRINT_LIMIT) || static_cast<int>(text.size()) == width);
         return;
     }
-    if (text.find('E') != std::string::npos) check_exponent(x, width);
-    else check_fixed(x, width, decimals);
+    if (text.find('E') != std::string::npos)
+        check_exponent(x, width);
+    else
+        check_fixed(x, width, decimals);
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ bool write_data_file(const std::uint8_t* data, std::size_t size)
 void check_data_set(const DataMatrix& d, bool refused)
 {
     check(d.variable_count >= 0 && d.variable_count <= MAX_VARIABLES);
-    check(d.observation_count >= 0 && d.observation_count <= (refused ? OBSERVATION_SLOTS : MAX_OBSERVATIONS));
+    check(d.observation_count >= 0 &&
+          d.observation_count <= (refused ? OBSERVATION_SLOTS : MAX_OBSERVATIONS));
     check(d.header_comment.size() <= MAX_TEXT_LENGTH);
     for (int v = 1; v <= d.variable_count; ++v) {
         const std::string& name = d.names[v];

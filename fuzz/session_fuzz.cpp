@@ -79,8 +79,8 @@ constexpr FixtureFile FILES[] = {
      "X Y\n1 2 ! a comment that runs past the line limit of the reader ................"
      "................................................................................\n"},
 };
-constexpr const char* LINK_NAME = "LINK.DAT";   // -> STACK.DAT
-constexpr const char* DIRECTORY_NAME = "SUB";   // holds one data file
+constexpr const char* LINK_NAME = "LINK.DAT";  // -> STACK.DAT
+constexpr const char* DIRECTORY_NAME = "SUB";  // holds one data file
 
 // The command lines the first byte chooses from.
 const char* const COMMAND_LINES[][3] = {
@@ -124,7 +124,8 @@ std::string read_whole(const std::string& path)
     std::string text;
     char chunk[4096];
     ssize_t n;
-    while ((n = ::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(n));
+    while ((n = ::read(fd, chunk, sizeof chunk)) > 0)
+        text.append(chunk, static_cast<std::size_t>(n));
     ::close(fd);
     return text;
 }
@@ -135,7 +136,8 @@ std::string fd_text(int fd)
     ::lseek(fd, 0, SEEK_SET);
     char chunk[8192];
     ssize_t n;
-    while ((n = ::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(n));
+    while ((n = ::read(fd, chunk, sizeof chunk)) > 0)
+        text.append(chunk, static_cast<std::size_t>(n));
     return text;
 }
 
@@ -147,7 +149,8 @@ std::string fixture_content(const FixtureFile& f)
 void make_run_directory()
 {
     g_run = g_base + "/run";
-    if (::mkdir(g_run.c_str(), 0755) != 0) fail("cannot make %s: %s", g_run.c_str(), std::strerror(errno));
+    if (::mkdir(g_run.c_str(), 0755) != 0)
+        fail("cannot make %s: %s", g_run.c_str(), std::strerror(errno));
     for (const FixtureFile& f : FILES) write_whole(g_run + "/" + f.name, fixture_content(f));
     ::symlink("STACK.DAT", (g_run + "/" + LINK_NAME).c_str());
     std::string sub = g_run + "/" + DIRECTORY_NAME;
@@ -177,8 +180,8 @@ bool open_allowed(const char* path, int flags)
 {
     std::string_view p(path);
     bool writing = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
-    bool inside = p.size() > g_run.size() && p.substr(0, g_run.size()) == g_run && p[g_run.size()] == '/' &&
-                  p.find("/../") == std::string_view::npos;
+    bool inside = p.size() > g_run.size() && p.substr(0, g_run.size()) == g_run &&
+                  p[g_run.size()] == '/' && p.find("/../") == std::string_view::npos;
     if (inside || p == "/dev/null") return true;
     if (writing) return false;
     if (p.substr(0, 8) == "/dev/tty" || p == "/dev/console") return false;
@@ -206,7 +209,8 @@ unsigned input_hash(const std::uint8_t* data, std::size_t size)
     return h;
 }
 
-[[noreturn]] void run_child(const std::uint8_t* data, std::size_t size, int keys_fd, int out_fd, int err_fd)
+[[noreturn]] void run_child(const std::uint8_t* data, std::size_t size, int keys_fd, int out_fd,
+                            int err_fd)
 {
     ::dup2(keys_fd, STDIN_FILENO);
     ::dup2(out_fd, STDOUT_FILENO);
@@ -216,7 +220,8 @@ unsigned input_hash(const std::uint8_t* data, std::size_t size)
     ::unsetenv("KOVRAMEL_GRAPHICS");
     ::unsetenv("TERM");
     g_sandboxed = true;
-    const char* const* line = COMMAND_LINES[data[0] % (sizeof COMMAND_LINES / sizeof COMMAND_LINES[0])];
+    const char* const* line =
+        COMMAND_LINES[data[0] % (sizeof COMMAND_LINES / sizeof COMMAND_LINES[0])];
     char* argv[4] = {};
     int argc = 0;
     for (int i = 0; i < 3 && line[i]; ++i) argv[argc++] = const_cast<char*>(line[i]);
@@ -233,7 +238,8 @@ int memory_file(const char* name, std::string_view content)
 {
     int fd = ::memfd_create(name, MFD_CLOEXEC);
     if (fd < 0) fail("memfd_create: %s", std::strerror(errno));
-    if (!content.empty() && ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
+    if (!content.empty() &&
+        ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
         fail("memfd write");
     }
     ::lseek(fd, 0, SEEK_SET);
@@ -244,7 +250,8 @@ int wait_with_limit(pid_t pid, bool& timed_out)
 {
     timed_out = false;
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIME_LIMIT_MS);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(TIME_LIMIT_MS);
     for (;;) {
         pid_t r = ::waitpid(pid, &status, WNOHANG);
         if (r == pid) return status;
@@ -267,7 +274,8 @@ bool guard_fired(const std::string& screen)
     if (end == std::string::npos) return false;
     std::size_t start = screen.rfind('\n', end);
     std::string last = screen.substr(start == std::string::npos ? 0 : start + 1, end + 1);
-    return last.rfind("PROGRAM ERROR IN MODULE ", 0) == 0 || last.rfind("PROGRAM FAILURE IN MODULE ", 0) == 0;
+    return last.rfind("PROGRAM ERROR IN MODULE ", 0) == 0 ||
+           last.rfind("PROGRAM FAILURE IN MODULE ", 0) == 0;
 }
 
 void check_directory(const std::string& screen)
@@ -279,8 +287,8 @@ void check_directory(const std::string& screen)
                      std::string::npos;
         // STACK.DAT is also reached through the link.
         if (!asked && std::strcmp(f.name, "STACK.DAT") == 0) {
-            asked = screen.find(std::string("FILE ") + g_run + "/" + LINK_NAME + " ALREADY EXISTS") !=
-                    std::string::npos;
+            asked = screen.find(std::string("FILE ") + g_run + "/" + LINK_NAME +
+                                " ALREADY EXISTS") != std::string::npos;
         }
         if (!asked) fail("%s changed without the overwrite question", f.name);
     }
@@ -310,7 +318,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // The compiler's own registration can miss the counters once this file
     // names their bounds; registering them again is harmless.
     __sanitizer_cov_8bit_counters_init(__start___sancov_cntrs, __stop___sancov_cntrs);
-    void* shared = ::mmap(nullptr, g_counter_bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* shared =
+        ::mmap(nullptr, g_counter_bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) fail("mmap: %s", std::strerror(errno));
     g_shared_counters = static_cast<std::uint8_t*>(shared);
     char base[] = "/tmp/kovramel-session-fuzz-XXXXXX";
@@ -346,16 +355,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ::close(out_fd);
     ::close(err_fd);
 
-    if (errors.find("Sanitizer") != std::string::npos || errors.find("runtime error:") != std::string::npos) {
+    if (errors.find("Sanitizer") != std::string::npos ||
+        errors.find("runtime error:") != std::string::npos) {
         fail("sanitizer report in the session:\n%s", errors.c_str());
     }
     if (timed_out) fail("the session did not end within %d ms", TIME_LIMIT_MS);
-    if (!WIFEXITED(status)) fail("the session ended by signal %d\n%s", WTERMSIG(status), errors.c_str());
+    if (!WIFEXITED(status))
+        fail("the session ended by signal %d\n%s", WTERMSIG(status), errors.c_str());
     int code = WEXITSTATUS(status);
     if (code != EXIT_STATUS_OK && code != EXIT_STATUS_INPUT_ENDED && code != EXIT_STATUS_FAILURE) {
         fail("the session ended with status %d\n%s", code, errors.c_str());
     }
-    if (code == EXIT_STATUS_FAILURE && guard_fired(screen)) fail("an internal guard fired:\n%s", screen.c_str());
+    if (code == EXIT_STATUS_FAILURE && guard_fired(screen))
+        fail("an internal guard fired:\n%s", screen.c_str());
     check_directory(screen);
     remove_run_directory();
     return 0;

@@ -137,7 +137,8 @@ bool beyond_engine_tolerances(const Task& t)
         for (int j = 1; j <= t.k; ++j) note(t.x[i][j]);
         note(t.y[i]);
     }
-    return smallest > 0 && (largest > SCALE_SPREAD * smallest || smallest < 1e-3L || largest > 1e6L);
+    return smallest > 0 &&
+           (largest > SCALE_SPREAD * smallest || smallest < 1e-3L || largest > 1e6L);
 }
 
 bool make_task(const std::uint8_t* data, std::size_t size, Task& t)
@@ -162,7 +163,8 @@ bool make_task(const std::uint8_t* data, std::size_t size, Task& t)
         for (int j = 1; j <= t.k; ++j) {
             int v = next();
             // Values above 100 repeat the column before: collinear designs.
-            t.x[i][j] = (v > 100 && j > 1) ? t.x[i][j - 1] : static_cast<Long>(v % 50) / 4 * scale[j];
+            t.x[i][j] =
+                (v > 100 && j > 1) ? t.x[i][j - 1] : static_cast<Long>(v % 50) / 4 * scale[j];
         }
         t.y[i] = static_cast<Long>(next()) / 8 * scale[t.k + 1];
     }
@@ -266,7 +268,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Long best = 0;
     if (best_vertex(t, best)) {
-        if (std::getenv("SIMPLEX_FUZZ_SHOW")) std::fprintf(stderr, "fit %.17Lg best %.17Lg\n", f, best);
+        if (std::getenv("SIMPLEX_FUZZ_SHOW"))
+            std::fprintf(stderr, "fit %.17Lg best %.17Lg\n", f, best);
         check(f <= best + tolerance);
     }
     return 0;

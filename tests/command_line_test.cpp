@@ -31,16 +31,18 @@ TEST(CommandLineProgram, HelpScreenIsPlainText)
         EXPECT_NE(lines[3].find(", (Ver. 1.6)"), std::string::npos);
         // The release date stands right-aligned in a field of 11 after the affiliation text.
         EXPECT_EQ(lines[4].substr(lines[4].size() - 11), "  10-Oct-95");
-        EXPECT_NE(r.out.find("Performs a least absolute deviation multiple regression analysis, that is\n"
-                             "estimates the coefficients of  Y = a + b(1)X(1) + ... + b(M)X(M)\n\n"
-                             "The data is given e.g. as follows:\n"
-                             "   X1 X2 X3\n   3.56 6.32 -1.73\n   5.12 -4.21 9.18\n   14.2 5.11 0.31\n   END\n"
-                             "The maximum number of variables is 20. The maximum number of observations\n"
-                             "is 80 (for each variable).\n\n"
-                             "Includes a built-in help system, which can be invoked by ? at each interactive\n"
-                             "question.\n"
-                             "Usage: KOVRAMEL [/h(elp)] [/iInputFile] [/oOutputFile] [/cColumnsPerRow]\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            r.out.find(
+                "Performs a least absolute deviation multiple regression analysis, that is\n"
+                "estimates the coefficients of  Y = a + b(1)X(1) + ... + b(M)X(M)\n\n"
+                "The data is given e.g. as follows:\n"
+                "   X1 X2 X3\n   3.56 6.32 -1.73\n   5.12 -4.21 9.18\n   14.2 5.11 0.31\n   END\n"
+                "The maximum number of variables is 20. The maximum number of observations\n"
+                "is 80 (for each variable).\n\n"
+                "Includes a built-in help system, which can be invoked by ? at each interactive\n"
+                "question.\n"
+                "Usage: KOVRAMEL [/h(elp)] [/iInputFile] [/oOutputFile] [/cColumnsPerRow]\n"),
+            std::string::npos)
             << r.out;
         EXPECT_EQ(r.out.back(), '\n');
     }
@@ -168,8 +170,8 @@ TEST(CommandLineProgram, TextThatCannotBeWrittenIsAFailure)
         bool closed;
     };
     const Case cases[] = {
-        {{"/h"}, false}, {{"--help"}, false}, {{"?"}, true}, {{"--version"}, false},
-        {{"--version"}, true},
+        {{"/h"}, false},        {{"--help"}, false},   {{"?"}, true},
+        {{"--version"}, false}, {{"--version"}, true},
     };
     for (const Case& c : cases) {
         kv_test::ChildOutput r = run_with_broken_output(c.args, c.closed);
@@ -177,7 +179,8 @@ TEST(CommandLineProgram, TextThatCannotBeWrittenIsAFailure)
         EXPECT_FALSE(r.timed_out) << what;
         EXPECT_EQ(r.status, 3) << what;
         const char* reason = c.closed ? "Bad file descriptor" : "No space left on device";
-        EXPECT_EQ(r.err, std::string("kovramel: cannot write to standard output: ") + reason + "\n") << what;
+        EXPECT_EQ(r.err, std::string("kovramel: cannot write to standard output: ") + reason + "\n")
+            << what;
     }
     // A refused command line never needed standard output: its message arrives whole.
     const Case refusals[] = {{{"/c8x"}, false}, {{"/c0"}, true}};
@@ -185,7 +188,9 @@ TEST(CommandLineProgram, TextThatCannotBeWrittenIsAFailure)
         kv_test::ChildOutput r = run_with_broken_output(c.args, c.closed);
         EXPECT_EQ(r.status, 3) << c.args[0];
         EXPECT_EQ(r.err.find("cannot write"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find(c.args[0] == "/c8x" ? "Invalid switch /c8x\n" : "out of range [1..15]\n"),
-                  std::string::npos) << r.err;
+        EXPECT_NE(
+            r.err.find(c.args[0] == "/c8x" ? "Invalid switch /c8x\n" : "out of range [1..15]\n"),
+            std::string::npos)
+            << r.err;
     }
 }

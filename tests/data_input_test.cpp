@@ -26,7 +26,10 @@ struct LimitedRun {
     Outcome outcome = Outcome::Other;
 };
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 std::string last_line(const std::string& out)
 {
@@ -44,10 +47,14 @@ LimitedRun run_limited(std::size_t bytes)
     LimitedRun run;
     run.result = run_kovramel(options);
     const std::string& out = run.result.out;
-    if (!contains(out, "HEAP AVAILABLE: ")) run.outcome = Outcome::NotStarted;
-    else if (last_line(out) == "OUT OF MEMORY FOR HUGE POINTERS") run.outcome = Outcome::HugePointers;
-    else if (last_line(out) == "OUT OF MEMORY") run.outcome = Outcome::OutOfMemory;
-    else if (contains(out, "INPUT FROM FILE")) run.outcome = Outcome::Started;
+    if (!contains(out, "HEAP AVAILABLE: "))
+        run.outcome = Outcome::NotStarted;
+    else if (last_line(out) == "OUT OF MEMORY FOR HUGE POINTERS")
+        run.outcome = Outcome::HugePointers;
+    else if (last_line(out) == "OUT OF MEMORY")
+        run.outcome = Outcome::OutOfMemory;
+    else if (contains(out, "INPUT FROM FILE"))
+        run.outcome = Outcome::Started;
     return run;
 }
 
@@ -74,16 +81,20 @@ TEST(MemoryAtStartUp, ReportLineAndEnoughMemory)
 // failure status.
 TEST(MemoryAtStartUp, LimitedAddressSpace)
 {
-    if (ADDRESS_SANITIZER) GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
+    if (ADDRESS_SANITIZER)
+        GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
 
     // The smallest limit (to 16 KB) at which the memory line appears.
     std::size_t low = 1024 * KILOBYTE;
     std::size_t high = 1024 * 1024 * KILOBYTE;
-    ASSERT_NE(run_limited(high).outcome, Outcome::NotStarted) << "the program does not start at all";
+    ASSERT_NE(run_limited(high).outcome, Outcome::NotStarted)
+        << "the program does not start at all";
     while (high - low > 16 * KILOBYTE) {
         std::size_t middle = low + (high - low) / 2;
-        if (run_limited(middle).outcome == Outcome::NotStarted) low = middle;
-        else high = middle;
+        if (run_limited(middle).outcome == Outcome::NotStarted)
+            low = middle;
+        else
+            high = middle;
     }
 
     const std::size_t step = 4 * KILOBYTE;
@@ -94,8 +105,8 @@ TEST(MemoryAtStartUp, LimitedAddressSpace)
     for (std::size_t limit = high; limit < end && !started; limit += step) {
         LimitedRun run = run_limited(limit);
         const RunResult& r = run.result;
-        trace += std::to_string(limit / KILOBYTE) + " KB: status " + std::to_string(r.status) + ", " +
-                 last_line(r.out) + "\n";
+        trace += std::to_string(limit / KILOBYTE) + " KB: status " + std::to_string(r.status) +
+                 ", " + last_line(r.out) + "\n";
         ASSERT_FALSE(r.timed_out) << trace;
         ASSERT_LT(r.status, 128) << "killed by a signal\n" << r.err << trace;
         switch (run.outcome) {
@@ -192,7 +203,8 @@ TEST(DataFiles, EachBrokenFileGivesItsMessageAndTheAgainQuestion)
         EXPECT_TRUE(in_order(r.out, parts)) << r.out;
         // Each message stands on a line of its own: nothing runs onto "Wait" and its dots.
         std::vector<std::string> whole;
-        for (const std::string& line : f.lines) whole.push_back(kv_test::with_file_name(line, FIXTURES + "/" + f.file));
+        for (const std::string& line : f.lines)
+            whole.push_back(kv_test::with_file_name(line, FIXTURES + "/" + f.file));
         EXPECT_TRUE(whole_lines_in_order(r.out, whole)) << r.out;
         EXPECT_GE(bell_count(r.out), 1);
     }
@@ -206,8 +218,9 @@ TEST(DataFiles, EchoShowsEveryLineBeforeTheError)
     options.input = "\n\n\ny\n\n";
     RunResult r = run_kovramel(options);
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(in_order(r.out, {"ECHO INPUT ON SCREEN", "\nVARIABLES> X Y Z\nWait\nOBSERV001> 1 & 2 3\n",
-                                 "ERROR IN FILE ", "misplace.dat\n", "MISPLACED CONTINUATION MARK (& or * or \\)"}))
+    EXPECT_TRUE(in_order(r.out, {"ECHO INPUT ON SCREEN",
+                                 "\nVARIABLES> X Y Z\nWait\nOBSERV001> 1 & 2 3\n", "ERROR IN FILE ",
+                                 "misplace.dat\n", "MISPLACED CONTINUATION MARK (& or * or \\)"}))
         << r.out;
     // With the echo on no dots are written.
     EXPECT_EQ(r.out.find("Wait."), std::string::npos);
@@ -227,12 +240,14 @@ TEST(DataFiles, NationalLettersInEveryEncoding)
         options.input = READ_FILE_KEYS + "out.lis\n\n\ny\nEND\n\n";
         RunResult r = run_kovramel(options);
         EXPECT_EQ(r.status, 0) << r.out;
-        EXPECT_TRUE(contains(r.out, "\n           \u00c4R           \u00c5R       \u00d6VRIGT\n")) << r.out;
+        EXPECT_TRUE(contains(r.out, "\n           \u00c4R           \u00c5R       \u00d6VRIGT\n"))
+            << r.out;
         std::string report = read_file(dir.file("out.lis"));
         EXPECT_TRUE(contains(report, "M\u00e4tningar p\u00e5 \u00c5land, \u00d6ja")) << report;
         std::size_t listing = report.find("\u00c4R");
         ASSERT_NE(listing, std::string::npos) << report;
-        EXPECT_TRUE(in_order(report, {"OBSERVATION 2", "missing", "OBSERVATION 4", "READY"})) << report;
+        EXPECT_TRUE(in_order(report, {"OBSERVATION 2", "missing", "OBSERVATION 4", "READY"}))
+            << report;
         listings.push_back(report.substr(listing));
     }
     ASSERT_EQ(listings.size(), 4u);
@@ -245,12 +260,12 @@ TEST(TypedData, RowsAreAskedAgainUntilValid)
     options.input = "n\nx1 x1\nx1 y\n1 2\n3 4 5\n3 4\n5 &\n! comment\n7\n8 #\nend\n\nEND\n\n";
     RunResult r = run_kovramel(options);
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(in_order(r.out, {"VARIABLES> x1 x1\n", "DUPLICATE NAME X1\n", "VARIABLES> x1 y\n",
-                                 "After the last observation write END\n", "OBSERV001> 1 2\n",
-                                 "OBSERV002> 3 4 5\n", "EXACTLY 2 VALUES NOW REQUIRED IN AN OBSERVATION\n",
-                                 "OBSERV002> 3 4\n", "OBSERV003> 5 &\n", "         > ! comment\n",
-                                 "         > 7\n", "OBSERV004> 8 #\n", "OBSERV005> end\n",
-                                 "NAME DEPENDENT VARIABLE? "}))
+    EXPECT_TRUE(in_order(
+        r.out, {"VARIABLES> x1 x1\n", "DUPLICATE NAME X1\n", "VARIABLES> x1 y\n",
+                "After the last observation write END\n", "OBSERV001> 1 2\n", "OBSERV002> 3 4 5\n",
+                "EXACTLY 2 VALUES NOW REQUIRED IN AN OBSERVATION\n", "OBSERV002> 3 4\n",
+                "OBSERV003> 5 &\n", "         > ! comment\n", "         > 7\n", "OBSERV004> 8 #\n",
+                "OBSERV005> end\n", "NAME DEPENDENT VARIABLE? "}))
         << r.out;
     EXPECT_FALSE(contains(r.out, "ERROR IN FILE"));
     EXPECT_FALSE(contains(r.out, "COMPLETE OBSERVATIONS"));  // three complete ones are enough
@@ -259,7 +274,8 @@ TEST(TypedData, RowsAreAskedAgainUntilValid)
 TEST(TypedData, AnEightyFirstObservationIsDroppedAndEndAwaited)
 {
     std::string keys = "n\nx y\n";
-    for (int i = 1; i <= 81; ++i) keys += std::to_string(i) + " " + std::to_string(2 * i + 1) + "\n";
+    for (int i = 1; i <= 81; ++i)
+        keys += std::to_string(i) + " " + std::to_string(2 * i + 1) + "\n";
     // The listing pauses on the screen; spare Enters at the next question only
     // bring "NO VARIABLE".
     keys += "82 1\nEND\ny\n" + std::string(12, '\n') + "END\n\n";

@@ -50,7 +50,7 @@ TEST(Destination, AFileThatCannotBeCreatedIsDenied)
     ASSERT_NE(denied, std::string::npos) << r.out;
     EXPECT_EQ(r.out.substr(denied - 1, 1), "\n");
     // The attention signal follows the message, then the again-question.
-    EXPECT_EQ(r.out.find("\aAGAIN (from the beginning of the program) (N,y)? n\n", denied), 
+    EXPECT_EQ(r.out.find("\aAGAIN (from the beginning of the program) (N,y)? n\n", denied),
               denied + std::string("ACCESS TO " + name + " DENIED BY MS-DOS\n").size())
         << r.out;
     EXPECT_FALSE(contains(r.out, "PRINT OBSERVATIONS"));
@@ -70,8 +70,8 @@ TEST(Destination, PrinterReportGoesToTheSpooler)
     std::string printed = dir.file("printed.txt");
     write_script(bin + "/lp", "cat > '" + printed + "'\n");
     // PRN, no formfeed, margin 2; the observations listed; END; no again.
-    const Script script = from_file("A.DAT") + output_to("prn") + page_layout("", "2") +
-                          listing("y") + to_the_end();
+    const Script script =
+        from_file("A.DAT") + output_to("prn") + page_layout("", "2") + listing("y") + to_the_end();
     RunResult r =
         run_kovramel({.dialogue = script, .cwd = dir.path, .env = {{"PATH", path_with(bin)}}});
     EXPECT_EQ(r.unanswered, "") << r.out;
@@ -81,7 +81,8 @@ TEST(Destination, PrinterReportGoesToTheSpooler)
     EXPECT_FALSE(contains(r.out, "WRITTEN TO FILE")) << "no notice for a printer";
     EXPECT_FALSE(contains(r.out, "READY, SIZE")) << "no final file report for a printer";
     std::string report = read_file(printed);
-    EXPECT_TRUE(contains(report, "\n  Vernaluxis: LAD-Regression for PC compatibles by ")) << report;
+    EXPECT_TRUE(contains(report, "\n  Vernaluxis: LAD-Regression for PC compatibles by "))
+        << report;
     EXPECT_TRUE(contains(report, "\n  OBSERVATION 5\n")) << report;
     EXPECT_TRUE(contains(report, "\n  READY\n")) << report;
 }
@@ -102,6 +103,7 @@ TEST(Destination, PrinterNotReadyAsksAgain)
     EXPECT_EQ(r.status, 0) << r.out;
     std::size_t at = r.out.find("OUTPUT DIRECTED TO PRINTER\n\aPRINTER NOT READY\n");
     ASSERT_NE(at, std::string::npos) << r.out;
-    EXPECT_TRUE(contains(r.out.substr(at), "TO CONTINUE: PRESS «═╝\nOUTPUT FILE NAME? \nOUTPUT DIRECTED TO SCREEN\n"))
+    EXPECT_TRUE(contains(r.out.substr(at),
+                         "TO CONTINUE: PRESS «═╝\nOUTPUT FILE NAME? \nOUTPUT DIRECTED TO SCREEN\n"))
         << r.out;
 }

@@ -32,9 +32,12 @@ TEST(SessionDiagrams, CharacterDiagramGoesIntoTheReport)
     RunResult r = run_kovramel({.dialogue = script, .cwd = dir.path});
     EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(contains(r.out, "NORMAL SCATTER DIAGRAM WRITTEN TO FILE " + dir.path + "/OUT.LIS\n")) << r.out;
+    EXPECT_TRUE(
+        contains(r.out, "NORMAL SCATTER DIAGRAM WRITTEN TO FILE " + dir.path + "/OUT.LIS\n"))
+        << r.out;
     std::string report = read_file(dir.file("OUT.LIS"));
-    EXPECT_TRUE(contains(report, "SCATTER DIAGRAM (X) WITH VALUES (O) PREDICTED BY THE MODEL\n")) << report;
+    EXPECT_TRUE(contains(report, "SCATTER DIAGRAM (X) WITH VALUES (O) PREDICTED BY THE MODEL\n"))
+        << report;
     // The largest Y labels the top row, where its point stands at the right end.
     EXPECT_TRUE(contains(report, "         9.500!")) << report;
     EXPECT_TRUE(contains(report, "READY")) << report;
@@ -63,7 +66,8 @@ TEST(SessionDiagrams, GraphicsDiagramGoesToThePictureFile)
         EXPECT_EQ(r.status, 0) << r.out;
         std::string picture = read_file(dir.file("PIC.PBM"));
         EXPECT_EQ(picture.rfind(std::string("P4\n") + c.size_line, 0), 0u) << picture.substr(0, 20);
-        EXPECT_EQ(picture.size(), std::strlen("P4\n") + std::strlen(c.size_line) + 640 / 8 * c.height);
+        EXPECT_EQ(picture.size(),
+                  std::strlen("P4\n") + std::strlen(c.size_line) + 640 / 8 * c.height);
     }
 }
 

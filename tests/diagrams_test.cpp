@@ -21,8 +21,8 @@ using namespace dialogue;
 // the end.
 Script session(int pictures, const Script& report = report_to("OUT.LIS"))
 {
-    Script script = from_file("A.DAT") + report + model("Y", "X") + residuals() +
-                    no_character_diagram();
+    Script script =
+        from_file("A.DAT") + report + model("Y", "X") + residuals() + no_character_diagram();
     for (int i = 0; i < pictures; ++i) script = script + graphics_diagram("X", "Y", "y", "k");
     return script + no_graphics_diagram("n") + to_the_end();
 }
@@ -61,7 +61,9 @@ TEST(PictureFile, NeverReplacesTheDataFileOrTheReport)
             if (std::string(c.link_target) == "OUT.LIS") write_file(dir.file("OUT.LIS"), "old\n");
             const std::string target = dir.file(c.link_target);
             const std::string link = dir.file(c.picture);
-            ASSERT_EQ(c.hard_link ? ::link(target.c_str(), link.c_str()) : ::symlink(target.c_str(), link.c_str()), 0);
+            ASSERT_EQ(c.hard_link ? ::link(target.c_str(), link.c_str())
+                                  : ::symlink(target.c_str(), link.c_str()),
+                      0);
         }
         Script report_questions = report_to("OUT.LIS");
         // An existing OUT.LIS is replaced only after a question.
@@ -74,8 +76,10 @@ TEST(PictureFile, NeverReplacesTheDataFileOrTheReport)
                                     .env = {{"KOVRAMEL_GRAPHICS", dir.file(c.picture)}}});
         EXPECT_EQ(r.unanswered, "") << c.picture << "\n" << r.out;
         EXPECT_EQ(r.status, 0) << c.picture << "\n" << r.out;
-        EXPECT_TRUE(contains(r.out, "\aGRAPHICS FILE " + dir.file(c.picture) + " NOT WRITTEN: " + c.refusal + "\n"))
-            << c.picture << "\n" << r.out;
+        EXPECT_TRUE(contains(r.out, "\aGRAPHICS FILE " + dir.file(c.picture) +
+                                        " NOT WRITTEN: " + c.refusal + "\n"))
+            << c.picture << "\n"
+            << r.out;
         EXPECT_EQ(read_file(dir.file("A.DAT")), DATA) << c.picture;
         const std::string report = read_file(dir.file("OUT.LIS"));
         EXPECT_TRUE(contains(report, "LAD REGRESSION")) << c.picture << "\n" << report;
@@ -89,7 +93,8 @@ TEST(PictureFile, EveryPictureOfASessionIsKept)
 {
     TempDir dir;
     write_file(dir.file("A.DAT"), DATA);
-    RunResult r = run_kovramel({.dialogue = session(3), .cwd = dir.path,
+    RunResult r = run_kovramel({.dialogue = session(3),
+                                .cwd = dir.path,
                                 .env = {{"KOVRAMEL_GRAPHICS", dir.file("p.png")}}});
     EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
@@ -116,15 +121,19 @@ TEST(PictureFile, AFileThatCannotBeWrittenIsToldWithTheSystemsReason)
         TempDir dir;
         write_file(dir.file("A.DAT"), DATA);
         mkdir(dir.file("sub").c_str(), 0755);
-        RunResult r = run_kovramel({.dialogue = session(1), .cwd = dir.path,
+        RunResult r = run_kovramel({.dialogue = session(1),
+                                    .cwd = dir.path,
                                     .env = {{"KOVRAMEL_GRAPHICS", dir.file(c.picture)}}});
         EXPECT_EQ(r.unanswered, "") << r.out;
         EXPECT_EQ(r.status, 0) << r.out;
-        EXPECT_TRUE(contains(r.out, "\aGRAPHICS FILE " + dir.file(c.picture) + " NOT WRITTEN: " + c.reason + "\n"))
-            << c.picture << "\n" << r.out;
+        EXPECT_TRUE(contains(r.out, "\aGRAPHICS FILE " + dir.file(c.picture) +
+                                        " NOT WRITTEN: " + c.reason + "\n"))
+            << c.picture << "\n"
+            << r.out;
         // The key ended the picture and the session went on.
-        EXPECT_TRUE(contains(r.out, "NOT WRITTEN: " + std::string(c.reason)
-                                        + "\nDRAW HIGH-RESOLUTION SCATTER DIAGRAMS ON THE SCREEN (N,y)? n\n"))
+        EXPECT_TRUE(
+            contains(r.out, "NOT WRITTEN: " + std::string(c.reason) +
+                                "\nDRAW HIGH-RESOLUTION SCATTER DIAGRAMS ON THE SCREEN (N,y)? n\n"))
             << r.out;
     }
 }
@@ -140,9 +149,11 @@ TEST(CharacterDiagramAxis, ASpreadOfExactlyFiveHundredthsIsNotWidened)
     RunResult r = run_kovramel({.dialogue = script, .cwd = dir.path});
     EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
-    const std::string axis_labels = "             0.300                       X                       0.350\n";
+    const std::string axis_labels =
+        "             0.300                       X                       0.350\n";
     EXPECT_TRUE(contains(r.out, axis_labels)) << r.out;
-    // The four observations spread over the whole width: 0.30 in the first column, 0.35 in the last.
+    // The four observations spread over the whole width: 0.30 in the first column, 0.35 in the
+    // last.
     EXPECT_TRUE(contains(r.out, "         1.000!X" + std::string(54, ' ') + "\n")) << r.out;
     EXPECT_TRUE(contains(r.out, "!" + std::string(54, ' ') + "X\n")) << r.out;
 }

@@ -14,9 +14,9 @@ TEST(Dialogue, AWholeSessionQuestionByQuestion)
     TempDir dir;
     write_file(dir.file("A.DAT"), DATA);
     using namespace dialogue;
-    RunResult r = run_kovramel({.dialogue = from_file("A.DAT") + report_to("R.LIS") +
-                                            regression("Y", "X") + to_the_end(),
-                                .cwd = dir.path});
+    RunResult r = run_kovramel(
+        {.dialogue = from_file("A.DAT") + report_to("R.LIS") + regression("Y", "X") + to_the_end(),
+         .cwd = dir.path});
     EXPECT_EQ(r.unanswered, "");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(file_exists_at(dir.file("R.LIS")));
@@ -30,11 +30,11 @@ TEST(Dialogue, AChangedDialogueStopsAtTheQuestionThatChanged)
     TempDir dir;
     write_file(dir.file("A.DAT"), DATA);
     using namespace dialogue;
-    RunResult r = run_kovramel({.dialogue = from_file("A.DAT") +
-                                            Script{{"SEPARATOR BETWEEN ITEMS?", ","}} +
-                                            report_to("R.LIS"),
-                                .cwd = dir.path,
-                                .question_wait_seconds = 1});
+    RunResult r =
+        run_kovramel({.dialogue = from_file("A.DAT") + Script{{"SEPARATOR BETWEEN ITEMS?", ","}} +
+                                  report_to("R.LIS"),
+                      .cwd = dir.path,
+                      .question_wait_seconds = 1});
     EXPECT_EQ(r.unanswered, "SEPARATOR BETWEEN ITEMS?");
     // The program waited at the report's question until the keys ended.
     EXPECT_EQ(r.status, 2) << r.out;
@@ -48,9 +48,9 @@ TEST(Dialogue, AChangedDialogueStopsAtTheQuestionThatChanged)
 TEST(Dialogue, KeysAtAQuestionAreTypedWithoutAnEnter)
 {
     using namespace dialogue;
-    RunResult r = run_kovramel(
-        {.dialogue = keys_at("INPUT FROM FILE (n,Y)?", "\x03") +
-                     keys_at("Press TAB to confirm, any other key to cancel", "\t")});
+    RunResult r =
+        run_kovramel({.dialogue = keys_at("INPUT FROM FILE (n,Y)?", "\x03") +
+                                  keys_at("Press TAB to confirm, any other key to cancel", "\t")});
     EXPECT_EQ(r.unanswered, "");
     EXPECT_EQ(r.status, 0) << r.out;
     const std::size_t asked = r.out.find("Press TAB to confirm");

@@ -70,7 +70,8 @@ std::string line_starting(const std::string& report, const std::string& start)
 std::vector<std::string> expected_lines(const std::string& name, const std::string& key)
 {
     std::vector<std::string> found;
-    for (const std::string& line : lines_of_text(read_file(DATA + "digits/" + name + ".expected"))) {
+    for (const std::string& line :
+         lines_of_text(read_file(DATA + "digits/" + name + ".expected"))) {
         if (line.rfind(key + " ", 0) == 0) found.push_back(line.substr(key.size() + 1));
     }
     return found;
@@ -131,17 +132,18 @@ TEST(LastDigit, NearTheLimitOfTheDataAnAccurateSolutionHasNoWarning)
     ASSERT_EQ(inaccuracy.size(), 51u) << report;
     EXPECT_GE(std::strtod(inaccuracy.substr(38).c_str(), nullptr), 1.0) << inaccuracy;
     EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
-    EXPECT_EQ(line_starting(report, "            X "), "            X  2.333333E+20            ..            ..            ..");
+    EXPECT_EQ(line_starting(report, "            X "),
+              "            X  2.333333E+20            ..            ..            ..");
 }
 
 // The stack loss in units of 1 and of 1E-6: the same percentages and mean of
 // the relative residuals, and every value other than 0 readable.
 TEST(LastDigit, InUnitsOfAMillionthTheListingReads)
 {
-    const std::string unit = report_of("engine/stackloss.dat", "STACKLOSS",
-                                       "AIRFLOW WATERTEMP ACIDCONC");
-    const std::string micro = report_of("digits/micro.dat", "STACKLOSS",
-                                        "AIRFLOW WATERTEMP ACIDCONC");
+    const std::string unit =
+        report_of("engine/stackloss.dat", "STACKLOSS", "AIRFLOW WATERTEMP ACIDCONC");
+    const std::string micro =
+        report_of("digits/micro.dat", "STACKLOSS", "AIRFLOW WATERTEMP ACIDCONC");
     const std::vector<std::string> a = listing_lines(unit);
     const std::vector<std::string> b = listing_lines(micro);
     ASSERT_EQ(a.size(), 21u);

@@ -32,8 +32,8 @@ TEST(InputOpen, WhatIsNotARegularFileIsRefusedAtOnce)
     ASSERT_EQ(::mkfifo(dir.file("PIPE.DAT").c_str(), 0600), 0);
     write_file(dir.file("A.DAT"), "X Y\n1 2\n2 4.5\n3 5\n4 8\n");
     struct Case {
-        std::string name;     // as typed
-        std::string shown;    // as the message names it
+        std::string name;   // as typed
+        std::string shown;  // as the message names it
     };
     const Case cases[] = {
         {"PIPE.DAT", dir.path + "/PIPE.DAT"},
@@ -109,19 +109,21 @@ TEST(InputOpen, DirectoryListingOfAMissingFile)
     ASSERT_EQ(::mkdir(dir.file("SUB.DAT").c_str(), 0700), 0);
     const Script to_the_directory = input_file("Z.DAT") + Script{{"DIRECTORY (N,y)?", "y"}};
     const Script leave_it = {{MASK_QUESTION, "0"}, {"AGAIN (from beginning) (n,Y)?", "n"}};
-    RunResult r = run_kovramel(
-        {.dialogue = to_the_directory + Script{{MASK_QUESTION, "*.DAT"}} + leave_it,
-         .cwd = dir.path});
+    RunResult r =
+        run_kovramel({.dialogue = to_the_directory + Script{{MASK_QUESTION, "*.DAT"}} + leave_it,
+                      .cwd = dir.path});
     EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(contains(r.out, "FILE " + dir.path + "/Z.DAT NOT FOUND\n")) << r.out;
     EXPECT_TRUE(contains(r.out, "Directory using mask " + dir.path + "/*.DAT\n")) << r.out;
     std::vector<std::string> lines = output_lines(r.out);
-    auto counts = std::find_if(lines.begin(), lines.end(),
-                               [](const std::string& l) { return l.rfind("   2 files, 1 directories", 0) == 0; });
+    auto counts = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("   2 files, 1 directories", 0) == 0;
+    });
     ASSERT_NE(counts, lines.end()) << r.out;
     std::string entries = *(counts - 1);
-    for (const char* shown : {"A.DAT ", "B.DAT ", "SUB.DATd "}) EXPECT_TRUE(contains(entries, shown)) << entries;
+    for (const char* shown : {"A.DAT ", "B.DAT ", "SUB.DATd "})
+        EXPECT_TRUE(contains(entries, shown)) << entries;
     EXPECT_FALSE(contains(r.out, "NOTE.TXT"));
 
     TempDir many;
@@ -134,7 +136,8 @@ TEST(InputOpen, DirectoryListingOfAMissingFile)
     EXPECT_EQ(paged.status, 0) << paged.out;
     std::size_t pause = paged.out.find("Return to continue ");
     ASSERT_NE(pause, std::string::npos) << paged.out;
-    EXPECT_EQ(paged.out.find("Return to continue ", pause + 1), std::string::npos) << "one pause for 85 entries";
+    EXPECT_EQ(paged.out.find("Return to continue ", pause + 1), std::string::npos)
+        << "one pause for 85 entries";
     EXPECT_TRUE(contains(paged.out, "  85 files, 0 directories")) << paged.out;
 }
 

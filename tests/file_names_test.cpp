@@ -13,7 +13,10 @@
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 std::string pad(const std::string& text, std::size_t width)
 {
@@ -53,10 +56,12 @@ TEST(DirectoryListing, LongNamesKeepABlankAndStartANewLine)
     const std::string n15 = "abcdefghijklmno";  // 15 characters: no blank left in one cell
     const Case cases[] = {
         {"twelve short names",
-         {"a01.dat", "a02.dat", "a03.dat", "a04.dat", "a05.dat", "a06.dat", "a07.dat", "a08.dat", "a09.dat",
-          "a10.dat", "a11.dat", "a12.dat"},
-         {pad("a01.dat", 15) + pad("a02.dat", 15) + pad("a03.dat", 15) + pad("a04.dat", 15) + pad("a05.dat", 15),
-          pad("a06.dat", 15) + pad("a07.dat", 15) + pad("a08.dat", 15) + pad("a09.dat", 15) + pad("a10.dat", 15),
+         {"a01.dat", "a02.dat", "a03.dat", "a04.dat", "a05.dat", "a06.dat", "a07.dat", "a08.dat",
+          "a09.dat", "a10.dat", "a11.dat", "a12.dat"},
+         {pad("a01.dat", 15) + pad("a02.dat", 15) + pad("a03.dat", 15) + pad("a04.dat", 15) +
+              pad("a05.dat", 15),
+          pad("a06.dat", 15) + pad("a07.dat", 15) + pad("a08.dat", 15) + pad("a09.dat", 15) +
+              pad("a10.dat", 15),
           pad("a11.dat", 15) + pad("a12.dat", 15)}},
         {"fourteen and fifteen characters",
          {"abcdefghijklmn", n15, "x.dat"},
@@ -74,11 +79,13 @@ TEST(DirectoryListing, LongNamesKeepABlankAndStartANewLine)
         TempDir dir;
         for (const std::string& name : c.names) write_file(dir.file(name), "1\n");
         // The file is not there, the directory is listed with the empty mask, then 0.
-        RunResult r = run_kovramel({.args = {"/iNOSUCH.DAT"}, .input = "\n\ny\n\n0\nn\n", .cwd = dir.path});
+        RunResult r =
+            run_kovramel({.args = {"/iNOSUCH.DAT"}, .input = "\n\ny\n\n0\nn\n", .cwd = dir.path});
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(listing_lines(r.out), c.lines) << r.out;
         std::string count = std::to_string(c.names.size());
-        EXPECT_TRUE(contains(r.out, "\n" + std::string(4 - count.size(), ' ') + count + " files, 0 directories"))
+        EXPECT_TRUE(contains(r.out, "\n" + std::string(4 - count.size(), ' ') + count +
+                                        " files, 0 directories"))
             << r.out;
         for (const std::string& line : listing_lines(r.out)) EXPECT_LE(line.size(), 75u) << line;
     }
@@ -91,8 +98,8 @@ namespace {
 std::string make_long_directory(const TempDir& dir)
 {
     std::string path = dir.path;
-    for (const char* part : {"/a_rather_long_directory_name_number_one", "/another_long_directory_name_two",
-                             "/the_third_level"}) {
+    for (const char* part : {"/a_rather_long_directory_name_number_one",
+                             "/another_long_directory_name_two", "/the_third_level"}) {
         path += part;
         EXPECT_EQ(mkdir(path.c_str(), 0755), 0) << path;
     }
@@ -125,20 +132,29 @@ TEST(LongPaths, TypedOfferedRecalledAndEdited)
     const std::string after_input = "\n\n";
     const std::string to_the_end = "\nEND\n\n";
     const Case cases[] = {
-        {"typed", {}, "\n" + data + "\n" + after_input + "\n" + to_the_end,
+        {"typed",
+         {},
+         "\n" + data + "\n" + after_input + "\n" + to_the_end,
          {"INPUT FILE NAME? " + data, "Wait", "OUTPUT DIRECTED TO SCREEN"}},
-        {"offered by /i", {"/i" + data}, "\n\n" + after_input + "\n" + to_the_end,
+        {"offered by /i",
+         {"/i" + data},
+         "\n\n" + after_input + "\n" + to_the_end,
          {"INPUT FILE NAME? " + data, "Wait", "OUTPUT DIRECTED TO SCREEN"}},
-        {"recalled and edited", {"/i" + long_dir + "/DATAX.DAT"},
+        {"recalled and edited",
+         {"/i" + long_dir + "/DATAX.DAT"},
          // Not found, no listing, again: Cursor-Up, the X taken out before ".DAT".
-         "\n\n\n\n\n" + CURSOR_UP + CURSOR_LEFT + CURSOR_LEFT + CURSOR_LEFT + CURSOR_LEFT + "\b\n" + after_input +
-             "\n" + to_the_end,
-         {"INPUT FILE NAME? " + long_dir + "/DATAX.DAT", "FILE " + long_dir + "/DATAX.DAT NOT FOUND",
-          "INPUT FILE NAME? " + data, "Wait", "OUTPUT DIRECTED TO SCREEN"}},
-        {"a directory mask", {"/iNOSUCH.DAT"}, "\n\ny\n" + long_dir + "/*.DAT\n0\nn\n",
-         {"? " + long_dir + "/*.DAT", "Directory using mask " + long_dir + "/*.DAT", pad("DATA.DAT", 15),
-          "   1 files, 0 directories"}},
-        {"an output path offered by /o", {"/i" + data, "/o" + long_dir + "/OUT.LIS"},
+         "\n\n\n\n\n" + CURSOR_UP + CURSOR_LEFT + CURSOR_LEFT + CURSOR_LEFT + CURSOR_LEFT + "\b\n" +
+             after_input + "\n" + to_the_end,
+         {"INPUT FILE NAME? " + long_dir + "/DATAX.DAT",
+          "FILE " + long_dir + "/DATAX.DAT NOT FOUND", "INPUT FILE NAME? " + data, "Wait",
+          "OUTPUT DIRECTED TO SCREEN"}},
+        {"a directory mask",
+         {"/iNOSUCH.DAT"},
+         "\n\ny\n" + long_dir + "/*.DAT\n0\nn\n",
+         {"? " + long_dir + "/*.DAT", "Directory using mask " + long_dir + "/*.DAT",
+          pad("DATA.DAT", 15), "   1 files, 0 directories"}},
+        {"an output path offered by /o",
+         {"/i" + data, "/o" + long_dir + "/OUT.LIS"},
          "\n\n" + after_input + "\n\n\n" + to_the_end,
          {"INPUT FILE NAME? " + data, "OUTPUT FILE NAME? " + long_dir + "/OUT.LIS",
           "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + long_dir + "/OUT.LIS",
@@ -199,38 +215,51 @@ TEST(NamesBeyondCodePage437, TypedOfferedRecalledListedAndInTheReport)
             std::vector<std::string> lines;  // lines of the output, in this order
         };
         const Case cases[] = {
-            {"typed", {}, "y\n" + name + "\n" + after_input + out_name + "\n" + to_the_end,
+            {"typed",
+             {},
+             "y\n" + name + "\n" + after_input + out_name + "\n" + to_the_end,
              {"INPUT FILE NAME? " + name, "OUTPUT FILE NAME? " + out_name,
-              "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + out_path, "FILE " + out_path + " READY"}},
-            {"offered by /i and /o", {"/i" + name, "/o" + out_name}, "\n\n" + after_input + "\n" + to_the_end,
-             {"INPUT FILE NAME? " + name, "OUTPUT FILE NAME? " + out_name, "FILE " + out_path + " READY"}},
+              "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + out_path,
+              "FILE " + out_path + " READY"}},
+            {"offered by /i and /o",
+             {"/i" + name, "/o" + out_name},
+             "\n\n" + after_input + "\n" + to_the_end,
+             {"INPUT FILE NAME? " + name, "OUTPUT FILE NAME? " + out_name,
+              "FILE " + out_path + " READY"}},
             {"recalled and edited",
              {"/i" + name},
              // Another extension: not found, no listing, again; Cursor-Up and the extension mended.
-             "\n\x1b[F\bq\n" "\n\n\n\x1b[A\bt\n" + after_input + out_name + "\n" + to_the_end,
+             "\n\x1b[F\bq\n"
+             "\n\n\n\x1b[A\bt\n" +
+                 after_input + out_name + "\n" + to_the_end,
              {"INPUT FILE NAME? " + other, "FILE " + dir.path + "/" + other + " NOT FOUND",
               "INPUT FILE NAME? " + name, "FILE " + out_path + " READY"}},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
-            unlink(out_path.c_str());  // the report of the case before, in this test's own directory
+            unlink(
+                out_path.c_str());  // the report of the case before, in this test's own directory
             RunResult r = run_kovramel({.args = c.args, .input = c.keys, .cwd = dir.path});
             EXPECT_EQ(r.status, 0) << r.out;
             std::vector<std::string> lines = output_lines(r.out);
             std::size_t at = 0;
             for (const std::string& expected : c.lines) {
                 while (at < lines.size() && lines[at].rfind(expected, 0) != 0) ++at;
-                EXPECT_LT(at, lines.size()) << "no line starting with " << expected << "\n" << r.out;
+                EXPECT_LT(at, lines.size()) << "no line starting with " << expected << "\n"
+                                            << r.out;
             }
             EXPECT_FALSE(contains(r.out, "NOT ALLOWED")) << r.out;
             // The report names the file read, and prints its header comment, as written.
             std::string report = read_file(out_path);
-            EXPECT_TRUE(contains(report, "\n" + path + "\n Preis 5 \u20ac f\u00fcr \u00d6l\n")) << report;
+            EXPECT_TRUE(contains(report, "\n" + path + "\n Preis 5 \u20ac f\u00fcr \u00d6l\n"))
+                << report;
         }
         // Listed as it is spelled, in 15 columns of the screen.
-        RunResult listing = run_kovramel({.args = {"/inosuch.dat"}, .input = "\n\ny\n*.dat\n0\nn\n", .cwd = dir.path});
-        EXPECT_EQ(listing_lines(listing.out),
-                  std::vector<std::string>{pad("x.dat", 15) + name + std::string(15 - n.columns, ' ')})
+        RunResult listing = run_kovramel(
+            {.args = {"/inosuch.dat"}, .input = "\n\ny\n*.dat\n0\nn\n", .cwd = dir.path});
+        EXPECT_EQ(
+            listing_lines(listing.out),
+            std::vector<std::string>{pad("x.dat", 15) + name + std::string(15 - n.columns, ' ')})
             << listing.out;
     }
 }

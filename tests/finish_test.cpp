@@ -24,16 +24,19 @@ struct Expected {
 Expected read_expected(const std::string& name)
 {
     Expected e;
-    std::istringstream in(read_file(std::string(KOVRAMEL_SOURCE_DIR) + "/tests/data/finish/" + name));
+    std::istringstream in(
+        read_file(std::string(KOVRAMEL_SOURCE_DIR) + "/tests/data/finish/" + name));
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream words(line);
         std::string key;
         words >> key;
         if (key == "data") words >> e.data;
-        if (key == "model") for (std::string w; words >> w;) e.model.push_back(w);
+        if (key == "model")
+            for (std::string w; words >> w;) e.model.push_back(w);
         if (key == "objective") words >> e.objective;
-        if (key == "coefficients") for (double v; words >> v;) e.coefficients.push_back(v);
+        if (key == "coefficients")
+            for (double v; words >> v;) e.coefficients.push_back(v);
     }
     return e;
 }
@@ -61,7 +64,8 @@ double coefficient(const std::string& report, std::string name)
 
 TEST(Finish, ReportedFitIsTheTrueMinimum)
 {
-    for (const char* name : {"longley_employed.expected", "state_income.expected", "state_area.expected"}) {
+    for (const char* name :
+         {"longley_employed.expected", "state_income.expected", "state_area.expected"}) {
         Expected e = read_expected(name);
         ASSERT_FALSE(e.model.empty()) << name;
         TempDir dir;
@@ -82,7 +86,8 @@ TEST(Finish, ReportedFitIsTheTrueMinimum)
         EXPECT_NEAR(sum, e.objective, 6e-5 + 1e-10 * e.objective) << name << "\n" << report;
         ASSERT_EQ(e.coefficients.size(), e.model.size()) << name;
         double intercept = coefficient(report, "INTERCEPT");
-        EXPECT_NEAR(intercept, e.coefficients[0], 6e-5 + 1e-9 * std::fabs(e.coefficients[0])) << name;
+        EXPECT_NEAR(intercept, e.coefficients[0], 6e-5 + 1e-9 * std::fabs(e.coefficients[0]))
+            << name;
         for (std::size_t i = 1; i < e.model.size(); ++i) {
             double b = coefficient(report, e.model[i]);
             EXPECT_NEAR(b, e.coefficients[i], 6e-5 + 1e-9 * std::fabs(e.coefficients[i]))

@@ -56,11 +56,13 @@ TEST(FullDisk, UnguardedFlushGivesTheRunTimeErrorReport)
                                 "Interpretation: Disk write error\n"
                                 "The error address is "))
         << r.out;
-    EXPECT_TRUE(contains(r.out, "Please report this unexpected error, with the data that caused the error.\n"));
+    EXPECT_TRUE(contains(
+        r.out, "Please report this unexpected error, with the data that caused the error.\n"));
     // The address is an offset into the program's image, however it was linked.
     long long address = error_address(r.out);
     EXPECT_GT(address, 0) << r.out;
-    EXPECT_LT(address, static_cast<long long>(std::filesystem::file_size(KOVRAMEL_BINARY))) << r.out;
+    EXPECT_LT(address, static_cast<long long>(std::filesystem::file_size(KOVRAMEL_BINARY)))
+        << r.out;
     EXPECT_FALSE(contains(r.out, "LAD REGRESSION ESTIMATES WRITTEN"));
     EXPECT_FALSE(contains(r.out, " DATE: ")) << "no closing line after a run-time error";
 }
@@ -99,11 +101,16 @@ TEST(FullDisk, FailedScreenOutputIsARunTimeError)
                            no_graphics_diagram("n") + end_regressions() + start_again("n");
     const std::string keys = typed_ahead(session);
     Case cases[] = {
-        {"a full disk", {.input = keys, .cwd = dir.path, .stdout_path = "/dev/full"},
+        {"a full disk",
+         {.input = keys, .cwd = dir.path, .stdout_path = "/dev/full"},
          "A runtime error number 101 has occurred in KOVRAMEL\nInterpretation: Disk write error\n"},
-        {"a closed output", {.input = keys, .cwd = dir.path, .close_stdout = true},
-         "A runtime error number 6 has occurred in KOVRAMEL\nInterpretation: Invalid file handle\n"},
-        {"a reader that has gone", {.input = keys, .cwd = dir.path, .close_output_early = true}, ""},
+        {"a closed output",
+         {.input = keys, .cwd = dir.path, .close_stdout = true},
+         "A runtime error number 6 has occurred in KOVRAMEL\nInterpretation: Invalid file "
+         "handle\n"},
+        {"a reader that has gone",
+         {.input = keys, .cwd = dir.path, .close_output_early = true},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,6 +128,7 @@ TEST(FullDisk, FailedScreenOutputIsARunTimeError)
     RunResult fine = run_kovramel({.dialogue = session, .cwd = dir.path});
     EXPECT_EQ(fine.unanswered, "") << fine.out;
     EXPECT_EQ(fine.status, 0) << fine.out;
-    EXPECT_TRUE(contains(fine.out, "LAD-REGRESSION ESTIMATES") || contains(fine.out, "INTERCEPT")) << fine.out;
+    EXPECT_TRUE(contains(fine.out, "LAD-REGRESSION ESTIMATES") || contains(fine.out, "INTERCEPT"))
+        << fine.out;
     EXPECT_EQ(fine.err, "");
 }

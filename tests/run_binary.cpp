@@ -51,13 +51,16 @@ RunResult run_kovramel(const RunOptions& options)
     return result;
 }
 
-void write_file(const std::string& path, const std::string& content) { kv_test::write_file(path, content); }
+void write_file(const std::string& path, const std::string& content)
+{
+    kv_test::write_file(path, content);
+}
 
 std::string read_file(const std::string& path) { return kv_test::read_file(path); }
 
 bool file_exists_at(const std::string& path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 

@@ -16,22 +16,25 @@ struct RunOptions {
     // has been seen, so that a changed dialogue stops at the question that
     // changed (RunResult::unanswered names it). Then `input`.
     std::vector<Exchange> dialogue;
-    std::string input;        // the keys, as bytes (LF is Enter)
-    std::string cwd;          // empty: the test's current directory
-    std::vector<std::pair<std::string, std::string>> env;  // added to (or replacing in) the environment
+    std::string input;  // the keys, as bytes (LF is Enter)
+    std::string cwd;    // empty: the test's current directory
+    std::vector<std::pair<std::string, std::string>>
+        env;  // added to (or replacing in) the environment
     std::vector<std::string> unset_env;
-    std::string prlimit_as;   // when set: run under `prlimit --as=<value>`
+    std::string prlimit_as;  // when set: run under `prlimit --as=<value>`
     int timeout_seconds = 30;
-    int question_wait_seconds = 5;  // a question of the dialogue not seen after this long is not asked
-    std::string stdout_path;  // when set: standard output goes to this file (opened for writing) instead
-    bool close_stdout = false;         // the program starts with standard output closed
-    bool close_output_early = false;   // nobody reads the output: the pipe's reader has gone
+    int question_wait_seconds =
+        5;  // a question of the dialogue not seen after this long is not asked
+    std::string
+        stdout_path;  // when set: standard output goes to this file (opened for writing) instead
+    bool close_stdout = false;        // the program starts with standard output closed
+    bool close_output_early = false;  // nobody reads the output: the pipe's reader has gone
 };
 
 struct RunResult {
-    std::string out;     // standard output
-    std::string err;     // standard error
-    int status = -1;     // exit status, or 128 + signal
+    std::string out;  // standard output
+    std::string err;  // standard error
+    int status = -1;  // exit status, or 128 + signal
     bool timed_out = false;
     std::string unanswered;  // the first question of the dialogue never seen, or empty
 };
@@ -169,10 +172,7 @@ inline Script listing(const std::string& answer = "")
 }
 
 // The printer is not ready: Enter, and the output's name is asked again.
-inline Script printer_not_ready()
-{
-    return {{"PRINTER NOT READY\nTO CONTINUE: PRESS «═╝", ""}};
-}
+inline Script printer_not_ready() { return {{"PRINTER NOT READY\nTO CONTINUE: PRESS «═╝", ""}}; }
 
 // No report after all: the question to choose the output again.
 inline Script again_from_output_choice(const std::string& answer)

@@ -21,8 +21,8 @@ struct Session {
 
 // One regression of the data file on the explaining variables, the report
 // (results and residual listing) to R.LIS; with `display` the LP task too.
-Session regression(const std::string& file, const std::string& dependent, const std::string& explaining,
-               bool display)
+Session regression(const std::string& file, const std::string& dependent,
+                   const std::string& explaining, bool display)
 {
     TempDir dir;
     write_file(dir.file("D.DAT"), read_file(SCALE_DATA + file));
@@ -68,7 +68,8 @@ TEST(FarFromTheOrigin, FiveObservationsNear1E8HaveTheirFit)
         ASSERT_FALSE(progress.empty());
         const int first = display ? 2 : 1;
         for (std::size_t i = 0; i < progress.size(); ++i) {
-            EXPECT_EQ(progress[i], "COMPUTED LINEAR PROGRAMMING TABLEAU " + std::to_string(first + i));
+            EXPECT_EQ(progress[i],
+                      "COMPUTED LINEAR PROGRAMMING TABLEAU " + std::to_string(first + i));
         }
         const int last = first + static_cast<int>(progress.size()) - 1;
         EXPECT_GT(last, 4);  // beyond the tableau where the main loop found no limiting row
@@ -103,7 +104,9 @@ TEST(FarFromTheOrigin, ShiftedAndSmallUnitsReportTheSameInference)
         std::vector<std::string> same;  // report lines that agree
     };
     const Pair pairs[] = {
-        {"centred.dat", "shifted.dat", "X",
+        {"centred.dat",
+         "shifted.dat",
+         "X",
          {"            X ", "LAD COEFFICIENT OF DETERMINATION", "STANDARD ERROR OF RESIDUALS",
           "SUM OF ABSOLUTE RESIDUALS"}},
         // In other units only the t-values, probabilities and the
@@ -161,13 +164,16 @@ TEST(NearlyParallelColumns, TheFitIsReportedNotAnUnboundedSolution)
     ASSERT_EQ(run.result.status, 0) << run.result.out;
     EXPECT_EQ(run.result.out.find("UNBOUNDED"), std::string::npos) << run.result.out;
     EXPECT_EQ(run.report.find("UNBOUNDED"), std::string::npos) << run.report;
-    std::vector<std::string> progress = lines_with(run.result.out, "COMPUTED LINEAR PROGRAMMING TABLEAU ");
+    std::vector<std::string> progress =
+        lines_with(run.result.out, "COMPUTED LINEAR PROGRAMMING TABLEAU ");
     ASSERT_FALSE(progress.empty());
     for (std::size_t i = 0; i < progress.size(); ++i) {
         EXPECT_EQ(progress[i], "COMPUTED LINEAR PROGRAMMING TABLEAU " + std::to_string(1 + i));
     }
-    EXPECT_EQ(lines_with(run.report, "           X2 ").at(0).substr(0, 27), "           X2  4.107143E+10");
-    EXPECT_EQ(lines_with(run.report, "           X3 ").at(0).substr(0, 27), "           X3        0.0833");
+    EXPECT_EQ(lines_with(run.report, "           X2 ").at(0).substr(0, 27),
+              "           X2  4.107143E+10");
+    EXPECT_EQ(lines_with(run.report, "           X3 ").at(0).substr(0, 27),
+              "           X3        0.0833");
     EXPECT_EQ(lines_with(run.report, "SUM OF ABSOLUTE RESIDUALS").at(0),
               "SUM OF ABSOLUTE RESIDUALS           =    77500.0000");
 }

@@ -88,12 +88,13 @@ TEST(Session, MissingInputFileAndAgainFromBeginning)
     RunResult r = run_kovramel({.args = {"/iNOSUCH.DAT"}, .dialogue = script, .cwd = dir.path});
     EXPECT_EQ(r.unanswered, "");
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(in_order(r.out, {"INPUT FILE NAME? NOSUCH.DAT\n", "FILE " + dir.path + "/NOSUCH.DAT NOT FOUND\n",
-                                 "DIRECTORY (N,y)? \n", "AGAIN (from beginning) (n,Y)? \n",
-                                 "INPUT FROM FILE (n,Y)? \n",
-                                 // Cursor-Up brings back the last name typed
-                                 "INPUT FILE NAME? NOSUCH.DAT\n", "NOT FOUND",
-                                 "AGAIN (from beginning) (n,Y)? n\n", " DATE: "}))
+    EXPECT_TRUE(
+        in_order(r.out, {"INPUT FILE NAME? NOSUCH.DAT\n",
+                         "FILE " + dir.path + "/NOSUCH.DAT NOT FOUND\n", "DIRECTORY (N,y)? \n",
+                         "AGAIN (from beginning) (n,Y)? \n", "INPUT FROM FILE (n,Y)? \n",
+                         // Cursor-Up brings back the last name typed
+                         "INPUT FILE NAME? NOSUCH.DAT\n", "NOT FOUND",
+                         "AGAIN (from beginning) (n,Y)? n\n", " DATE: "}))
         << r.out;
 }
 
@@ -108,43 +109,51 @@ TEST(Session, RegressionToAReportFile)
     EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
     std::string out_name = dir.path + "/out.lis";
-    EXPECT_TRUE(in_order(r.out, {"INPUT FILE NAME? STACKLOS.DAT\n",
-                                 "VARIABLE NAMES ALREADY IN INPUT FILE (n,Y)? \n",
-                                 "ECHO INPUT ON SCREEN (N,y)? \n", "Wait....\n",
-                                 "OUTPUT FILE NAME? out.lis\n",
-                                 "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + out_name + "\n",
-                                 "FORMFEED TO SEPARATE PAGES (N,y)? \n", "LEFT MARGIN (DEFAULT = 0)? \n",
-                                 "PRINT OBSERVATIONS (N,y)? \n",
-                                 "      AIRFLOW    WATERTEMP     ACIDCONC    STACKLOSS\n",
-                                 "Multiple regression analysis; To exit type END\n",
-                                 "NAME DEPENDENT VARIABLE? STACKLOSS\n", "NAME THE EXPLAINING\n",
-                                 "DISPLAY LP-TASK (Warning: May produce extensive output) (N,y)? \n",
-                                 "COMPUTED LINEAR PROGRAMMING TABLEAU 1\n", "LP SOLUTION FOUND\n",
-                                 "LAD REGRESSION ESTIMATES WRITTEN TO FILE " + out_name + "\n",
-                                 "PRINT THE RESIDUALS (N,y)? \n",
-                                 "DRAW LOW-RESOLUTION SCATTER DIAGRAMS (N,y)? \n",
-                                 "DRAW HIGH-RESOLUTION SCATTER DIAGRAMS ON THE SCREEN (N,y)? \n",
-                                 "Multiple regression analysis; To exit type END\n",
-                                 "NAME DEPENDENT VARIABLE? END\n", "FILE " + out_name + " READY, SIZE ",
-                                 " BYTES\n", "AGAIN (from the beginning of the program) (N,y)? \n",
-                                 " DATE: "}))
+    EXPECT_TRUE(
+        in_order(r.out, {"INPUT FILE NAME? STACKLOS.DAT\n",
+                         "VARIABLE NAMES ALREADY IN INPUT FILE (n,Y)? \n",
+                         "ECHO INPUT ON SCREEN (N,y)? \n",
+                         "Wait....\n",
+                         "OUTPUT FILE NAME? out.lis\n",
+                         "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + out_name + "\n",
+                         "FORMFEED TO SEPARATE PAGES (N,y)? \n",
+                         "LEFT MARGIN (DEFAULT = 0)? \n",
+                         "PRINT OBSERVATIONS (N,y)? \n",
+                         "      AIRFLOW    WATERTEMP     ACIDCONC    STACKLOSS\n",
+                         "Multiple regression analysis; To exit type END\n",
+                         "NAME DEPENDENT VARIABLE? STACKLOSS\n",
+                         "NAME THE EXPLAINING\n",
+                         "DISPLAY LP-TASK (Warning: May produce extensive output) (N,y)? \n",
+                         "COMPUTED LINEAR PROGRAMMING TABLEAU 1\n",
+                         "LP SOLUTION FOUND\n",
+                         "LAD REGRESSION ESTIMATES WRITTEN TO FILE " + out_name + "\n",
+                         "PRINT THE RESIDUALS (N,y)? \n",
+                         "DRAW LOW-RESOLUTION SCATTER DIAGRAMS (N,y)? \n",
+                         "DRAW HIGH-RESOLUTION SCATTER DIAGRAMS ON THE SCREEN (N,y)? \n",
+                         "Multiple regression analysis; To exit type END\n",
+                         "NAME DEPENDENT VARIABLE? END\n",
+                         "FILE " + out_name + " READY, SIZE ",
+                         " BYTES\n",
+                         "AGAIN (from the beginning of the program) (N,y)? \n",
+                         " DATE: "}))
         << r.out;
 
     std::string report = read_file(out_name);
-    // The header names the input file as it is on disk (the scratch directory's name is lower case).
+    // The header names the input file as it is on disk (the scratch directory's name is lower
+    // case).
     std::string input_path = dir.path + "/STACKLOS.DAT";
     EXPECT_TRUE(file_exists_at(input_path));
-    EXPECT_TRUE(in_order(report, {"\n\n\n\nVernaluxis: LAD-Regression for PC compatibles by ",
-                                  "\n" + input_path + "\n",
-                                  " Stack loss of a plant oxidising ammonia to nitric acid (Brownlee, 1965)\n",
-                                  "LAD REGRESSION ANALYSIS ESTIMATION RESULTS\n",
-                                  "     VARIABLE         COEFF       STD.ERR       t-VALUE      Prob>|t|\n",
-                                  "    INTERCEPT      -39.6899", "      AIRFLOW        0.8319",
-                                  "    WATERTEMP        0.5739", "     ACIDCONC       -0.0609",
-                                  "DEPENDENT VARIABLE\n", "    STACKLOSS\n",
-                                  "NUMBER OF EXPLAINING VARIABLES      =             3\n",
-                                  "NUMBER OF OBSERVATIONS              =            21\n",
-                                  "INACCURACY OF THE LP SOLUTION       = ", "READY\n"}))
+    EXPECT_TRUE(in_order(
+        report,
+        {"\n\n\n\nVernaluxis: LAD-Regression for PC compatibles by ", "\n" + input_path + "\n",
+         " Stack loss of a plant oxidising ammonia to nitric acid (Brownlee, 1965)\n",
+         "LAD REGRESSION ANALYSIS ESTIMATION RESULTS\n",
+         "     VARIABLE         COEFF       STD.ERR       t-VALUE      Prob>|t|\n",
+         "    INTERCEPT      -39.6899", "      AIRFLOW        0.8319",
+         "    WATERTEMP        0.5739", "     ACIDCONC       -0.0609", "DEPENDENT VARIABLE\n",
+         "    STACKLOSS\n", "NUMBER OF EXPLAINING VARIABLES      =             3\n",
+         "NUMBER OF OBSERVATIONS              =            21\n",
+         "INACCURACY OF THE LP SOLUTION       = ", "READY\n"}))
         << report;
     // The size on the screen is the size of the file.
     EXPECT_TRUE(contains(r.out, "READY, SIZE " + std::to_string(report.size()) + " BYTES\n"));
@@ -186,13 +195,14 @@ TEST(Session, DependentVariableAnswers)
     RunResult r = run_kovramel({.dialogue = script});
     EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(in_order(r.out, {"NAME DEPENDENT VARIABLE? N\n", "VARIABLE N NOT FOUND\n",
-                                 "NAME DEPENDENT VARIABLE? Q\n", "VARIABLE Q NOT FOUND\n",
-                                 "NAME DEPENDENT VARIABLE? A\n", "INSUFFICIENT DEGREES OF FREEDOM\n",
-                                 "AT LEAST 4 COMPLETE OBSERVATIONS NEEDED FOR THE ANALYSIS REQUESTED\n",
-                                 "Multiple regression analysis; To exit type END\n",
-                                 "NAME DEPENDENT VARIABLE? END\n",
-                                 "AGAIN (from the beginning of the program) (N,y)? \n"}))
+    EXPECT_TRUE(
+        in_order(r.out, {"NAME DEPENDENT VARIABLE? N\n", "VARIABLE N NOT FOUND\n",
+                         "NAME DEPENDENT VARIABLE? Q\n", "VARIABLE Q NOT FOUND\n",
+                         "NAME DEPENDENT VARIABLE? A\n", "INSUFFICIENT DEGREES OF FREEDOM\n",
+                         "AT LEAST 4 COMPLETE OBSERVATIONS NEEDED FOR THE ANALYSIS REQUESTED\n",
+                         "Multiple regression analysis; To exit type END\n",
+                         "NAME DEPENDENT VARIABLE? END\n",
+                         "AGAIN (from the beginning of the program) (N,y)? \n"}))
         << r.out;
 }
 
@@ -205,10 +215,10 @@ TEST(Session, AgainKeepsTheAnswersAsDefaults)
                               report_to_screen() + end_regressions() + start_again("y");
     // The second pass asks with the first one's answers as its defaults; the
     // keys run out at the echo question.
-    const Script second_pass = input_file("A.DAT") +
-                               Script{{"VARIABLE NAMES ALREADY IN INPUT FILE (N,y)?", ""},
-                                      {"VARIABLES>", "X Y"}} +
-                               keys_end_at("ECHO INPUT ON SCREEN (n,Y)?");
+    const Script second_pass =
+        input_file("A.DAT") +
+        Script{{"VARIABLE NAMES ALREADY IN INPUT FILE (N,y)?", ""}, {"VARIABLES>", "X Y"}} +
+        keys_end_at("ECHO INPUT ON SCREEN (n,Y)?");
     RunResult r = run_kovramel({.dialogue = first_pass + second_pass, .cwd = dir.path});
     EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 2);
@@ -235,8 +245,9 @@ TEST(Session, NoToAgainFromOutputChoiceCreatesNoReport)
     RunResult r = run_kovramel({.dialogue = script, .cwd = dir.path});
     EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(in_order(r.out, {"FILE " + dir.path + "/OLD.LIS ALREADY EXISTS\n", "OVERWRITE (N,y)? \n",
-                                 "AGAIN (from output choice) (n,Y)? n\n", " DATE: "}))
+    EXPECT_TRUE(
+        in_order(r.out, {"FILE " + dir.path + "/OLD.LIS ALREADY EXISTS\n", "OVERWRITE (N,y)? \n",
+                         "AGAIN (from output choice) (n,Y)? n\n", " DATE: "}))
         << r.out;
     EXPECT_EQ(read_file(dir.file("OLD.LIS")), "keep me\n");
 }
@@ -260,8 +271,8 @@ TEST(Session, ConfirmedAbortKeepsWhatTheReportHolds)
     write_file(dir.file("A.DAT"), "X Y\n1 2\n2 3\n3 5\n");
     // The observations are listed into the report, then the program is
     // aborted (Ctrl-C, TAB) at the first model question.
-    const Script script = from_file("A.DAT") + output_to("R.LIS") + page_layout() +
-                          listing("y") + keys_at("NAME DEPENDENT VARIABLE?", "\x03\t");
+    const Script script = from_file("A.DAT") + output_to("R.LIS") + page_layout() + listing("y") +
+                          keys_at("NAME DEPENDENT VARIABLE?", "\x03\t");
     RunResult r = run_kovramel({.dialogue = script, .cwd = dir.path});
     EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
@@ -280,7 +291,8 @@ TEST(Session, ASecondDataSetReplacesTheFirstCompletely)
     write_file(dir.file("B.DAT"), "X Y\n1 2\n2 4\n3 7\n");
     // Each data set with its observations listed in its own report, END at once.
     auto pass = [](const std::string& data, const std::string& report) {
-        return from_file(data) + output_to(report) + page_layout() + listing("y") + end_regressions();
+        return from_file(data) + output_to(report) + page_layout() + listing("y") +
+               end_regressions();
     };
     const Script script =
         pass("A.DAT", "R1.LIS") + start_again("y") + pass("B.DAT", "R2.LIS") + start_again("n");

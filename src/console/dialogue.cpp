@@ -11,18 +11,14 @@ namespace {
 constexpr int INT16_LOWEST = -32768;
 constexpr int INT16_HIGHEST = 32767;
 
-char upper_letter(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char upper_letter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 enum class YesNoReply { Yes, No, Help };
 
 // The common loop of the yes/no questions. Within one call the previous answer
 // is the recall text, so an answer that was refused can be fetched back and
 // corrected.
-YesNoReply ask_yes_no_reply(std::string_view question, char default_letter,
-                            bool self_explanatory)
+YesNoReply ask_yes_no_reply(std::string_view question, char default_letter, bool self_explanatory)
 {
     const char letter = upper_letter(default_letter);
     const std::string prompt = yes_no_prompt(question, letter);
@@ -209,8 +205,8 @@ bool convert_integer_answer(std::string_view answer, std::int16_t& value, int& e
     return true;
 }
 
-bool ask_integer(std::string_view question, int lower, int upper,
-                 std::string_view default_text, std::int16_t& value)
+bool ask_integer(std::string_view question, int lower, int upper, std::string_view default_text,
+                 std::int16_t& value)
 {
     const std::string prompt = std::string(question) + "? ";
     for (;;) {

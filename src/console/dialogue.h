@@ -27,9 +27,9 @@ DialogueState& dialogue();
 
 // ---- screen text -------------------------------------------------------------
 
-void write_text(std::string_view cp437);            // no line end
-void write_line(std::string_view cp437 = {});       // text and a line end
-void set_normal_colours();                          // NORMAL_COLOUR on BACKGROUND_COLOUR
+void write_text(std::string_view cp437);       // no line end
+void write_line(std::string_view cp437 = {});  // text and a line end
+void set_normal_colours();                     // NORMAL_COLOUR on BACKGROUND_COLOUR
 // The same for a text that holds a name as the file system spells it (UTF-8
 // where it can be, with every character shown: see con_write_utf8).
 void write_name_text(std::string_view text);
@@ -78,8 +78,8 @@ bool ask_yes_no(std::string_view question, char default_letter, bool& answer);
 // "?" shows "The item is self-explanatory." and asks again.
 bool ask_yes_no_self_explanatory(std::string_view question, char default_letter);
 // Returns true when help was requested; otherwise value holds an accepted integer.
-bool ask_integer(std::string_view question, int lower, int upper,
-                 std::string_view default_text, std::int16_t& value);
+bool ask_integer(std::string_view question, int lower, int upper, std::string_view default_text,
+                 std::int16_t& value);
 
 // The report writer's page pause: resets the counter; on the screen waits for Enter.
 void page_pause(int& line_counter, bool to_file);

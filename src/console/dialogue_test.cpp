@@ -96,24 +96,27 @@ TEST(QuestionProtocol, YesNo)
         {"empty answer takes default N", "\n", again_n, again + "\nhelp=0 answer=0\n", 0, false},
         {"empty answer takes default y, shown upper case", "\n", echo_y_lower,
          echo + "\nhelp=0 answer=1\n", 0, false},
-        {"lower-case answers are accepted", "y\n", again_n, again + "y\nhelp=0 answer=1\n", 0, false},
-        {"question mark asks for help, answer unchanged", "?\n", again_n, again + "?\nhelp=1 answer=1\n",
-         0, false},
+        {"lower-case answers are accepted", "y\n", again_n, again + "y\nhelp=0 answer=1\n", 0,
+         false},
+        {"question mark asks for help, answer unchanged", "?\n", again_n,
+         again + "?\nhelp=1 answer=1\n", 0, false},
         {"long, padded and other answers are refused", "yes\n y\nY \nx\nN\n", echo_y_lower,
-         echo + "yes\n" + COMPLAINT_WITH_ENTER + echo + " y\n" + COMPLAINT_WITH_ENTER + echo + "Y \n" +
-             COMPLAINT_WITH_ENTER + echo + "x\n" + COMPLAINT_WITH_ENTER + echo + "N\nhelp=0 answer=0\n",
+         echo + "yes\n" + COMPLAINT_WITH_ENTER + echo + " y\n" + COMPLAINT_WITH_ENTER + echo +
+             "Y \n" + COMPLAINT_WITH_ENTER + echo + "x\n" + COMPLAINT_WITH_ENTER + echo +
+             "N\nhelp=0 answer=0\n",
          0, false},
         {"without a Y or N default Enter is refused, without the Enter hint", "\nn\n", no_default,
          cga + "\n\aType N or Y or ?\n" + cga + "n\nhelp=0 answer=0\n", 0, false},
         {"a refused answer is the recall text", "yes\n\x1b[A\b\b\n", again_n,
          again + "yes\n" + COMPLAINT_WITH_ENTER + again + "y\nhelp=0 answer=1\n", 0, false},
-        {"the first asking has nothing to recall", "\x1b[A\n", again_n, again + "\a\nhelp=0 answer=0\n", 0,
-         false},
+        {"the first asking has nothing to recall", "\x1b[A\n", again_n,
+         again + "\a\nhelp=0 answer=0\n", 0, false},
         {"Ctrl-C cancelled by a key asks again", "\x03xy\n", again_n,
          again + ABORT_LINES + again + "y\nhelp=0 answer=1\n", 0, false},
         {"Ctrl-C cancelled by an extended key consumes it whole", "\x03\x1b[Ay\n", again_n,
          again + ABORT_LINES + again + "y\nhelp=0 answer=1\n", 0, false},
-        {"Ctrl-C confirmed by TAB ends the program", "\x03\ty\n", again_n, again + ABORT_LINES, 0, true},
+        {"Ctrl-C confirmed by TAB ends the program", "\x03\ty\n", again_n, again + ABORT_LINES, 0,
+         true},
     };
     check_cases(std::begin(cases), std::end(cases));
 }
@@ -129,8 +132,8 @@ TEST(QuestionProtocol, YesNoSelfExplanatory)
     const Case cases[] = {
         {"question mark explains and asks again; Cursor-Up recalls it", "?\n\x1b[A\n\n", list,
          prompt + "?\n" + self + prompt + "?\n" + self + prompt + "\nanswer=0\n", 0, false},
-        {"yes after a complaint", "nn\nY\n", list, prompt + "nn\n" + COMPLAINT_WITH_ENTER + prompt + "Y\nanswer=1\n",
-         0, false},
+        {"yes after a complaint", "nn\nY\n", list,
+         prompt + "nn\n" + COMPLAINT_WITH_ENTER + prompt + "Y\nanswer=1\n", 0, false},
     };
     check_cases(std::begin(cases), std::end(cases));
 }
@@ -160,21 +163,26 @@ TEST(QuestionProtocol, Integer)
     const std::string error = "\aERROR IN INTEGER VALUE\n";
     const std::string bounds = "\aOUT OF BOUNDS\n";
     const Case cases[] = {
-        {"empty answer takes the default text", "\n", margin, prompt + "\nvalue=0 recall=\n", 0, false},
+        {"empty answer takes the default text", "\n", margin, prompt + "\nvalue=0 recall=\n", 0,
+         false},
         {"the caret stands under the offending character", "2x\n  7\n", margin,
-         prompt + "2x\n" + std::string(28, ' ') + "^\n" + error + prompt + "  7\nvalue=7 recall=  7\n", 0,
-         false},
+         prompt + "2x\n" + std::string(28, ' ') + "^\n" + error + prompt +
+             "  7\nvalue=7 recall=  7\n",
+         0, false},
         {"values outside the bounds", "25\n-1\n20\n", margin,
-         prompt + "25\n" + bounds + prompt + "-1\n" + bounds + prompt + "20\nvalue=20 recall=20\n", 0, false},
+         prompt + "25\n" + bounds + prompt + "-1\n" + bounds + prompt + "20\nvalue=20 recall=20\n",
+         0, false},
         {"a trailing blank is an error at its position", "3 \n3\n", margin,
-         prompt + "3 \n" + std::string(28, ' ') + "^\n" + error + prompt + "3\nvalue=3 recall=3\n", 0, false},
+         prompt + "3 \n" + std::string(28, ' ') + "^\n" + error + prompt + "3\nvalue=3 recall=3\n",
+         0, false},
         {"beyond 16 bits: the caret at the digit that overflows", "40000\n1\n", margin,
-         prompt + "40000\n" + std::string(31, ' ') + "^\n" + error + prompt + "1\nvalue=1 recall=1\n", 0,
-         false},
+         prompt + "40000\n" + std::string(31, ' ') + "^\n" + error + prompt +
+             "1\nvalue=1 recall=1\n",
+         0, false},
         {"question mark becomes the shared recall text", "?\n\x1b[A\b5\n", margin,
          prompt + "?\nHELP\n" + prompt + "5\nvalue=5 recall=5\n", 0, false},
-        {"a name given elsewhere can be recalled", "\x1b[A\n", after_name, prompt + "12\nvalue=12 recall=12\n",
-         0, false},
+        {"a name given elsewhere can be recalled", "\x1b[A\n", after_name,
+         prompt + "12\nvalue=12 recall=12\n", 0, false},
         {"the 16-bit extremes", "-32768\n", wide, "N? -32768\nvalue=-32768\n", 0, false},
         {"an empty default is an error at the first column", "\n32767\n", wide,
          "N? \n   ^\n" + error + "N? 32767\nvalue=32767\n", 0, false},
@@ -193,14 +201,14 @@ TEST(IntegerAnswer, Conversion)
         int position;  // when not ok
     };
     const Case cases[] = {
-        {"0", true, 0, 0},          {"17", true, 17, 0},        {"   5", true, 5, 0},
-        {"+12", true, 12, 0},       {"-12", true, -12, 0},      {"  -0", true, 0, 0},
-        {"32767", true, 32767, 0},  {"-32768", true, -32768, 0}, {"0000032767", true, 32767, 0},
-        {"2x", false, 0, 2},        {"x", false, 0, 1},         {"1 ", false, 0, 2},
-        {" 1 2", false, 0, 3},      {"+-1", false, 0, 2},       {"1.5", false, 0, 2},
-        {"32768", false, 0, 5},     {"-32769", false, 0, 6},    {"100000", false, 0, 6},
-        {"-", false, 0, 1},         {"   ", false, 0, 3},       {"", false, 0, 1},
-        {"  +", false, 0, 3},       {"1e3", false, 0, 2},
+        {"0", true, 0, 0},         {"17", true, 17, 0},         {"   5", true, 5, 0},
+        {"+12", true, 12, 0},      {"-12", true, -12, 0},       {"  -0", true, 0, 0},
+        {"32767", true, 32767, 0}, {"-32768", true, -32768, 0}, {"0000032767", true, 32767, 0},
+        {"2x", false, 0, 2},       {"x", false, 0, 1},          {"1 ", false, 0, 2},
+        {" 1 2", false, 0, 3},     {"+-1", false, 0, 2},        {"1.5", false, 0, 2},
+        {"32768", false, 0, 5},    {"-32769", false, 0, 6},     {"100000", false, 0, 6},
+        {"-", false, 0, 1},        {"   ", false, 0, 3},        {"", false, 0, 1},
+        {"  +", false, 0, 3},      {"1e3", false, 0, 2},
     };
     for (const Case& c : cases) {
         std::int16_t value = 1234;
@@ -233,7 +241,8 @@ TEST(QuestionProtocol, PagePause)
     };
     const std::string prompt = "ENTER TO CONTINUE: ";
     const Case cases[] = {
-        {"waits for Enter; the answer is discarded", "abc\n", on_screen, prompt + "abc\ncounter=0\n", 0, false},
+        {"waits for Enter; the answer is discarded", "abc\n", on_screen,
+         prompt + "abc\ncounter=0\n", 0, false},
         {"a report file never pauses and reads no key", "", to_file, "counter=0\n", 0, false},
         {"Ctrl-C cancelled continues without a new prompt", "\x03z", on_screen,
          prompt + ABORT_LINES + "counter=0\n", 0, false},
@@ -253,10 +262,10 @@ TEST(LineEditorConsole, PlainOutput)
         write_line("[" + a.text + "] abort=" + yes_no_text(a.abort_requested));
     };
     const Case cases[] = {
-        {"the default is not echoed before Enter", "\n", file_name, "FILE? DATA.DAT\n[DATA.DAT] abort=0\n", 0,
-         false},
-        {"edits are applied, the final answer written at Enter", "\x1b[FX\x1b[D\x1b[3~\n", file_name,
+        {"the default is not echoed before Enter", "\n", file_name,
          "FILE? DATA.DAT\n[DATA.DAT] abort=0\n", 0, false},
+        {"edits are applied, the final answer written at Enter", "\x1b[FX\x1b[D\x1b[3~\n",
+         file_name, "FILE? DATA.DAT\n[DATA.DAT] abort=0\n", 0, false},
         {"Esc then Cursor-Up recalls the cleared text", "ab\x1b\x1b[A\n", file_name,
          "FILE? abDATA.DAT\n[abDATA.DAT] abort=0\n", 0, false},
         {"refused keys give the signal only", "\x01\xff\x1b[15~\n", file_name,
@@ -264,7 +273,8 @@ TEST(LineEditorConsole, PlainOutput)
         {"national letters come out as typed", "\x1b[F\xc3\xa4\n", file_name,
          "FILE? DATA.DAT\xc3\xa4\n[DATA.DAT\xc3\xa4] abort=0\n", 0, false},
         {"Ctrl-C writes no line end", "ab\x03", file_name, "FILE? [] abort=1\n", 0, false},
-        {"the form without a default recalls", "\x1b[A\n", mask, "MASK? *.DAT\n[*.DAT] abort=0\n", 0, false},
+        {"the form without a default recalls", "\x1b[A\n", mask, "MASK? *.DAT\n[*.DAT] abort=0\n",
+         0, false},
     };
     check_cases(std::begin(cases), std::end(cases));
 }
@@ -284,10 +294,11 @@ TEST(LineEditorConsole, RangeFailures)
         write_line("[" + a.text + "]");
     };
     const Case cases[] = {
-        {"prompt and default past the width",  "", long_default,
-         "Out of range error during EDREABLN, Prompt + default too long\n\a", EXIT_STATUS_FAILURE, false},
-        {"prompt past the width", "", long_prompt, "Out of range error during EDREABLN, Prompt too long\n\a",
-         EXIT_STATUS_FAILURE, false},
+        {"prompt and default past the width", "", long_default,
+         "Out of range error during EDREABLN, Prompt + default too long\n\a", EXIT_STATUS_FAILURE,
+         false},
+        {"prompt past the width", "", long_prompt,
+         "Out of range error during EDREABLN, Prompt too long\n\a", EXIT_STATUS_FAILURE, false},
         {"the longest prompt leaves one column", "ab\n", longest_prompt,
          std::string(78, 'p') + "\aa\n[a]\n", 0, false},
     };
@@ -302,7 +313,8 @@ TEST(QuestionProtocol, YesNoPrompts)
         char letter;
         const char* prompt;
     };
-    const Case cases[] = {{'Y', "Q (n,Y)? "}, {'N', "Q (N,y)? "}, {'X', "Q (n,y)? "}, {'\0', "Q (n,y)? "}};
+    const Case cases[] = {
+        {'Y', "Q (n,Y)? "}, {'N', "Q (N,y)? "}, {'X', "Q (n,y)? "}, {'\0', "Q (n,y)? "}};
     for (const Case& c : cases) EXPECT_EQ(yes_no_prompt("Q", c.letter), c.prompt) << int(c.letter);
 }
 

@@ -38,7 +38,8 @@ struct TextUnits {
     int count() const { return static_cast<int>(start.size()) - 1; }
     int columns(int from, int to) const
     {
-        return columns_before[static_cast<std::size_t>(to)] - columns_before[static_cast<std::size_t>(from)];
+        return columns_before[static_cast<std::size_t>(to)] -
+               columns_before[static_cast<std::size_t>(from)];
     }
 };
 
@@ -73,7 +74,8 @@ int cursor_screen_column_of(const LineEditor& e, const TextUnits& u)
 
 int character_count(const LineEditor& e)
 {
-    return e.unicode ? static_cast<int>(text_character_count(e.text)) : static_cast<int>(e.text.size());
+    return e.unicode ? static_cast<int>(text_character_count(e.text))
+                     : static_cast<int>(e.text.size());
 }
 
 // A text cut to at most `room` bytes, at the end of a character.
@@ -125,10 +127,7 @@ bool text_fits_field(const LineEditor& e)
     return u.columns(0, u.count()) <= field_columns(e);
 }
 
-int end_column(const LineEditor& e)
-{
-    return e.start_column + character_count(e);
-}
+int end_column(const LineEditor& e) { return e.start_column + character_count(e); }
 
 // Right on a line whose text fits: the cursor goes no further than the
 // width's column (past the character under it).
@@ -248,14 +247,17 @@ std::string line_echo_update(std::string_view old_text, int old_index, std::stri
 {
     const TextUnits o = units_of(old_text, unicode);
     const TextUnits n = units_of(new_text, unicode);
-    auto back = [](int columns) { return std::string(static_cast<std::size_t>(std::max(0, columns)), '\b'); };
+    auto back = [](int columns) {
+        return std::string(static_cast<std::size_t>(std::max(0, columns)), '\b');
+    };
     auto chars = [](std::string_view text, const TextUnits& u, int from, int to) {
         std::size_t begin = u.start[static_cast<std::size_t>(from)];
         return std::string(text.substr(begin, u.start[static_cast<std::size_t>(to)] - begin));
     };
     auto character = [](std::string_view text, const TextUnits& u, int i) {
         return text.substr(u.start[static_cast<std::size_t>(i)],
-                           u.start[static_cast<std::size_t>(i) + 1] - u.start[static_cast<std::size_t>(i)]);
+                           u.start[static_cast<std::size_t>(i) + 1] -
+                               u.start[static_cast<std::size_t>(i)]);
     };
     old_index = std::clamp(old_index, 0, o.count());
     new_index = std::clamp(new_index, 0, n.count());
@@ -264,17 +266,20 @@ std::string line_echo_update(std::string_view old_text, int old_index, std::stri
         return back(o.columns(new_index, old_index));
     }
     int same = 0;
-    while (same < o.count() && same < n.count() && character(old_text, o, same) == character(new_text, n, same)) {
+    while (same < o.count() && same < n.count() &&
+           character(old_text, o, same) == character(new_text, n, same)) {
         ++same;
     }
     int from = std::min({same, old_index, new_index});
     std::string out = back(o.columns(from, old_index));
     bool same_columns = o.count() == n.count();
-    for (int i = 0; same_columns && i < n.count(); ++i) same_columns = o.columns(i, i + 1) == n.columns(i, i + 1);
+    for (int i = 0; same_columns && i < n.count(); ++i)
+        same_columns = o.columns(i, i + 1) == n.columns(i, i + 1);
     if (same_columns) {
         // Only the changed characters are written (an overwrite), then the cursor moves.
         int end = n.count();
-        while (end > same && character(old_text, o, end - 1) == character(new_text, n, end - 1)) --end;
+        while (end > same && character(old_text, o, end - 1) == character(new_text, n, end - 1))
+            --end;
         int at = std::max(from, end);
         out += chars(new_text, n, from, at);
         if (new_index >= at) {
@@ -383,9 +388,7 @@ EditStatus feed_key(LineEditor& e, Key key)
     }
     switch (key.code) {
     case KEY_ENTER: return EditStatus::Done;
-    case KEY_CTRL_C:
-        e.text.clear();
-        return EditStatus::Aborted;
+    case KEY_CTRL_C: e.text.clear(); return EditStatus::Aborted;
     case KEY_BACKSPACE: backspace(e); return EditStatus::More;
     case KEY_ESC: escape(e); return EditStatus::More;
     default: break;

@@ -20,16 +20,16 @@ enum class EditStatus { More, Done, Aborted };
 
 // What the last key needs on the screen.
 enum class LineRedraw {
-    None,        // only the cursor moves (it is placed before every key read)
-    FromStart,   // the text from the start column (typing never shortens it)
-    WholeLine,   // blanks over the width, then prompt and text from column 1
+    None,       // only the cursor moves (it is placed before every key read)
+    FromStart,  // the text from the start column (typing never shortens it)
+    WholeLine,  // blanks over the width, then prompt and text from column 1
 };
 
 struct LineEditor {
     std::string prompt;
-    int start_column = 1;     // length of the prompt + 1
-    int width = 0;            // the largest column the line may use
-    std::string text;         // the answer being edited
+    int start_column = 1;  // length of the prompt + 1
+    int width = 0;         // the largest column the line may use
+    std::string text;      // the answer being edited
     // The column the cursor would have if the whole text stood on the line:
     // start_column .. start_column + text length. Without scrolling it is the
     // screen column; a scrolling field shows it at cursor_column - view_offset.

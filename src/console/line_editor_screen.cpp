@@ -82,7 +82,8 @@ EditorAnswer edit_line(LineEditor e)
         if (e.signal) attention_signal();
         if (screen) draw(e);
         if (line_echo && status == EditStatus::More) {
-            write_answer_text(e, line_echo_update(old_text, old_index, visible_text(e), index(), e.unicode));
+            write_answer_text(
+                e, line_echo_update(old_text, old_index, visible_text(e), index(), e.unicode));
         }
         if (e.shape_changed) con_set_cursor_shape(editor_cursor_shape(e, saved));
 

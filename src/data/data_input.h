@@ -17,7 +17,7 @@ constexpr int ANSWER_END = -2;
 
 // The reader's work areas, each [1..MAX_VARIABLES] or [1..RECALL_LINES].
 struct ReaderWork {
-    Real* row_values = nullptr;           // values of the row being read
+    Real* row_values = nullptr;  // values of the row being read
     bool* row_missing = nullptr;
     std::string* row_items = nullptr;     // items of the row being read
     std::string* recall_lines = nullptr;  // keyboard recall lines
@@ -25,8 +25,8 @@ struct ReaderWork {
 
 // Where rows come from: the open input file (when `file` is set) or the keyboard.
 struct RowSource {
-    TextInput* file = nullptr;      // null: the keyboard
-    std::string file_name;          // shown in "ERROR IN FILE " and "PREMATURE END OF FILE "
+    TextInput* file = nullptr;  // null: the keyboard
+    std::string file_name;      // shown in "ERROR IN FILE " and "PREMATURE END OF FILE "
     bool echo = false;
     std::string* recall_lines = nullptr;  // [1..RECALL_LINES], the keyboard recall lines
     // Set with every row read: what each question mark of the row stands for,
@@ -55,8 +55,8 @@ DataRow read_data_row(RowSource& source, bool observation_mode, int observation_
                       std::string& header_comment);
 
 // Names: fills names[1..count]; returns failed (only for a file).
-bool read_name_row(RowSource& source, std::string& header_comment, std::string* names,
-                   int& count, std::string* row_items);
+bool read_name_row(RowSource& source, std::string& header_comment, std::string* names, int& count,
+                   std::string* row_items);
 bool check_row_characters(std::string_view row, bool observation_mode);
 bool split_items(std::string_view row, std::string* items, int& count);
 // The same, writing "ERROR IN FILE " and the file name before a message when

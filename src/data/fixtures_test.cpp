@@ -48,7 +48,8 @@ DataSetRun read_data_set(const std::string& file)
         result += "|" + std::to_string(data.observation_count);
         for (int o = 1; o <= data.observation_count; ++o) {
             for (int v = 1; v <= data.variable_count; ++v) {
-                result += data_missing(data, v, o) ? " #" : " " + std::to_string(data_value(data, v, o));
+                result +=
+                    data_missing(data, v, o) ? " #" : " " + std::to_string(data_value(data, v, o));
             }
         }
         return result;
@@ -81,7 +82,8 @@ TEST(DataFixtures, EachBrokenFileGivesItsMessage)
         EXPECT_EQ(run.result, "failed");
         std::string expected;
         // The README is UTF-8; the screen text here is code page 437.
-        for (const std::string& line : f.lines) expected += utf8_to_cp437(kv_test::with_file_name(line, f.file)) + "\n";
+        for (const std::string& line : f.lines)
+            expected += utf8_to_cp437(kv_test::with_file_name(line, f.file)) + "\n";
         EXPECT_NE(without_bells(run.out).find(expected), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("<BEL>"), std::string::npos);
     }

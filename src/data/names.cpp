@@ -42,7 +42,8 @@ void report_reserved(std::string_view name)
 bool check_row_characters(std::string_view row, bool observation_mode, const RowSource* source)
 {
     auto refuse = [source](std::string message) {
-        if (source != nullptr && source->file != nullptr) write_name_line("ERROR IN FILE " + source->file_name);
+        if (source != nullptr && source->file != nullptr)
+            write_name_line("ERROR IN FILE " + source->file_name);
         write_line(message);
         return false;
     };
@@ -56,7 +57,8 @@ bool check_row_characters(std::string_view row, bool observation_mode, const Row
         auto c = static_cast<unsigned char>(ch);
         if (!allowed_in_row(c, observation_mode)) {
             char32_t stands_for = U'?';
-            if (c == '?' && source != nullptr && question_marks < source->row_question_marks.size()) {
+            if (c == '?' && source != nullptr &&
+                question_marks < source->row_question_marks.size()) {
                 stands_for = source->row_question_marks[question_marks];
             }
             return refuse("ILLEGAL CHARACTER " + illegal_character_name(c, stands_for));
@@ -79,8 +81,10 @@ bool split_items(std::string_view row, std::string* items, int& count, const Row
         while (at < row.size() && is_separator(row[at])) ++at;
         if (at >= row.size()) return true;
         if (count == MAX_VARIABLES) {
-            if (source != nullptr && source->file != nullptr) write_name_line("ERROR IN FILE " + source->file_name);
-            write_line("CAPACITY EXCEEDED: OVER " + std::to_string(MAX_VARIABLES) + " ITEMS ON A ROW");
+            if (source != nullptr && source->file != nullptr)
+                write_name_line("ERROR IN FILE " + source->file_name);
+            write_line("CAPACITY EXCEEDED: OVER " + std::to_string(MAX_VARIABLES) +
+                       " ITEMS ON A ROW");
             return false;
         }
         std::size_t end = at;
@@ -144,8 +148,8 @@ bool check_reserved_names(const std::string* names, int count)
     return true;
 }
 
-bool read_name_row(RowSource& source, std::string& header_comment, std::string* names,
-                   int& count, std::string* row_items)
+bool read_name_row(RowSource& source, std::string& header_comment, std::string* names, int& count,
+                   std::string* row_items)
 {
     header_comment.clear();
     for (;;) {
@@ -155,8 +159,8 @@ bool read_name_row(RowSource& source, std::string& header_comment, std::string* 
         bool ok = check_row_characters(row.text, false, &source) &&
                   split_items(row.text, row_items, items, &source);
         if (ok) count = items;
-        ok = ok && check_name_lengths(row_items, items, names) && check_duplicate_names(names, items) &&
-             check_reserved_names(names, items);
+        ok = ok && check_name_lengths(row_items, items, names) &&
+             check_duplicate_names(names, items) && check_reserved_names(names, items);
         if (ok) return false;
         attention_signal();
         if (source.file != nullptr) return true;

@@ -38,7 +38,8 @@ std::vector<std::string> split(std::string_view row, bool& ok, std::string& out)
     ok = run.result.substr(0, at) == "ok";
     while (at != std::string::npos) {
         std::size_t next = run.result.find('\n', at + 1);
-        items.push_back(run.result.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+        items.push_back(
+            run.result.substr(at + 1, next == std::string::npos ? next : next - at - 1));
         at = next;
     }
     return items;
@@ -141,7 +142,8 @@ TEST(NameChecks, LengthsDuplicatesAndReservedNames)
         {{"N"}, "Name N is reserved\n"},
         {{"END"}, "Name END is reserved\n"},
         {{"LOPPU"}, "Name LOPPU is reserved\n"},
-        {{"X", "N", "LOPPU"}, "Name LOPPU is reserved\n"},  // exact names in the order END, LOPPU, N
+        {{"X", "N", "LOPPU"},
+         "Name LOPPU is reserved\n"},  // exact names in the order END, LOPPU, N
         {{"RESIDUALS"}, "Name RESIDUALS is reserved\n"},
         {{"REGRESSED2", "RESIDUAL"}, "Name REGRESSED2 is reserved\n"},
         {{"RESIDUAL3", "N"}, "Name N is reserved\n"},  // exact names before prefixes
@@ -199,7 +201,8 @@ NameRowRun read_names(const std::string& content, const std::string& keys = "")
     r.header = run.result.substr(1, at == std::string::npos ? std::string::npos : at - 1);
     while (at != std::string::npos) {
         std::size_t next = run.result.find('\n', at + 1);
-        r.names.push_back(run.result.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+        r.names.push_back(
+            run.result.substr(at + 1, next == std::string::npos ? next : next - at - 1));
         at = next;
     }
     return r;
@@ -207,7 +210,8 @@ NameRowRun read_names(const std::string& content, const std::string& keys = "")
 
 TEST(ReadNameRow, FromFile)
 {
-    NameRowRun ok = read_names("!!Stack loss data \n! names follow\nx1,x2 \x86l\x94 &\nY\n1 2 3 4\n");
+    NameRowRun ok =
+        read_names("!!Stack loss data \n! names follow\nx1,x2 \x86l\x94 &\nY\n1 2 3 4\n");
     EXPECT_FALSE(ok.failed) << ok.out;
     EXPECT_EQ(ok.names, (std::vector<std::string>{"X1", "X2", "\x8FL\x99", "Y"}));
     EXPECT_EQ(ok.header, "Stack loss data ");
@@ -220,9 +224,11 @@ TEST(ReadNameRow, FromFile)
         std::string out;
     };
     const Case cases[] = {
-        {"1 2 3\n", "ERROR IN FILE NAMES.DAT\nVARIABLE NAME(S) MISSING, AT LEAST ONE LETTER REQUIRED\n<BEL>"},
+        {"1 2 3\n",
+         "ERROR IN FILE NAMES.DAT\nVARIABLE NAME(S) MISSING, AT LEAST ONE LETTER REQUIRED\n<BEL>"},
         {"X;Y\n", "ERROR IN FILE NAMES.DAT\nILLEGAL CHARACTER ;\n<BEL>"},
-        {names_row(21) + "\n", "ERROR IN FILE NAMES.DAT\nCAPACITY EXCEEDED: OVER 20 ITEMS ON A ROW\n<BEL>"},
+        {names_row(21) + "\n",
+         "ERROR IN FILE NAMES.DAT\nCAPACITY EXCEEDED: OVER 20 ITEMS ON A ROW\n<BEL>"},
         {"X ABCDEFGHIJK\n", "OVER 10 CHARACTERS IN ABCDEFGHIJK\n<BEL>"},
         {"x X\n", "DUPLICATE NAME X\n<BEL>"},
         {"X END\n", "Name END is reserved\n<BEL>"},
@@ -243,7 +249,8 @@ TEST(ReadNameRow, KeyboardAsksAgainUntilTheRowIsValid)
     EXPECT_EQ(r.names, (std::vector<std::string>{"X1", "X2", "X3"}));
     EXPECT_EQ(r.header, "Typed header");
     EXPECT_EQ(r.out.find("ERROR IN FILE"), std::string::npos);
-    std::size_t letter = r.out.find("VARIABLE NAME(S) MISSING, AT LEAST ONE LETTER REQUIRED\n<BEL>");
+    std::size_t letter =
+        r.out.find("VARIABLE NAME(S) MISSING, AT LEAST ONE LETTER REQUIRED\n<BEL>");
     std::size_t duplicate = r.out.find("DUPLICATE NAME X\n<BEL>");
     std::size_t reserved = r.out.find("Name N is reserved\n<BEL>");
     EXPECT_NE(letter, std::string::npos) << r.out;
@@ -265,16 +272,11 @@ TEST(IllegalCharacterName, AsItShows)
         std::string name;
     };
     const Case cases[] = {
-        {'/', U'/', "/"},
-        {'E', U'E', "E"},
-        {'?', U'?', "?"},
-        {0xAB, U'\u00BD', "\xAB"},  // the CP437 one-half sign
-        {'?', U'\u20AC', "U+20AC"},
-        {'?', U'\U0001F600', "U+1F600"},
-        {'?', U'\u0100', "U+0100"},
-        {0xFF, U'\u00A0', "U+00A0"},
-        {'\r', U'\r', "^M"},
-        {0x7F, U'\u2302', "^?"},
+        {'/', U'/', "/"},           {'E', U'E', "E"},
+        {'?', U'?', "?"},           {0xAB, U'\u00BD', "\xAB"},  // the CP437 one-half sign
+        {'?', U'\u20AC', "U+20AC"}, {'?', U'\U0001F600', "U+1F600"},
+        {'?', U'\u0100', "U+0100"}, {0xFF, U'\u00A0', "U+00A0"},
+        {'\r', U'\r', "^M"},        {0x7F, U'\u2302', "^?"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(illegal_character_name(c.c, c.stands_for), c.name) << static_cast<int>(c.c);

@@ -72,10 +72,12 @@ bool parse_real(std::string_view text, Real& value)
     if (integer_end - start > static_cast<std::size_t>(MAX_INTEGER_PART)) return false;
 
     Real integer_part = 0;
-    for (std::size_t i = start; i < integer_end; ++i) integer_part = integer_part * 10 + (text[i] - '0');
+    for (std::size_t i = start; i < integer_end; ++i)
+        integer_part = integer_part * 10 + (text[i] - '0');
     Real fraction = 0;
     if (point != std::string_view::npos) {
-        for (std::size_t i = text.size(); i > point + 1; --i) fraction = ((text[i - 1] - '0') + fraction) / 10;
+        for (std::size_t i = text.size(); i > point + 1; --i)
+            fraction = ((text[i - 1] - '0') + fraction) / 10;
     }
     value = integer_part + fraction;
     if (text[0] == '-') value = -value;
@@ -87,7 +89,8 @@ bool convert_observation(const std::string* items, int item_count, int variable_
                          Real* row_values, bool* row_missing)
 {
     if (item_count != variable_count) {
-        write_line("EXACTLY " + std::to_string(variable_count) + " VALUES NOW REQUIRED IN AN OBSERVATION");
+        write_line("EXACTLY " + std::to_string(variable_count) +
+                   " VALUES NOW REQUIRED IN AN OBSERVATION");
         return false;
     }
     for (int i = 1; i <= item_count; ++i) {
@@ -134,7 +137,8 @@ bool read_observations(RowSource& source, DataMatrix& data, ReaderWork& work)
             continue;
         }
         store_observation(data, work, items);
-        if (from_file && !source.echo && data.observation_count % DOT_EVERY == 0) write_progress_mark(".");
+        if (from_file && !source.echo && data.observation_count % DOT_EVERY == 0)
+            write_progress_mark(".");
     }
 }
 

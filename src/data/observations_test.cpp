@@ -17,23 +17,32 @@ TEST(ParseReal, AcceptedForms)
         Real value;
     };
     const Case cases[] = {
-        {"0", 0},         {"7", 7},           {"+7", 7},          {"-7", -7},
-        {".5", 0.5},      {"5.", 5},          {"-.5", -0.5},      {"+.25", 0.25},
-        {"2.385", 2.385}, {"-123.456", -123.456}, {"007.100", 7.1}, {"0.000001", 1e-6},
+        {"0", 0},
+        {"7", 7},
+        {"+7", 7},
+        {"-7", -7},
+        {".5", 0.5},
+        {"5.", 5},
+        {"-.5", -0.5},
+        {"+.25", 0.25},
+        {"2.385", 2.385},
+        {"-123.456", -123.456},
+        {"007.100", 7.1},
+        {"0.000001", 1e-6},
         {"3.14159265358979", 3.14159265358979},
     };
     for (const Case& c : cases) {
         Real value = -999;
         ASSERT_TRUE(parse_real(c.text, value)) << c.text;
-        EXPECT_NEAR(value, c.value, std::abs(c.value) * 4 * std::numeric_limits<Real>::epsilon()) << c.text;
+        EXPECT_NEAR(value, c.value, std::abs(c.value) * 4 * std::numeric_limits<Real>::epsilon())
+            << c.text;
     }
 }
 
 TEST(ParseReal, RefusedForms)
 {
-    const char* cases[] = {"",   "+",    "-",   ".",   "+.",  "1-2", "1..2", "1.2.3",
-                           "--1", "+-1", "1+",  "1e5", "1E5", "#",   " 1",  "1 ",
-                           "0x10", "1,5", "\xB1", "12a"};
+    const char* cases[] = {"",   "+",   "-",   ".", "+.", "1-2", "1..2", "1.2.3", "--1",  "+-1",
+                           "1+", "1e5", "1E5", "#", " 1", "1 ",  "0x10", "1,5",   "\xB1", "12a"};
     for (const char* text : cases) {
         Real value = 0;
         EXPECT_FALSE(parse_real(text, value)) << text;
@@ -65,13 +74,17 @@ TEST(ParseReal, FractionIsBuiltFromTheLastDigitBackwards)
         Real near;
     };
     const Case cases[] = {
-        {"0.1", 0.1}, {"0.7", 0.7}, {"12.34", 12.34}, {"0.333333333333", 0.333333333333},
+        {"0.1", 0.1},
+        {"0.7", 0.7},
+        {"12.34", 12.34},
+        {"0.333333333333", 0.333333333333},
         {"98765432109.87654", 98765432109.87654},
     };
     for (const Case& c : cases) {
         Real value = 0;
         ASSERT_TRUE(parse_real(c.text, value));
-        EXPECT_NEAR(value, c.near, std::abs(c.near) * 8 * std::numeric_limits<Real>::epsilon()) << c.text;
+        EXPECT_NEAR(value, c.near, std::abs(c.near) * 8 * std::numeric_limits<Real>::epsilon())
+            << c.text;
     }
     Real negative_zero = 1;
     ASSERT_TRUE(parse_real("-0.0", negative_zero));
@@ -90,14 +103,10 @@ TEST(ParseReal, ValuesEndingInFiveAreShownRoundedAsWritten)
         std::string shown;
     };
     const Case cases[] = {
-        {"0.12345", 13, 4, "       0.1235"},
-        {"0.99995", 13, 4, "       1.0000"},
-        {"0.34515", 13, 4, "       0.3452"},
-        {"0.00015", 13, 4, "       0.0002"},
-        {"-0.12345", 13, 4, "      -0.1235"},
-        {"1.0005", 12, 3, "       1.001"},
-        {"12.3445", 12, 3, "      12.345"},
-        {"0.12344", 13, 4, "       0.1234"},
+        {"0.12345", 13, 4, "       0.1235"},     {"0.99995", 13, 4, "       1.0000"},
+        {"0.34515", 13, 4, "       0.3452"},     {"0.00015", 13, 4, "       0.0002"},
+        {"-0.12345", 13, 4, "      -0.1235"},    {"1.0005", 12, 3, "       1.001"},
+        {"12.3445", 12, 3, "      12.345"},      {"0.12344", 13, 4, "       0.1234"},
         {"0.123449999", 13, 4, "       0.1234"},
     };
     for (const Case& c : cases) {
@@ -136,7 +145,8 @@ ConvertRun convert(const std::vector<std::string>& items, int variables)
     std::size_t at = run.result.find('\n');
     while (at != std::string::npos) {
         std::size_t next = run.result.find('\n', at + 1);
-        std::string item = run.result.substr(at + 1, next == std::string::npos ? next : next - at - 1);
+        std::string item =
+            run.result.substr(at + 1, next == std::string::npos ? next : next - at - 1);
         r.missing.push_back(item == "#");
         r.values.push_back(item == "#" ? 0 : std::stod(item));
         at = next;
@@ -193,11 +203,13 @@ ObservationRun read_all(int variables, const std::string& content, const std::st
         TextInput in;
         int error = 0;
         if (from_file && !text_input_open(in, path, error)) return std::string("open failed");
-        RowSource source{from_file ? &in : nullptr, "OBS.DAT", echo, storage.work.reader.recall_lines, {}};
+        RowSource source{
+            from_file ? &in : nullptr, "OBS.DAT", echo, storage.work.reader.recall_lines, {}};
         DataMatrix& data = storage.data;
         data.variable_count = variables;
         bool failed = read_observations(source, data, storage.work.reader);
-        std::string result = std::string(failed ? "F" : "K") + std::to_string(data.observation_count);
+        std::string result =
+            std::string(failed ? "F" : "K") + std::to_string(data.observation_count);
         for (int o = 1; o <= data.observation_count && !failed; ++o) {
             result += "\n";
             for (int v = 1; v <= variables; ++v) {
@@ -215,7 +227,8 @@ ObservationRun read_all(int variables, const std::string& content, const std::st
     if (!run.result.empty()) r.count = std::atoi(run.result.substr(1, at).c_str());
     while (at != std::string::npos) {
         std::size_t next = run.result.find('\n', at + 1);
-        r.rows.push_back(run.result.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+        r.rows.push_back(
+            run.result.substr(at + 1, next == std::string::npos ? next : next - at - 1));
         at = next;
     }
     return r;
@@ -224,7 +237,8 @@ ObservationRun read_all(int variables, const std::string& content, const std::st
 std::string numbered_rows(int count, int first = 1)
 {
     std::string rows;
-    for (int i = first; i < first + count; ++i) rows += std::to_string(i) + " " + std::to_string(2 * i) + "\n";
+    for (int i = first; i < first + count; ++i)
+        rows += std::to_string(i) + " " + std::to_string(2 * i) + "\n";
     return rows;
 }
 
@@ -267,7 +281,8 @@ TEST(ReadObservations, CapacityOfAFile)
     ObservationRun more = read_all(2, numbered_rows(81) + "END\n");
     EXPECT_TRUE(more.failed);
     std::string dots(16, '.');
-    EXPECT_EQ(more.out, dots + "ERROR IN FILE OBS.DAT\n<BEL>CAPACITY EXCEEDED: MAXIMUM 80 OBSERVERVATIONS\n");
+    EXPECT_EQ(more.out,
+              dots + "ERROR IN FILE OBS.DAT\n<BEL>CAPACITY EXCEEDED: MAXIMUM 80 OBSERVERVATIONS\n");
 }
 
 TEST(ReadObservations, FileErrorsAndTheirLines)
@@ -280,7 +295,8 @@ TEST(ReadObservations, FileErrorsAndTheirLines)
         {"1 2 3\n1e5 2 3\n", "ERROR IN FILE OBS.DAT\nILLEGAL CHARACTER E\n<BEL>"},
         {"1 2\n", "EXACTLY 3 VALUES NOW REQUIRED IN AN OBSERVATION\n<BEL>"},
         {"1 2 3-\n", "ILLEGAL REAL VALUE 3-\n<BEL>"},
-        {"1 2 " + std::string(39, '1') + "\n", "ILLEGAL REAL VALUE " + std::string(39, '1') + "\n<BEL>"},
+        {"1 2 " + std::string(39, '1') + "\n",
+         "ILLEGAL REAL VALUE " + std::string(39, '1') + "\n<BEL>"},
         {"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21\n",
          "ERROR IN FILE OBS.DAT\nCAPACITY EXCEEDED: OVER 20 ITEMS ON A ROW\n<BEL>"},
         {"1 2 3 &\n", "PREMATURE END OF FILE OBS.DAT\n<BEL>"},
@@ -345,7 +361,8 @@ CompleteRun complete(const std::vector<std::vector<bool>>& missing_rows)
         data.observation_count = static_cast<int>(missing_rows.size());
         for (int o = 1; o <= data.observation_count; ++o) {
             for (int v = 1; v <= data.variable_count; ++v) {
-                data_missing(data, v, o) = missing_rows[static_cast<std::size_t>(o - 1)][static_cast<std::size_t>(v - 1)];
+                data_missing(data, v, o) =
+                    missing_rows[static_cast<std::size_t>(o - 1)][static_cast<std::size_t>(v - 1)];
             }
         }
         // A flag beyond the data set is never looked at.
@@ -365,8 +382,13 @@ TEST(CheckCompleteObservations, AtLeastThree)
     EXPECT_FALSE(two.ok);
     EXPECT_EQ(two.out, "<BEL>ONLY 2 COMPLETE OBSERVATIONS, NO ANALYSIS\n");
 
-    CompleteRun three = complete({{true, true}, {false, false}, {true, false}, {false, false},
-                                  {false, true}, {false, false}, {true, true}});
+    CompleteRun three = complete({{true, true},
+                                  {false, false},
+                                  {true, false},
+                                  {false, false},
+                                  {false, true},
+                                  {false, false},
+                                  {true, true}});
     EXPECT_TRUE(three.ok);
     EXPECT_EQ(three.out, "");
 }

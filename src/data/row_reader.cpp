@@ -123,7 +123,8 @@ void write_error_in_file(const RowSource& source)
 // room is used): each question mark that stands for a character code page 437
 // lacks becomes that character again. (The comment begins after "!!", so its
 // question marks are the line's.)
-void take_comment_as_written(std::string& out, std::string_view cp437, const std::u32string& question_marks)
+void take_comment_as_written(std::string& out, std::string_view cp437,
+                             const std::u32string& question_marks)
 {
     out.clear();
     std::size_t mark = 0;
@@ -139,7 +140,8 @@ void take_comment_as_written(std::string& out, std::string_view cp437, const std
 
 // Steps 7 to 15 for one physical line that has been read.
 LineStep take_line(RowSource& source, bool observation_mode, std::string& header_comment,
-                   const std::string& raw, const std::u32string& raw_question_marks, RowState& state)
+                   const std::string& raw, const std::u32string& raw_question_marks,
+                   RowState& state)
 {
     if (raw.size() > static_cast<std::size_t>(MAX_LINE_LENGTH)) {
         attention_signal();
@@ -150,7 +152,8 @@ LineStep take_line(RowSource& source, bool observation_mode, std::string& header
     }
     if (!observation_mode && raw.size() >= 2 && raw[0] == '!' && raw[1] == '!' &&
         header_comment.empty()) {
-        take_comment_as_written(header_comment, std::string_view(raw).substr(2), raw_question_marks);
+        take_comment_as_written(header_comment, std::string_view(raw).substr(2),
+                                raw_question_marks);
     }
     std::string line = upper_case_text(trim_right(raw));
 
@@ -185,7 +188,8 @@ LineStep take_line(RowSource& source, bool observation_mode, std::string& header
     // marks are the first ones of the raw line.
     std::size_t marks = static_cast<std::size_t>(std::count(line.begin(), line.end(), '?'));
     for (std::size_t k = 0; k < marks; ++k) {
-        state.question_marks.push_back(k < raw_question_marks.size() ? raw_question_marks[k] : U'?');
+        state.question_marks.push_back(k < raw_question_marks.size() ? raw_question_marks[k]
+                                                                     : U'?');
     }
     return m > 0 ? LineStep::Next : LineStep::RowComplete;
 }
@@ -197,7 +201,8 @@ std::string read_file_line(RowSource& source)
     std::string line;
     int error = 0;
     LineResult result = text_input_read_line(*source.file, line, FILE_LINE_CHARACTERS, error);
-    if (result == LineResult::Error) raise_runtime_error(runtime_error_number_for_errno(error, false));
+    if (result == LineResult::Error)
+        raise_runtime_error(runtime_error_number_for_errno(error, false));
     if (source.echo) write_line(displayable_text(line));
     return line;
 }
@@ -216,10 +221,14 @@ std::string upper_case_text(std::string_view text)
     std::string out(text);
     for (char& ch : out) {
         auto c = static_cast<unsigned char>(ch);
-        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-        else if (c == CP437_SMALL_A_RING) c = CP437_CAPITAL_A_RING;
-        else if (c == CP437_SMALL_A_DIAERESIS) c = CP437_CAPITAL_A_DIAERESIS;
-        else if (c == CP437_SMALL_O_DIAERESIS) c = CP437_CAPITAL_O_DIAERESIS;
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<unsigned char>(c - 'a' + 'A');
+        else if (c == CP437_SMALL_A_RING)
+            c = CP437_CAPITAL_A_RING;
+        else if (c == CP437_SMALL_A_DIAERESIS)
+            c = CP437_CAPITAL_A_DIAERESIS;
+        else if (c == CP437_SMALL_O_DIAERESIS)
+            c = CP437_CAPITAL_O_DIAERESIS;
         ch = static_cast<char>(c);
     }
     return out;
@@ -246,12 +255,15 @@ std::string illegal_character_name(unsigned char c, char32_t stands_for)
 {
     constexpr unsigned char NO_BREAK_SPACE = 255;
     char32_t code = 0;
-    if (c == '?' && stands_for != U'?') code = stands_for;
-    else if (c == NO_BREAK_SPACE) code = cp437_to_unicode(c);
+    if (c == '?' && stands_for != U'?')
+        code = stands_for;
+    else if (c == NO_BREAK_SPACE)
+        code = cp437_to_unicode(c);
     if (code == 0) return displayable_text(std::string_view(reinterpret_cast<const char*>(&c), 1));
     static const char DIGITS[] = "0123456789ABCDEF";
     std::string hex;
-    for (char32_t v = code; v != 0 || hex.size() < 4; v >>= 4) hex.insert(hex.begin(), DIGITS[v & 0xF]);
+    for (char32_t v = code; v != 0 || hex.size() < 4; v >>= 4)
+        hex.insert(hex.begin(), DIGITS[v & 0xF]);
     return "U+" + hex;
 }
 
@@ -287,27 +299,23 @@ DataRow read_data_row(RowSource& source, bool observation_mode, int observation_
             question_marks = source.file->question_marks;
         } else {
             line = read_answer(shown + "> ", source.recall_lines[state.line_counter], "");
-            if (line != "?") source.recall_lines[state.line_counter].assign(line, 0, MAX_TEXT_LENGTH);
+            if (line != "?")
+                source.recall_lines[state.line_counter].assign(line, 0, MAX_TEXT_LENGTH);
             if (line == "?") {
-                if (observation_mode) show_observation_row_help();
-                else show_name_row_help();
+                if (observation_mode)
+                    show_observation_row_help();
+                else
+                    show_name_row_help();
                 state = RowState{};
                 continue;
             }
         }
 
         switch (take_line(source, observation_mode, header_comment, line, question_marks, state)) {
-        case LineStep::Next:
-            break;
-        case LineStep::Restart:
-            state = RowState{};
-            break;
-        case LineStep::Fail:
-            result.failed = true;
-            return result;
-        case LineStep::EndOfData:
-            result.end_of_data = true;
-            return result;
+        case LineStep::Next: break;
+        case LineStep::Restart: state = RowState{}; break;
+        case LineStep::Fail: result.failed = true; return result;
+        case LineStep::EndOfData: result.end_of_data = true; return result;
         case LineStep::RowComplete:
             result.text = std::move(state.row);
             source.row_question_marks = std::move(state.question_marks);

@@ -88,8 +88,10 @@ KeyboardReading read_keyboard_rows(const std::string& keys, bool observation_mod
         std::string result;
         for (int i = 0; i < rows; ++i) {
             DataRow row = read_data_row(source, observation_mode, observation_number, header);
-            if (row.end_of_data) result += "E\n";
-            else result += "R" + row.text + "\n";
+            if (row.end_of_data)
+                result += "E\n";
+            else
+                result += "R" + row.text + "\n";
         }
         result += "H" + header + "\n";
         for (int k = 1; k <= RECALL_LINES; ++k) result += "C" + recall[k] + "\n";
@@ -149,8 +151,9 @@ void check_file_cases(const std::vector<FileCase>& cases)
 {
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.what);
-        Reading r = read_file_rows(c.content, c.observation_mode,
-                                   c.observation_mode ? 10 : std::max(1, static_cast<int>(c.rows.size())));
+        Reading r =
+            read_file_rows(c.content, c.observation_mode,
+                           c.observation_mode ? 10 : std::max(1, static_cast<int>(c.rows.size())));
         EXPECT_EQ(r.rows, c.rows);
         EXPECT_EQ(r.end_of_data, c.end_of_data);
         EXPECT_EQ(r.failed, c.failed);
@@ -161,28 +164,59 @@ void check_file_cases(const std::vector<FileCase>& cases)
 TEST(ReadDataRowFromFile, CommentsEndLinesAndContinuations)
 {
     check_file_cases({
-        {"comment lines and a trailing comment", "! header\n\n   \nx1, x2 ! names\n", false,
-         {"X1, X2"}, false, false, ""},
-        {"the word further right must start the line", "LOPPU END\n", true, {"LOPPU END"}, true,
-         false, ""},
+        {"comment lines and a trailing comment",
+         "! header\n\n   \nx1, x2 ! names\n",
+         false,
+         {"X1, X2"},
+         false,
+         false,
+         ""},
+        {"the word further right must start the line",
+         "LOPPU END\n",
+         true,
+         {"LOPPU END"},
+         true,
+         false,
+         ""},
         {"END END ends the data", "END END\n1 2\n", true, {}, true, false, ""},
         {"END after blanks and a tab", "  \tEND\n1 2\n", true, {}, true, false, ""},
         {"LOPPU followed by anything", "1 2\nLOPPUX 3\n4 5\n", true, {"1 2"}, true, false, ""},
         {"lower-case end", "1 2\nend\n", true, {"1 2"}, true, false, ""},
         {"values followed by END are a row", "1 2 END\n", true, {"1 2 END"}, true, false, ""},
         {"END in name mode is a row", "END\n", false, {"END"}, false, false, ""},
-        {"a continued row gets a comma", "1.5 2.5 &\n3.5\n", true, {"1.5 2.5,3.5"}, true, false, ""},
-        {"all three marks; a lone mark adds nothing", "1 *\n\\\n&\n2 \\\n3\n", true, {"1,2,3"},
-         true, false, ""},
+        {"a continued row gets a comma",
+         "1.5 2.5 &\n3.5\n",
+         true,
+         {"1.5 2.5,3.5"},
+         true,
+         false,
+         ""},
+        {"all three marks; a lone mark adds nothing",
+         "1 *\n\\\n&\n2 \\\n3\n",
+         true,
+         {"1,2,3"},
+         true,
+         false,
+         ""},
         {"a mark after blanks is not alone", "1 &\n  &\n2\n", true, {"1,,2"}, true, false, ""},
-        {"comments and empty lines inside a continued row", "1 &\n! note\n!\n\n2 ! two\n", true,
-         {"1,2"}, true, false, ""},
+        {"comments and empty lines inside a continued row",
+         "1 &\n! note\n!\n\n2 ! two\n",
+         true,
+         {"1,2"},
+         true,
+         false,
+         ""},
         {"END after a mark drops the continued row", "1 &\nEND\n3\n", true, {}, true, false, ""},
         {"a last line without a line end", "1 2\n3 4", true, {"1 2", "3 4"}, true, false, ""},
         {"CR LF line ends", "x1 x2\r\n", false, {"X1 X2"}, false, false, ""},
         {"CR LF in observations", "1 2\r\n\r\n3 4\r\n", true, {"1 2", "3 4"}, true, false, ""},
-        {"national letters are upper-cased", "\x86\x84\x94 x\n", false, {"\x8F\x8E\x99 X"}, false,
-         false, ""},
+        {"national letters are upper-cased",
+         "\x86\x84\x94 x\n",
+         false,
+         {"\x8F\x8E\x99 X"},
+         false,
+         false,
+         ""},
     });
 }
 
@@ -190,15 +224,40 @@ TEST(ReadDataRowFromFile, RefusedLinesStopTheReading)
 {
     const std::string mark_message = "MISPLACED CONTINUATION MARK (& or * or \\)\n";
     check_file_cases({
-        {"a mark before more text", "1 & 2\n", true, {}, false, true,
+        {"a mark before more text",
+         "1 & 2\n",
+         true,
+         {},
+         false,
+         true,
          "ERROR IN FILE DATA.DAT\n<BEL>" + mark_message},
-        {"the first mark counts: a star inside, an ampersand last", "1 * 2 &\n3\n", true, {},
-         false, true, "ERROR IN FILE DATA.DAT\n<BEL>" + mark_message},
-        {"the end of the file after a mark", "1 2\n3 &\n! comment\n", true, {"1 2"}, false, true,
+        {"the first mark counts: a star inside, an ampersand last",
+         "1 * 2 &\n3\n",
+         true,
+         {},
+         false,
+         true,
+         "ERROR IN FILE DATA.DAT\n<BEL>" + mark_message},
+        {"the end of the file after a mark",
+         "1 2\n3 &\n! comment\n",
+         true,
+         {"1 2"},
+         false,
+         true,
          "PREMATURE END OF FILE DATA.DAT\n<BEL>"},
-        {"a names row that never comes", "! only a comment\n\n", false, {}, false, true,
+        {"a names row that never comes",
+         "! only a comment\n\n",
+         false,
+         {},
+         false,
+         true,
          "PREMATURE END OF FILE DATA.DAT (MAY BE EMPTY)\n<BEL>"},
-        {"an empty file", "", false, {}, false, true,
+        {"an empty file",
+         "",
+         false,
+         {},
+         false,
+         true,
          "PREMATURE END OF FILE DATA.DAT (MAY BE EMPTY)\n<BEL>"},
     });
 }
@@ -208,17 +267,40 @@ TEST(ReadDataRowFromFile, LineAndRowLimits)
     const std::string too_long =
         "<BEL>ERROR IN FILE DATA.DAT\nA ROW MUST NOT EXCEED 126 CHARACTERS, APPLY CONTINUATION "
         "MARK (& or * or \\)\n";
-    const std::string row_too_long = "ERROR IN FILE DATA.DAT\nTHE COMBINED ROW EXCEEDS 1023 CHARACTERS\n<BEL>";
+    const std::string row_too_long =
+        "ERROR IN FILE DATA.DAT\nTHE COMBINED ROW EXCEEDS 1023 CHARACTERS\n<BEL>";
     // Ten lines that add 102 characters each ("1...1,"), then the last part.
     std::string ten_lines;
     for (int i = 0; i < 10; ++i) ten_lines += std::string(101, '1') + " &\n";
     check_file_cases({
-        {"126 characters", std::string(126, '1') + "\n", true, {std::string(126, '1')}, true, false, ""},
+        {"126 characters",
+         std::string(126, '1') + "\n",
+         true,
+         {std::string(126, '1')},
+         true,
+         false,
+         ""},
         {"127 characters", std::string(127, '1') + "\n", true, {}, false, true, too_long},
-        {"trailing blanks count", "1" + std::string(126, ' ') + "\n", true, {}, false, true, too_long},
-        {"a line far beyond a text's length", std::string(400, '2') + "\n1\n", true, {}, false, true,
+        {"trailing blanks count",
+         "1" + std::string(126, ' ') + "\n",
+         true,
+         {},
+         false,
+         true,
          too_long},
-        {"a comment line counts too", "!" + std::string(130, 'c') + "\n", true, {}, false, true,
+        {"a line far beyond a text's length",
+         std::string(400, '2') + "\n1\n",
+         true,
+         {},
+         false,
+         true,
+         too_long},
+        {"a comment line counts too",
+         "!" + std::string(130, 'c') + "\n",
+         true,
+         {},
+         false,
+         true,
          too_long},
     });
     Reading ok = read_file_rows(ten_lines + "123\n", true, 1);
@@ -245,9 +327,10 @@ TEST(ReadDataRowFromFile, HeaderComment)
         {"a bare !! leaves it empty for a later one", "!!\n!!later\nx\n", false, "later"},
         // Kept as written, in UTF-8: a code-page-437 file's letters, and every
         // character of a UTF-8 file, also those code page 437 lacks.
-        {"national letters of a code-page-437 file", "!!\x86\x84\x94\nx\n", false, "\xC3\xA5\xC3\xA4\xC3\xB6"},
-        {"a UTF-8 file's characters", "!! Preis 5 \xE2\x82\xAC f\xC3\xBCr \xC3\x96l? \xC5\x82\nx\n", false,
-         " Preis 5 \xE2\x82\xAC f\xC3\xBCr \xC3\x96l? \xC5\x82"},
+        {"national letters of a code-page-437 file", "!!\x86\x84\x94\nx\n", false,
+         "\xC3\xA5\xC3\xA4\xC3\xB6"},
+        {"a UTF-8 file's characters", "!! Preis 5 \xE2\x82\xAC f\xC3\xBCr \xC3\x96l? \xC5\x82\nx\n",
+         false, " Preis 5 \xE2\x82\xAC f\xC3\xBCr \xC3\x96l? \xC5\x82"},
         {"only at the very start of a line", " !!no\nx\n", false, ""},
         {"a plain comment among observations", "!!not a header\n1 2\n", true, ""},
     };
@@ -263,11 +346,10 @@ TEST(ReadDataRowFromFile, EchoWritesPromptsAndLines)
 {
     Reading r = read_file_rows("1 &\n2\n! c\n3 4\x1b[2J\n", true, 5, true);
     EXPECT_EQ(r.rows, (std::vector<std::string>{"1,2", "3 4\x1b[2J"}));
-    EXPECT_EQ(r.out,
-              "OBSERV001> 1 &\n"
-              "         > 2\n"
-              "OBSERV002> ! c\n"
-              "OBSERV002> 3 4^[[2J\n");
+    EXPECT_EQ(r.out, "OBSERV001> 1 &\n"
+                     "         > 2\n"
+                     "OBSERV002> ! c\n"
+                     "OBSERV002> 3 4^[[2J\n");
     Reading names = read_file_rows("x &\ny\n", false, 1, true);
     EXPECT_EQ(names.out, "VARIABLES> x &\n         > y\n");
 }
@@ -279,8 +361,10 @@ TEST(ReadDataRowFromKeyboard, PromptHelpAndRestart)
     const std::string& out = kr.reading.out;
     std::size_t first = out.find("OBSERV007> ");
     std::size_t continued = out.find("         > ");
-    std::size_t help = out.find("Give the observation, separate its items by blanks or commas, e.g.");
-    std::size_t box = out.find("To start the analysis \xB3 write END \xB3 after entering your last observation.");
+    std::size_t help =
+        out.find("Give the observation, separate its items by blanks or commas, e.g.");
+    std::size_t box =
+        out.find("To start the analysis \xB3 write END \xB3 after entering your last observation.");
     std::size_t again = out.find("OBSERV007> ", first + 1);
     EXPECT_NE(first, std::string::npos) << out;
     EXPECT_LT(first, continued);
@@ -299,7 +383,8 @@ TEST(ReadDataRowFromKeyboard, ErrorsRestartTheRowWithoutFileLine)
 {
     KeyboardReading mark = read_keyboard_rows("1 &\n1 * 2 &\n3 4\n", true, 1);
     EXPECT_EQ(mark.reading.rows, std::vector<std::string>{"3 4"});
-    EXPECT_NE(mark.reading.out.find("<BEL>MISPLACED CONTINUATION MARK (& or * or \\)\n"), std::string::npos);
+    EXPECT_NE(mark.reading.out.find("<BEL>MISPLACED CONTINUATION MARK (& or * or \\)\n"),
+              std::string::npos);
     EXPECT_EQ(mark.reading.out.find("ERROR IN FILE"), std::string::npos);
 
     std::string keys;
@@ -307,7 +392,8 @@ TEST(ReadDataRowFromKeyboard, ErrorsRestartTheRowWithoutFileLine)
     keys += "5 6\n";
     KeyboardReading row = read_keyboard_rows(keys, true, 1);
     EXPECT_EQ(row.reading.rows, std::vector<std::string>{"5 6"});
-    EXPECT_NE(row.reading.out.find("THE COMBINED ROW EXCEEDS 1023 CHARACTERS\n<BEL>"), std::string::npos);
+    EXPECT_NE(row.reading.out.find("THE COMBINED ROW EXCEEDS 1023 CHARACTERS\n<BEL>"),
+              std::string::npos);
     EXPECT_EQ(row.reading.out.find("ERROR IN FILE"), std::string::npos);
 
     KeyboardReading end = read_keyboard_rows("1 &\n  end\n", true, 1);

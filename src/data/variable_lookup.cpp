@@ -31,8 +31,10 @@ int find_variable(std::string_view prompt, const DataMatrix& data, bool& help)
             if (data.names[v] == name) return v;
         }
         attention_signal();
-        if (name.empty()) write_line("NO VARIABLE");
-        else write_line("VARIABLE " + name + " NOT FOUND");
+        if (name.empty())
+            write_line("NO VARIABLE");
+        else
+            write_line("VARIABLE " + name + " NOT FOUND");
     }
 }
 
@@ -40,7 +42,8 @@ void list_variable_names(const DataMatrix& data)
 {
     int line_counter = 0;
     for (int v = 1; v <= data.variable_count; ++v) {
-        write_screen_row_item(v, " " + right_justify_or_stars(data.names[v], NAME_FIELD_WIDTH), line_counter);
+        write_screen_row_item(v, " " + right_justify_or_stars(data.names[v], NAME_FIELD_WIDTH),
+                              line_counter);
     }
     end_screen_row(data.variable_count, line_counter);
 }

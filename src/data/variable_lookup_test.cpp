@@ -12,7 +12,7 @@ namespace {
 struct LookupRun {
     std::vector<int> answers;  // per call: the number, ANSWER_NO, ANSWER_END, or 0 with help
     std::vector<bool> help;
-    std::string recall;        // shared_recall_text after the calls
+    std::string recall;  // shared_recall_text after the calls
     std::string out;
 };
 
@@ -22,7 +22,8 @@ LookupRun look_up(const std::vector<std::string>& names, const std::string& keys
         TestStorage storage;
         DataMatrix& data = storage.data;
         data.variable_count = static_cast<int>(names.size());
-        for (int v = 1; v <= data.variable_count; ++v) data.names[v] = names[static_cast<std::size_t>(v - 1)];
+        for (int v = 1; v <= data.variable_count; ++v)
+            data.names[v] = names[static_cast<std::size_t>(v - 1)];
         dialogue().shared_recall_text = "before";
         std::string result;
         for (int i = 0; i < calls; ++i) {
@@ -40,7 +41,8 @@ LookupRun look_up(const std::vector<std::string>& names, const std::string& keys
     for (;;) {
         std::size_t end = run.result.find('\n', at);
         if (end == std::string::npos) {
-            if (at < run.result.size() && run.result[at] == 'R') r.recall = run.result.substr(at + 1);
+            if (at < run.result.size() && run.result[at] == 'R')
+                r.recall = run.result.substr(at + 1);
             break;
         }
         std::string line = run.result.substr(at, end - at);

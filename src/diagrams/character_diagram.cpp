@@ -129,8 +129,8 @@ void RUZU_MINMAX(bool widen, int n, bool include_second, const Real* first, cons
     if (widen) widen_flat_range(low, high);
 }
 
-void RUZU_MINMAX_RESID(int n, const Real* residuals, const Real* observed,
-                       const std::uint8_t* skip, Real& low, Real& high)
+void RUZU_MINMAX_RESID(int n, const Real* residuals, const Real* observed, const std::uint8_t* skip,
+                       Real& low, Real& high)
 {
     if (!plotted_range(n, residuals, skip, low, high)) range_program_error("RUZU_MINMAX_RESID");
     widen_flat_range(low, high);
@@ -166,7 +166,8 @@ int diagram_row(Real y, const AxisRange& range) { return grid_cell(y, range, DIA
 DiagramChoice ask_diagram_choice(const DataMatrix& data)
 {
     DiagramChoice choice;
-    choice.residual = ask_yes_no_self_explanatory("SELECT: DRAW RESIDUALS (N = NORMAL DIAGRAM)", 'N');
+    choice.residual =
+        ask_yes_no_self_explanatory("SELECT: DRAW RESIDUALS (N = NORMAL DIAGRAM)", 'N');
     list_variable_names(data);
     choice.x_variable = ask_axis_variable("X-AXIS? ", data, show_x_axis_help);
     if (choice.residual) return choice;
@@ -202,8 +203,9 @@ DiagramSeries prepare_diagram_series(const DiagramChoice& choice, const DataMatr
     const int n = data.observation_count;
     skip[0] = 1;
     for (int o = 1; o <= OBSERVATION_SLOTS; ++o) {
-        bool left_out = o > n || model.incomplete[o] != 0 || data_missing(data, choice.x_variable, o)
-                        || (!choice.residual && data_missing(data, choice.y_variable, o));
+        bool left_out = o > n || model.incomplete[o] != 0 ||
+                        data_missing(data, choice.x_variable, o) ||
+                        (!choice.residual && data_missing(data, choice.y_variable, o));
         skip[o] = left_out ? 1 : 0;
     }
     DiagramSeries series;
@@ -237,7 +239,8 @@ void write_character_diagram(ReportOutput& out, char* grid, std::string_view hea
     const bool with_predicted = choice.include_predicted && !choice.residual;
     for (int cell = 0; cell < DIAGRAM_ROWS * DIAGRAM_COLUMNS; ++cell) grid[cell] = BLANK_CELL;
     if (choice.residual) {
-        for (int c = 1; c <= DIAGRAM_COLUMNS; ++c) put_cell(grid, c, DIAGRAM_ZERO_ROW, ZERO_LINE_CELL);
+        for (int c = 1; c <= DIAGRAM_COLUMNS; ++c)
+            put_cell(grid, c, DIAGRAM_ZERO_ROW, ZERO_LINE_CELL);
     }
     const int n = series.observation_count;
     if (with_predicted) {
@@ -263,22 +266,27 @@ void write_character_diagram(ReportOutput& out, char* grid, std::string_view hea
     const std::string vertical_name = choice.residual ? "RESIDUAL" : names[choice.y_variable];
     for (int r = DIAGRAM_ROWS; r >= 1; --r) {
         std::string line;
-        if (r == DIAGRAM_ROWS) line = format_real(y_range.high, AXIS_LABEL_WIDTH, AXIS_LABEL_DECIMALS);
-        else if (r == DIAGRAM_ZERO_ROW) line = pad_left(vertical_name, AXIS_LABEL_WIDTH);
-        else if (r == 1) line = format_real(y_range.low, AXIS_LABEL_WIDTH, AXIS_LABEL_DECIMALS);
-        else line = std::string(AXIS_LABEL_WIDTH, ' ');
+        if (r == DIAGRAM_ROWS)
+            line = format_real(y_range.high, AXIS_LABEL_WIDTH, AXIS_LABEL_DECIMALS);
+        else if (r == DIAGRAM_ZERO_ROW)
+            line = pad_left(vertical_name, AXIS_LABEL_WIDTH);
+        else if (r == 1)
+            line = format_real(y_range.low, AXIS_LABEL_WIDTH, AXIS_LABEL_DECIMALS);
+        else
+            line = std::string(AXIS_LABEL_WIDTH, ' ');
         line += '!';
         line.append(grid + (r - 1) * DIAGRAM_COLUMNS, DIAGRAM_COLUMNS);
         diagram_line(out, line);
     }
     diagram_line(out, std::string(AXIS_LABEL_WIDTH, ' ') + "+" + std::string(DIAGRAM_COLUMNS, '-'));
-    diagram_line(out, std::string(LABEL_INDENT, ' ')
-                          + format_real(x_range.low, AXIS_LABEL_WIDTH, AXIS_LABEL_DECIMALS)
-                          + std::string(LABEL_GAP, ' ')
-                          + pad_left(names[choice.x_variable], AXIS_NAME_WIDTH)
-                          + std::string(LABEL_GAP, ' ')
-                          + format_real(x_range.high, AXIS_LABEL_WIDTH, AXIS_LABEL_DECIMALS));
-    report_written_notice(out, choice.residual ? "SCATTER DIAGRAM FOR RESIDUALS" : "NORMAL SCATTER DIAGRAM");
+    diagram_line(out, std::string(LABEL_INDENT, ' ') +
+                          format_real(x_range.low, AXIS_LABEL_WIDTH, AXIS_LABEL_DECIMALS) +
+                          std::string(LABEL_GAP, ' ') +
+                          pad_left(names[choice.x_variable], AXIS_NAME_WIDTH) +
+                          std::string(LABEL_GAP, ' ') +
+                          format_real(x_range.high, AXIS_LABEL_WIDTH, AXIS_LABEL_DECIMALS));
+    report_written_notice(out, choice.residual ? "SCATTER DIAGRAM FOR RESIDUALS"
+                                               : "NORMAL SCATTER DIAGRAM");
 }
 
 void character_diagram_dialogue(ReportOutput& out, const DataMatrix& data, const ModelSpec& model,

@@ -44,16 +44,17 @@ TEST(WidenFlatRange, FlatRangesAreWidenedAndOthersKept)
         Real low, high, want_low, want_high;
     };
     const Case cases[] = {
-        {5, 5, 0, 10},          // positive: 0 to twice the value
-        {0.3, 0.3, -2, 2},      // magnitude below 1
-        {-7, -7, -14, 0},       // negative: twice the value to 0
+        {5, 5, 0, 10},      // positive: 0 to twice the value
+        {0.3, 0.3, -2, 2},  // magnitude below 1
+        {-7, -7, -14, 0},   // negative: twice the value to 0
         {-0.99, -0.96, -2, 2},
-        {1, 1.01, 0, 2},        // |low| = 1 is not below 1
+        {1, 1.01, 0, 2},  // |low| = 1 is not below 1
         {-3, -2.96, -6, 0},
-        {0, 0.05, 0, 0.05},     // a spread of exactly 0.05 is kept
+        {0, 0.05, 0, 0.05},  // a spread of exactly 0.05 is kept
         {2, 2.0499, 0, 4},
         {-1, 3, -1, 3},
-        {1e17, 1e17, 0, 2e17},  // flat at any magnitude, where the rounding room is larger than 0.05
+        {1e17, 1e17, 0,
+         2e17},  // flat at any magnitude, where the rounding room is larger than 0.05
         {-3e16, -3e16, -6e16, 0},
     };
     for (const Case& c : cases) {
@@ -76,15 +77,11 @@ TEST(WidenFlatRange, DecimalSpreadOfExactlyFiveHundredthsIsKept)
         bool kept;
     };
     const Case cases[] = {
-        {"0.30", "0.35", true},   // 0.35 - 0.30 is 0.04999999999999999 in binary
-        {"-0.35", "-0.30", true},
-        {"0.95", "1.00", true},
-        {"1.05", "1.10", true},
-        {"-3.25", "-3.20", true},
-        {"1000.35", "1000.40", true},
-        {"12345678.15", "12345678.20", true},
-        {"0.30", "0.3499", false},
-        {"1000.35", "1000.3999", false},
+        {"0.30", "0.35", true},  // 0.35 - 0.30 is 0.04999999999999999 in binary
+        {"-0.35", "-0.30", true},     {"0.95", "1.00", true},
+        {"1.05", "1.10", true},       {"-3.25", "-3.20", true},
+        {"1000.35", "1000.40", true}, {"12345678.15", "12345678.20", true},
+        {"0.30", "0.3499", false},    {"1000.35", "1000.3999", false},
         {"-0.35", "-0.3001", false},
     };
     for (const Case& c : cases) {
@@ -137,12 +134,12 @@ TEST(RuzuMinmaxResid, SymmetricAndReachingHalfTheObservedSpread)
         Real want_reach;
     };
     const Case cases[] = {
-        {{-0.5, 3, 0.25}, {0, 10, 4}, 5},     // half the spread exceeds both ends
-        {{-8, 3, 0}, {0, 10, 5}, 8},          // the larger magnitude decides
+        {{-0.5, 3, 0.25}, {0, 10, 4}, 5},  // half the spread exceeds both ends
+        {{-8, 3, 0}, {0, 10, 5}, 8},       // the larger magnitude decides
         {{-1, 6.5, 0}, {2, 4, 3}, 6.5},
-        {{0, 0, 0}, {1, 2, 1.5}, 2},          // flat residuals widened to -2 .. 2 first
-        {{0.5, 1, 0.75}, {3, 3, 3}, 3},       // flat observed values: 0 .. 6, half 3
-        {{-2.5, -1, -2}, {0, 1, 0.5}, 2.5},   // all negative: the axis still centres on 0
+        {{0, 0, 0}, {1, 2, 1.5}, 2},         // flat residuals widened to -2 .. 2 first
+        {{0.5, 1, 0.75}, {3, 3, 3}, 3},      // flat observed values: 0 .. 6, half 3
+        {{-2.5, -1, -2}, {0, 1, 0.5}, 2.5},  // all negative: the axis still centres on 0
     };
     for (const Case& c : cases) {
         std::vector<Real> residuals = series(c.residuals);
@@ -168,13 +165,15 @@ TEST(RangeGuards, NoPlottedObservationEndsTheProgramWithAProgramError)
             std::vector<std::uint8_t> skip = skips(3, {1, 2, 3});
             Real low = 0;
             Real high = 0;
-            if (c.residual) RUZU_MINMAX_RESID(3, values.data(), values.data(), skip.data(), low, high);
-            else RUZU_MINMAX(true, 3, false, values.data(), values.data(), skip.data(), low, high);
+            if (c.residual)
+                RUZU_MINMAX_RESID(3, values.data(), values.data(), skip.data(), low, high);
+            else
+                RUZU_MINMAX(true, 3, false, values.data(), values.data(), skip.data(), low, high);
             write_line("NOT REACHED");
         });
         EXPECT_EQ(run.status, EXIT_STATUS_FAILURE) << c.module;
-        EXPECT_EQ(run.screen, std::string("PROGRAM ERROR IN MODULE ") + c.module
-                                  + "\nPlease record the details and contact the author\n\a");
+        EXPECT_EQ(run.screen, std::string("PROGRAM ERROR IN MODULE ") + c.module +
+                                  "\nPlease record the details and contact the author\n\a");
     }
 }
 
@@ -185,19 +184,21 @@ TEST(DiagramCells, ValuesMapToTheNearestCellHalvesAwayFromZero)
         int want_column, want_row;
     };
     const Case cases[] = {
-        {0, 0, 10, 1, 1},           // the low end
-        {10, 0, 10, 55, 17},        // the high end
-        {5, 0, 10, 28, 9},          // the middle
-        {1, 0, 108, 2, 1},          // column 1.5 -> 2, row 1.148 -> 1
-        {1, 0, 32, 3, 2},           // column 2.6875 -> 3, row 1.5 -> 2
-        {2, 0, 32, 4, 2},           // column 4.375 -> 4, row 2
-        {-3, -6, 0, 28, 9},         // a negative range
-        {0.5, 0, 2, 15, 5},         // column 14.5 -> 15, row 5
+        {0, 0, 10, 1, 1},     // the low end
+        {10, 0, 10, 55, 17},  // the high end
+        {5, 0, 10, 28, 9},    // the middle
+        {1, 0, 108, 2, 1},    // column 1.5 -> 2, row 1.148 -> 1
+        {1, 0, 32, 3, 2},     // column 2.6875 -> 3, row 1.5 -> 2
+        {2, 0, 32, 4, 2},     // column 4.375 -> 4, row 2
+        {-3, -6, 0, 28, 9},   // a negative range
+        {0.5, 0, 2, 15, 5},   // column 14.5 -> 15, row 5
     };
     for (const Case& c : cases) {
         AxisRange range{c.low, c.high};
-        EXPECT_EQ(diagram_column(c.value, range), c.want_column) << c.value << " in " << c.low << ".." << c.high;
-        EXPECT_EQ(diagram_row(c.value, range), c.want_row) << c.value << " in " << c.low << ".." << c.high;
+        EXPECT_EQ(diagram_column(c.value, range), c.want_column)
+            << c.value << " in " << c.low << ".." << c.high;
+        EXPECT_EQ(diagram_row(c.value, range), c.want_row)
+            << c.value << " in " << c.low << ".." << c.high;
     }
 }
 
@@ -231,7 +232,8 @@ std::vector<std::string> expected_grid(const std::map<int, std::string>& labels,
             }
         }
         auto label = labels.find(r);
-        rows.push_back((label != labels.end() ? label->second : std::string(14, ' ')) + "!" + cells_text);
+        rows.push_back((label != labels.end() ? label->second : std::string(14, ' ')) + "!" +
+                       cells_text);
     }
     return rows;
 }
@@ -256,8 +258,10 @@ DiagramRun write_diagram(Scenario& s, const DiagramChoice& choice, bool to_file,
         out.input_file_name = "data.dat";
         report_test::open_report_or_end(out, 99);
         std::uint8_t skip[OBSERVATION_SLOTS + 1];
-        DiagramSeries series = prepare_diagram_series(choice, s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, skip);
-        write_character_diagram(out, s.work.diagrams.grid, s.data.header_comment, choice, s.data.names, series);
+        DiagramSeries series = prepare_diagram_series(choice, s.data, s.work.lad.model,
+                                                      s.work.lad.result, s.work.diagrams, skip);
+        write_character_diagram(out, s.work.diagrams.grid, s.data.header_comment, choice,
+                                s.data.names, series);
         if (!close_report_stream(out)) end_program(98);
     });
     if (to_file) run.report = lines_of(dir.read("diagram.lis"));
@@ -283,15 +287,19 @@ TEST(CharacterDiagram, NormalDiagramWithPredictedValuesInAReportFile)
     // 1..9 gives rows 1 + 2 (y - 1). The predicted values of the first two
     // observations share the observations' cells and are hidden by them.
     std::vector<std::string> want = {"SCATTER DIAGRAM (X) WITH VALUES (O) PREDICTED BY THE MODEL"};
-    for (const std::string& row : expected_grid(
-             {{17, "         9.000"}, {9, "             Y"}, {1, "         1.000"}},
-             {{17, {{55, 'X'}}}, {9, {{42, 'X'}, {55, 'O'}}}, {7, {{42, 'O'}}}, {5, {{28, 'O'}}},
-              {3, {{15, 'X'}, {28, 'X'}}}, {1, {{1, 'X'}}}})) {
+    for (const std::string& row :
+         expected_grid({{17, "         9.000"}, {9, "             Y"}, {1, "         1.000"}},
+                       {{17, {{55, 'X'}}},
+                        {9, {{42, 'X'}, {55, 'O'}}},
+                        {7, {{42, 'O'}}},
+                        {5, {{28, 'O'}}},
+                        {3, {{15, 'X'}, {28, 'X'}}},
+                        {1, {{1, 'X'}}}})) {
         want.push_back(row);
     }
     want.push_back("              +" + std::string(55, '-'));
-    want.push_back("             0.000" + std::string(14, ' ') + "        X1" + std::string(14, ' ')
-                   + "         4.000");
+    want.push_back("             0.000" + std::string(14, ' ') + "        X1" +
+                   std::string(14, ' ') + "         4.000");
 
     // The page header: four margin lines, title, date and time, input name, comment.
     ASSERT_EQ(run.report.size(), 8 + want.size());
@@ -300,7 +308,8 @@ TEST(CharacterDiagram, NormalDiagramWithPredictedValuesInAReportFile)
     EXPECT_EQ(run.report[5], "  Fri-13-October-1995 12:34:56");
     EXPECT_EQ(run.report[6], "  data.dat");
     EXPECT_EQ(run.report[7], "  Five points");
-    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(run.report[8 + i], "  " + want[i]) << "line " << i;
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(run.report[8 + i], "  " + want[i]) << "line " << i;
     // The labels line ends under the last cell.
     EXPECT_EQ(want.back().size(), want[1].size());
     EXPECT_NE(run.child.screen.find("NORMAL SCATTER DIAGRAM WRITTEN TO FILE "), std::string::npos);
@@ -317,7 +326,8 @@ TEST(CharacterDiagram, AxisLabelsOfValuesEndingInFiveRoundAsWritten)
     };
     Scenario s;
     ASSERT_TRUE(s.reserved);
-    s.set_data({"X1", "Y"}, {{read("1.0005"), 2, 3, read("5.2345")}, {read("0.6785"), 1, 2, read("2.3455")}});
+    s.set_data({"X1", "Y"},
+               {{read("1.0005"), 2, 3, read("5.2345")}, {read("0.6785"), 1, 2, read("2.3455")}});
     s.set_model(2, {1}, 1, {1});
     DiagramChoice choice;
     choice.x_variable = 1;
@@ -354,11 +364,13 @@ TEST(CharacterDiagram, ResidualDiagramIsSymmetricAboutTheZeroLine)
         want.push_back(row);
     }
     want.push_back("              +" + std::string(55, '-'));
-    want.push_back("             0.000" + std::string(14, ' ') + "         X" + std::string(14, ' ')
-                   + "         4.000");
+    want.push_back("             0.000" + std::string(14, ' ') + "         X" +
+                   std::string(14, ' ') + "         4.000");
     ASSERT_EQ(run.report.size(), 7 + want.size());  // no header comment
-    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(run.report[7 + i], want[i]) << "line " << i;
-    EXPECT_NE(run.child.screen.find("SCATTER DIAGRAM FOR RESIDUALS WRITTEN TO FILE "), std::string::npos);
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(run.report[7 + i], want[i]) << "line " << i;
+    EXPECT_NE(run.child.screen.find("SCATTER DIAGRAM FOR RESIDUALS WRITTEN TO FILE "),
+              std::string::npos);
 }
 
 TEST(CharacterDiagram, FlatHorizontalValuesLandInTheMiddleColumn)
@@ -412,7 +424,8 @@ TEST(CharacterDiagram, AnAxisVariableMissingInACompleteObservationLeavesItOut)
     ASSERT_TRUE(s.reserved);
     // Z is not in the model; observation 2 is complete for the model but has no Z,
     // and observation 4 has no X (incomplete for the model).
-    s.set_data({"X", "Y", "Z"}, {{1, 2, 3, MISSING, 5}, {2, 4, 6, 8, 10}, {10, MISSING, 30, 500, 50}});
+    s.set_data({"X", "Y", "Z"},
+               {{1, 2, 3, MISSING, 5}, {2, 4, 6, 8, 10}, {10, MISSING, 30, 500, 50}});
     s.set_model(2, {1}, 0, {2});
     DiagramChoice choice;
     choice.x_variable = 3;
@@ -442,7 +455,7 @@ TEST(CharacterDiagramDialogue, RefusesNEndAndDuplicatesAndShowsTheHelpTexts)
     ASSERT_TRUE(s.reserved);
     s.set_data({"X1", "Y"}, {{1, 2, 3}, {2, 4, 7}});
     s.set_model(2, {1}, 0, {2});
-    const std::string keys = "n\n"          // a normal diagram
+    const std::string keys = "n\n"              // a normal diagram
                              "n\nend\n?\nx1\n"  // X-AXIS?
                              "?\nX1\ny\n"       // Y-AXIS?
                              "?\ny\n";          // INCLUDE PREDICTED VALUES
@@ -451,7 +464,8 @@ TEST(CharacterDiagramDialogue, RefusesNEndAndDuplicatesAndShowsTheHelpTexts)
             ReportOutput out;
             out.destination_name = "con";
             report_test::open_report_or_end(out, 99);
-            character_diagram_dialogue(out, s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams);
+            character_diagram_dialogue(out, s.data, s.work.lad.model, s.work.lad.result,
+                                       s.work.diagrams);
             write_line("DIALOGUE DONE");
         },
         keys);
@@ -481,8 +495,9 @@ TEST(CharacterDiagramDialogue, RefusesNEndAndDuplicatesAndShowsTheHelpTexts)
     std::size_t at = 0;
     for (const std::string& text : in_order) {
         std::size_t found = run.screen.find(text, at);
-        ASSERT_NE(found, std::string::npos) << "missing after position " << at << ": " << text << "\n"
-                                            << run.screen;
+        ASSERT_NE(found, std::string::npos)
+            << "missing after position " << at << ": " << text << "\n"
+            << run.screen;
         at = found + text.size();
     }
 }
@@ -498,7 +513,8 @@ TEST(CharacterDiagramDialogue, ResidualDiagramAsksOnlyTheHorizontalAxis)
             ReportOutput out;
             out.destination_name = "con";
             report_test::open_report_or_end(out, 99);
-            character_diagram_dialogue(out, s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams);
+            character_diagram_dialogue(out, s.data, s.work.lad.model, s.work.lad.result,
+                                       s.work.diagrams);
         },
         "y\nX\n");
     ASSERT_EQ(run.status, 0) << run.screen;
@@ -506,7 +522,8 @@ TEST(CharacterDiagramDialogue, ResidualDiagramAsksOnlyTheHorizontalAxis)
     EXPECT_EQ(run.screen.find("INCLUDE PREDICTED"), std::string::npos);
     EXPECT_NE(run.screen.find("SCATTER DIAGRAM (R) \n"), std::string::npos);
     // Fit 2 x: residuals 0, 0, 1 in columns 1, 28, 55; the first two on the zero line.
-    EXPECT_NE(run.screen.find("      RESIDUAL!R" + std::string(26, '-') + "R" + std::string(27, '-') + "\n"),
+    EXPECT_NE(run.screen.find("      RESIDUAL!R" + std::string(26, '-') + "R" +
+                              std::string(27, '-') + "\n"),
               std::string::npos)
         << run.screen;
 }
@@ -522,12 +539,14 @@ TEST(CharacterDiagramDialogue, NoObservationWithBothValuesIsToldAndNothingIsDraw
             ReportOutput out;
             out.destination_name = "con";
             report_test::open_report_or_end(out, 99);
-            character_diagram_dialogue(out, s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams);
+            character_diagram_dialogue(out, s.data, s.work.lad.model, s.work.lad.result,
+                                       s.work.diagrams);
             write_line("BACK IN THE SESSION");
         },
         "n\nZ\nY\nn\n");
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.screen.find("\aNO OBSERVATION WITH VALUES OF THE CHOSEN VARIABLES\nBACK IN THE SESSION"),
+    EXPECT_NE(run.screen.find(
+                  "\aNO OBSERVATION WITH VALUES OF THE CHOSEN VARIABLES\nBACK IN THE SESSION"),
               std::string::npos)
         << run.screen;
     EXPECT_EQ(run.screen.find("SCATTER DIAGRAM"), std::string::npos);
@@ -538,7 +557,8 @@ TEST(CharacterDiagramHelp, LowResolutionHelpText)
     ChildRun run = run_in_child([] { show_low_resolution_help(); });
     std::vector<std::string> lines = lines_of(run.screen);
     ASSERT_EQ(lines.size(), 8u);
-    EXPECT_EQ(lines[0], "Draws low-resolution scatter diagrams on the output device (screen or file).");
+    EXPECT_EQ(lines[0],
+              "Draws low-resolution scatter diagrams on the output device (screen or file).");
     EXPECT_EQ(lines[7], "normal scatter diagrams.");
 }
 

@@ -28,5 +28,8 @@ bool reserve_diagram_step(int step, DiagramWork& work)
 {
     return reserve_work_step(DIAGRAM_AREAS, step, work);
 }
-void release_diagram_step(int step, DiagramWork& work) { release_work_step(DIAGRAM_AREAS, step, work); }
+void release_diagram_step(int step, DiagramWork& work)
+{
+    release_work_step(DIAGRAM_AREAS, step, work);
+}
 std::size_t diagram_step_bytes(int step) { return work_step_bytes(DIAGRAM_AREAS, step); }

@@ -26,10 +26,11 @@ std::size_t diagram_step_bytes(int step);
 
 void character_diagram_dialogue(ReportOutput& out, const DataMatrix& data, const ModelSpec& model,
                                 const LadResult& result, DiagramWork& work);
-// Returns normally after the diagram (or after a failed graphics start that does not end the program).
-// A picture file never replaces the input file or the open report file of `out`.
-void graphics_diagram_dialogue(const ReportOutput& out, const DataMatrix& data, const ModelSpec& model,
-                               const LadResult& result, DiagramWork& work, bool& use_cga_graphics);
+// Returns normally after the diagram (or after a failed graphics start that does not end the
+// program). A picture file never replaces the input file or the open report file of `out`.
+void graphics_diagram_dialogue(const ReportOutput& out, const DataMatrix& data,
+                               const ModelSpec& model, const LadResult& result, DiagramWork& work,
+                               bool& use_cga_graphics);
 void show_low_resolution_help();
 void show_high_resolution_help();
 
@@ -55,9 +56,9 @@ struct DiagramChoice {
 struct DiagramSeries {
     int observation_count = 0;
     const Real* horizontal = nullptr;
-    const Real* vertical = nullptr;    // the residuals in a residual diagram
+    const Real* vertical = nullptr;  // the residuals in a residual diagram
     const Real* predicted = nullptr;
-    const Real* observed = nullptr;    // the dependent variable
+    const Real* observed = nullptr;  // the dependent variable
     const std::uint8_t* skip = nullptr;
 };
 
@@ -70,8 +71,8 @@ struct AxisRange {
 void widen_flat_range(Real& low, Real& high);
 void RUZU_MINMAX(bool widen, int n, bool include_second, const Real* first, const Real* second,
                  const std::uint8_t* skip, Real& low, Real& high);
-void RUZU_MINMAX_RESID(int n, const Real* residuals, const Real* observed,
-                       const std::uint8_t* skip, Real& low, Real& high);
+void RUZU_MINMAX_RESID(int n, const Real* residuals, const Real* observed, const std::uint8_t* skip,
+                       Real& low, Real& high);
 // The horizontal and vertical ranges of a diagram, the same for both kinds of picture.
 void diagram_ranges(const DiagramChoice& choice, const DiagramSeries& series, AxisRange& x,
                     AxisRange& y);

@@ -60,7 +60,8 @@ struct Scenario {
     DiagramTestWork& work = storage.work;
     const bool& reserved = storage.reserved;
 
-    void set_data(const std::vector<std::string>& names, const std::vector<std::vector<Real>>& columns)
+    void set_data(const std::vector<std::string>& names,
+                  const std::vector<std::vector<Real>>& columns)
     {
         data.variable_count = static_cast<int>(names.size());
         data.observation_count = static_cast<int>(columns.front().size());
@@ -111,8 +112,9 @@ struct ChildRun {
 
 // Runs body in a child process: stdin holds the keys, the environment gets
 // the given variables; the child ends through end_program.
-inline ChildRun run_in_child(const std::function<void()>& body, const std::string& keys = "",
-                             const std::vector<std::pair<std::string, std::string>>& environment = {})
+inline ChildRun
+run_in_child(const std::function<void()>& body, const std::string& keys = "",
+             const std::vector<std::pair<std::string, std::string>>& environment = {})
 {
     kv_test::ChildOptions options;
     options.input = keys;

@@ -23,7 +23,6 @@ constexpr int X_LABEL_INDENT = 4;
 constexpr int PROMPT_LAST_COLUMN = 37;
 constexpr int PROMPT_ROW = 19;
 
-
 const char* adapter_name(int code)
 {
     switch (code) {
@@ -84,8 +83,10 @@ int start_graphics(bool& use_cga_graphics)
     const ConsoleMark before_warnings = con_mark();
     write_line("Sorry: Your PC lacks suitable graphics facilities");
     const char* name = adapter_name(detect_graphics_hardware());
-    if (name != nullptr) write_line(std::string("Graphics hardware detected as ") + name);
-    else write_line("Unknown graphics driver or graphics hardware detection error");
+    if (name != nullptr)
+        write_line(std::string("Graphics hardware detected as ") + name);
+    else
+        write_line("Unknown graphics driver or graphics hardware detection error");
     write_line("Try enter to continue, and, failing that, try CTRL C");
 
     int driver = use_cga_graphics ? DRIVER_CGA : DRIVER_DETECT;
@@ -108,7 +109,8 @@ void draw_status_lines()
     const int max_x = graphics_max_x();
     const int max_y = graphics_max_y();
     graphics_text(screen_grid_x(max_x, 1), screen_grid_y(max_y, 0),
-                  cut_to(std::string(PRODUCT_TITLE) + ", Ver " + VERSION_TEXT + CREDIT_TEXT, STATUS_LINE_LENGTH));
+                  cut_to(std::string(PRODUCT_TITLE) + ", Ver " + VERSION_TEXT + CREDIT_TEXT,
+                         STATUS_LINE_LENGTH));
     graphics_text(screen_grid_x(max_x, 1), screen_grid_y(max_y, 1),
                   cut_to(std::string(AFFILIATION_TEXT) + "  " + RELEASE_DATE, STATUS_LINE_LENGTH));
 }
@@ -140,7 +142,8 @@ void draw_graphics_diagram(const PlotGeometry& g, const DiagramChoice& choice, b
     const int n = series.observation_count;
     for (int o = 1; o <= n; ++o) {
         if (series.skip[o] != 0) continue;
-        draw_marker(g, map_to_world(g, series.horizontal[o], series.vertical[o], x_range, y_range), true);
+        draw_marker(g, map_to_world(g, series.horizontal[o], series.vertical[o], x_range, y_range),
+                    true);
     }
 
     const Real axis_u = g.xa - AXIS_OFFSET_X;
@@ -160,22 +163,27 @@ void draw_graphics_diagram(const PlotGeometry& g, const DiagramChoice& choice, b
     } else if (with_predicted) {
         for (int o = 1; o <= n; ++o) {
             if (series.skip[o] != 0) continue;
-            draw_marker(g, map_to_world(g, series.horizontal[o], series.predicted[o], x_range, y_range), false);
+            draw_marker(
+                g, map_to_world(g, series.horizontal[o], series.predicted[o], x_range, y_range),
+                false);
         }
     }
 
     const std::string vertical_name = choice.residual ? "RESIDUAL" : names[choice.y_variable];
     const int label_x = viewport_grid_x(g, 0);
-    graphics_text(label_x, viewport_grid_y(g, 1), format_real(y_range.high, AXIS_LABEL_WIDTH, AXIS_LABEL_DECIMALS));
+    graphics_text(label_x, viewport_grid_y(g, 1),
+                  format_real(y_range.high, AXIS_LABEL_WIDTH, AXIS_LABEL_DECIMALS));
     graphics_text(label_x, pixel_y(g, round_half_away(Real((g.ya + g.yb) / 2))),
                   pad_left(vertical_name, AXIS_LABEL_WIDTH));
-    graphics_text(label_x, viewport_grid_y(g, 17), format_real(y_range.low, AXIS_LABEL_WIDTH, AXIS_LABEL_DECIMALS));
+    graphics_text(label_x, viewport_grid_y(g, 17),
+                  format_real(y_range.low, AXIS_LABEL_WIDTH, AXIS_LABEL_DECIMALS));
     graphics_text(label_x, viewport_grid_y(g, 18),
-                  std::string(X_LABEL_INDENT, ' ')
-                      + format_real(x_range.low, AXIS_LABEL_WIDTH, AXIS_LABEL_DECIMALS)
-                      + std::string(X_LABEL_GAP, ' ') + pad_left(names[choice.x_variable], AXIS_NAME_WIDTH)
-                      + std::string(X_LABEL_GAP, ' ')
-                      + format_real(x_range.high, AXIS_LABEL_WIDTH, AXIS_LABEL_DECIMALS));
+                  std::string(X_LABEL_INDENT, ' ') +
+                      format_real(x_range.low, AXIS_LABEL_WIDTH, AXIS_LABEL_DECIMALS) +
+                      std::string(X_LABEL_GAP, ' ') +
+                      pad_left(names[choice.x_variable], AXIS_NAME_WIDTH) +
+                      std::string(X_LABEL_GAP, ' ') +
+                      format_real(x_range.high, AXIS_LABEL_WIDTH, AXIS_LABEL_DECIMALS));
 }
 
 void wait_key_and_close_graphics(const PlotGeometry& g)
@@ -194,19 +202,21 @@ void wait_key_and_close_graphics(const PlotGeometry& g)
     close_graphics();
 }
 
-void graphics_diagram_dialogue(const ReportOutput& out, const DataMatrix& data, const ModelSpec& model,
-                               const LadResult& result, DiagramWork& work, bool& use_cga_graphics)
+void graphics_diagram_dialogue(const ReportOutput& out, const DataMatrix& data,
+                               const ModelSpec& model, const LadResult& result, DiagramWork& work,
+                               bool& use_cga_graphics)
 {
     DiagramChoice choice = ask_diagram_choice(data);
-    const bool regression_line = choice.include_predicted && model.explaining_count == 1
-                                 && choice.x_variable == model.used_variables[1]
-                                 && choice.y_variable == model.used_variables[2];
+    const bool regression_line = choice.include_predicted && model.explaining_count == 1 &&
+                                 choice.x_variable == model.used_variables[1] &&
+                                 choice.y_variable == model.used_variables[2];
     std::uint8_t skip[OBSERVATION_SLOTS + 1];
     DiagramSeries series = prepare_diagram_series(choice, data, model, result, work, skip);
     if (!check_plotted_observations(series)) return;
 
     const bool report_file = out.stream.open && out.stream.kind == ReportKind::File;
-    graphics_protect_files(out.input_file_name.empty() ? std::string() : system_path(out.input_file_name),
+    graphics_protect_files(out.input_file_name.empty() ? std::string()
+                                                       : system_path(out.input_file_name),
                            report_file ? out.stream.fd : -1);
     register_display_drivers();
     start_graphics(use_cga_graphics);

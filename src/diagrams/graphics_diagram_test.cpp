@@ -42,8 +42,10 @@ TEST(GraphicsGeometry, CgaAndVgaModes)
     // (bottom at 160), row 1 at 11. VGA: row 2 at 47, VH = 434, m = 4; rows 17
     // and 18 at 372 and 394 (bottom at 383), row 1 at 25.
     const Case cases[] = {
-        {639, 199, 18, 640, 182, 2, 3, 281.25, 1425, 1000 - 1000.0 * 160 / 182, 1000 - 1000.0 * 11 / 182},
-        {639, 479, 46, 640, 434, 4, 3, 281.25, 1425, 1000 - 1000.0 * 383 / 434, 1000 - 1000.0 * 25 / 434},
+        {639, 199, 18, 640, 182, 2, 3, 281.25, 1425, 1000 - 1000.0 * 160 / 182,
+         1000 - 1000.0 * 11 / 182},
+        {639, 479, 46, 640, 434, 4, 3, 281.25, 1425, 1000 - 1000.0 * 383 / 434,
+         1000 - 1000.0 * 25 / 434},
     };
     for (const Case& c : cases) {
         PlotGeometry g = plot_geometry(c.max_x, c.max_y);
@@ -73,9 +75,9 @@ TEST(GraphicsGeometry, WorldPointsAndPixels)
         int want_px, want_py;
     };
     const Case cases[] = {
-        {0, -5, 281, 121, 120, 160},     // the lower left corner of the plot area
-        {10, 5, 1425, 940, 608, 11},     // the upper right corner
-        {5, 0, 853, 530, 364, 86},       // u 853.125, v 530.2
+        {0, -5, 281, 121, 120, 160},  // the lower left corner of the plot area
+        {10, 5, 1425, 940, 608, 11},  // the upper right corner
+        {5, 0, 853, 530, 364, 86},    // u 853.125, v 530.2
     };
     for (const Case& c : cases) {
         WorldPoint p = map_to_world(g, c.x, c.y, x, y);
@@ -99,10 +101,10 @@ TEST(GraphicsGeometry, WorldPointsAndPixels)
 // rows of the file (a CGA pixel is twice as tall as wide).
 struct Picture {
     int width = 0;
-    int height = 0;       // of the file
+    int height = 0;  // of the file
     int top = 0;
     int repeat = 1;
-    bool rows_repeated = true;  // the repeated rows are the same
+    bool rows_repeated = true;      // the repeated rows are the same
     std::vector<std::uint8_t> lit;  // one per pixel of the file
     bool file_at(int x, int y) const
     {
@@ -125,7 +127,8 @@ Picture read_pbm(const std::string& bytes)
     std::size_t pos = 3;
     std::size_t end = bytes.find('\n', pos);
     if (end == std::string::npos) return p;
-    if (std::sscanf(bytes.substr(pos, end - pos).c_str(), "%d %d", &p.width, &p.height) != 2) return p;
+    if (std::sscanf(bytes.substr(pos, end - pos).c_str(), "%d %d", &p.width, &p.height) != 2)
+        return p;
     const std::size_t data = end + 1;
     const int row_bytes = (p.width + 7) / 8;
     if (bytes.size() != data + static_cast<std::size_t>(row_bytes * p.height)) {
@@ -135,7 +138,8 @@ Picture read_pbm(const std::string& bytes)
     p.lit.assign(static_cast<std::size_t>(p.width * p.height), 0);
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
-            unsigned char byte = static_cast<unsigned char>(bytes[data + static_cast<std::size_t>(y * row_bytes + x / 8)]);
+            unsigned char byte = static_cast<unsigned char>(
+                bytes[data + static_cast<std::size_t>(y * row_bytes + x / 8)]);
             p.lit[static_cast<std::size_t>(y * p.width + x)] = (byte >> (7 - x % 8)) & 1;
         }
     }
@@ -207,7 +211,8 @@ GraphicsRun draw(Scenario& s, const std::string& keys, const std::string& image 
     run.child = run_in_child(
         [&] {
             bool cga = use_cga;
-            graphics_diagram_dialogue(screen_report(), s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, cga);
+            graphics_diagram_dialogue(screen_report(), s.data, s.work.lad.model, s.work.lad.result,
+                                      s.work.diagrams, cga);
             write_line(cga ? "CGA SETTING Y" : "CGA SETTING N");
             write_line("NEXT ANSWER " + read_answer("AFTER? ", ""));
         },
@@ -243,10 +248,11 @@ TEST(GraphicsDiagram, SimpleRegressionShowsObservationsAndTheRegressionLine)
     EXPECT_TRUE(run.picture.rows_repeated);
 
     const std::string& screen = run.child.screen;
-    EXPECT_NE(screen.find("USE CGA GRAPHICS (n,Y)? \nSorry: Your PC lacks suitable graphics facilities\n"
-                          "Graphics hardware detected as VGA\n"
-                          "Try enter to continue, and, failing that, try CTRL C\n"),
-              std::string::npos)
+    EXPECT_NE(
+        screen.find("USE CGA GRAPHICS (n,Y)? \nSorry: Your PC lacks suitable graphics facilities\n"
+                    "Graphics hardware detected as VGA\n"
+                    "Try enter to continue, and, failing that, try CTRL C\n"),
+        std::string::npos)
         << screen;
     // The key that ended the picture is not the next answer.
     EXPECT_NE(screen.find("NEXT ANSWER NEXT"), std::string::npos) << screen;
@@ -333,10 +339,12 @@ TEST(GraphicsDiagram, ResidualDiagramHasItsZeroLineInTheMiddle)
     for (int x = pixel_x(g, g.xa - AXIS_OFFSET_X); x <= pixel_x(g, g.xb); x += 7) {
         EXPECT_TRUE(run.picture.at(x, zero_y)) << x;
     }
-    EXPECT_TRUE(shows_text(run.picture, 0, g.view_top + pixel_y(g, round_half_away((g.ya + g.yb) / 2)),
+    EXPECT_TRUE(shows_text(run.picture, 0,
+                           g.view_top + pixel_y(g, round_half_away((g.ya + g.yb) / 2)),
                            "      RESIDUAL"));
     EXPECT_TRUE(shows_text(run.picture, 8, 20, "SCATTER DIAGRAM"));
-    EXPECT_TRUE(blank_area(run.picture, 8 + 15 * GLYPH_SIZE, 20, 600, 25)) << "nothing follows the title";
+    EXPECT_TRUE(blank_area(run.picture, 8 + 15 * GLYPH_SIZE, 20, 600, 25))
+        << "nothing follows the title";
 }
 
 TEST(GraphicsDiagram, AutomaticDetectionGivesVgaAndTheAnswerBecomesTheDefault)
@@ -352,7 +360,8 @@ TEST(GraphicsDiagram, AutomaticDetectionGivesVgaAndTheAnswerBecomesTheDefault)
     EXPECT_FALSE(run.use_cga_after);
 
     GraphicsRun again = draw(s, "n\nX\nY\nn\n\nk\n", "p.pbm", false);
-    EXPECT_NE(again.child.screen.find("USE CGA GRAPHICS (N,y)? \n"), std::string::npos) << again.child.screen;
+    EXPECT_NE(again.child.screen.find("USE CGA GRAPHICS (N,y)? \n"), std::string::npos)
+        << again.child.screen;
     EXPECT_EQ(again.picture.height, 462 - 46);
     EXPECT_FALSE(again.use_cga_after);
 }
@@ -364,11 +373,13 @@ TEST(GraphicsDiagram, DriverHelpIsShownAndTheQuestionAskedAgain)
     simple_regression(s);
     GraphicsRun run = draw(s, "n\nX\nY\nn\n?\ny\nk\n");
     ASSERT_EQ(run.child.status, 0) << run.child.screen;
-    EXPECT_NE(run.child.screen.find("USE CGA GRAPHICS (n,Y)? ?\n"
-                                    "You have to choose your graphics driver. If you choose Y, CGA hi-resolution\n"),
+    EXPECT_NE(run.child.screen.find(
+                  "USE CGA GRAPHICS (n,Y)? ?\n"
+                  "You have to choose your graphics driver. If you choose Y, CGA hi-resolution\n"),
               std::string::npos)
         << run.child.screen;
-    EXPECT_NE(run.child.screen.find("a crash, and you shall have re-boot your PC.\nUSE CGA GRAPHICS (n,Y)? y\n"),
+    EXPECT_NE(run.child.screen.find(
+                  "a crash, and you shall have re-boot your PC.\nUSE CGA GRAPHICS (n,Y)? y\n"),
               std::string::npos);
     EXPECT_EQ(run.picture.height, 2 * (192 - 18));
 }
@@ -381,8 +392,9 @@ TEST(GraphicsDiagram, AnUnwritableImageFileIsToldAndTheDiagramEndsNormally)
     GraphicsRun run = draw(s, "n\nX\nY\nn\n\nkNEXT\n", "no-such-directory/p.pbm");
     EXPECT_EQ(run.child.status, 0);
     EXPECT_NE(run.child.screen.find("\aGRAPHICS FILE "), std::string::npos) << run.child.screen;
-    EXPECT_NE(run.child.screen.find("no-such-directory/p.pbm NOT WRITTEN: No such file or directory\n"),
-              std::string::npos);
+    EXPECT_NE(
+        run.child.screen.find("no-such-directory/p.pbm NOT WRITTEN: No such file or directory\n"),
+        std::string::npos);
     EXPECT_NE(run.child.screen.find("NEXT ANSWER NEXT"), std::string::npos);
 }
 
@@ -395,8 +407,12 @@ std::u32string cells_of(const std::string& line)
     for (std::size_t i = 0; i < line.size();) {
         const unsigned char lead = static_cast<unsigned char>(line[i]);
         const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        for (std::size_t k = 1; k < length && i + k < line.size(); ++k) code = (code << 6) | (line[i + k] & 0x3F);
+        char32_t code = length == 1   ? lead
+                        : length == 2 ? lead & 0x1F
+                        : length == 3 ? lead & 0x0F
+                                      : lead & 0x07;
+        for (std::size_t k = 1; k < length && i + k < line.size(); ++k)
+            code = (code << 6) | (line[i + k] & 0x3F);
         cells.push_back(code);
         i += length;
     }
@@ -417,11 +433,23 @@ TEST(GraphicsTextRendering, EveryPlottedPointStaysVisible)
         bool predicted_circles;
     };
     const Case cases[] = {
-        {"regression line, an observation top left", {1, 2, 3, 4, 5}, {20, 5, 7, 9, 3}, "n\nX\nY\ny\ny\nk", false},
-        {"predicted circles, the long title", {1, 2, 3, 4, 5}, {20, 5, 7, 9, 3}, "n\nY\nX\ny\ny\nk", true},
+        {"regression line, an observation top left",
+         {1, 2, 3, 4, 5},
+         {20, 5, 7, 9, 3},
+         "n\nX\nY\ny\ny\nk",
+         false},
+        {"predicted circles, the long title",
+         {1, 2, 3, 4, 5},
+         {20, 5, 7, 9, 3},
+         "n\nY\nX\ny\ny\nk",
+         true},
         {"the four corners", {1, 5, 1, 5, 3}, {1, 1, 9, 9, 5}, "n\nX\nY\nn\ny\nk", false},
         {"residuals", {1, 2, 3, 4, 5}, {20, 5, 7, 9, 3}, "y\nX\ny\nk", false},
-        {"long names", {1, 2, 3, 4, 5}, {3, 9, 1, 9, 3}, "n\nVERTICAL10\nLONGNAME10\ny\ny\nk", true},
+        {"long names",
+         {1, 2, 3, 4, 5},
+         {3, 9, 1, 9, 3},
+         "n\nVERTICAL10\nLONGNAME10\ny\ny\nk",
+         true},
     };
     for (const Case& c : cases) {
         Scenario s;
@@ -433,7 +461,8 @@ TEST(GraphicsTextRendering, EveryPlottedPointStaysVisible)
         ChildRun run = run_in_child(
             [&] {
                 bool cga = true;
-                graphics_diagram_dialogue(screen_report(), s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, cga);
+                graphics_diagram_dialogue(screen_report(), s.data, s.work.lad.model,
+                                          s.work.lad.result, s.work.diagrams, cga);
                 const std::string text = text_picture(graphics_picture(), 25, 80);
                 std::vector<std::u32string> rows;
                 for (std::size_t start = 0; start < text.size();) {
@@ -449,7 +478,8 @@ TEST(GraphicsTextRendering, EveryPlottedPointStaysVisible)
                 choice.y_variable = residual ? 0 : swapped ? 1 : 2;
                 choice.include_predicted = !residual;
                 std::uint8_t skip[OBSERVATION_SLOTS + 1] = {};
-                DiagramSeries series = prepare_diagram_series(choice, s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, skip);
+                DiagramSeries series = prepare_diagram_series(
+                    choice, s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, skip);
                 AxisRange xr;
                 AxisRange yr;
                 diagram_ranges(choice, series, xr, yr);
@@ -469,8 +499,10 @@ TEST(GraphicsTextRendering, EveryPlottedPointStaysVisible)
             },
             c.keys, {{"KOVRAMEL_GRAPHICS", dir.file("p.pbm")}});
         EXPECT_EQ(run.status, 0) << c.what << "\n" << run.screen;
-        EXPECT_NE(run.screen.find("CHECKED " + std::to_string(c.predicted_circles ? 10 : 5)), std::string::npos)
-            << c.what << "\n" << run.screen;
+        EXPECT_NE(run.screen.find("CHECKED " + std::to_string(c.predicted_circles ? 10 : 5)),
+                  std::string::npos)
+            << c.what << "\n"
+            << run.screen;
         EXPECT_EQ(run.screen.find("HIDDEN"), std::string::npos) << c.what << "\n" << run.screen;
     }
 }
@@ -486,7 +518,8 @@ TEST(GraphicsStart, PlainOutputHasNoGraphicsAndTheStartFails)
         ChildRun run = run_in_child(
             [&] {
                 bool cga = true;
-                graphics_diagram_dialogue(screen_report(), s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, cga);
+                graphics_diagram_dialogue(screen_report(), s.data, s.work.lad.model,
+                                          s.work.lad.result, s.work.diagrams, cga);
                 write_line("NOT REACHED");
             },
             std::string("n\nX\nY\nn\n") + cga_answer);
@@ -528,12 +561,14 @@ TEST(GraphicsStart, NoObservationToPlotIsToldBeforeTheGraphicsStart)
     ChildRun run = run_in_child(
         [&] {
             bool cga = true;
-            graphics_diagram_dialogue(screen_report(), s.data, s.work.lad.model, s.work.lad.result, s.work.diagrams, cga);
+            graphics_diagram_dialogue(screen_report(), s.data, s.work.lad.model, s.work.lad.result,
+                                      s.work.diagrams, cga);
             write_line("BACK");
         },
         "n\nW\nY\nn\n");
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.screen.find("\aNO OBSERVATION WITH VALUES OF THE CHOSEN VARIABLES\nBACK\n"), std::string::npos)
+    EXPECT_NE(run.screen.find("\aNO OBSERVATION WITH VALUES OF THE CHOSEN VARIABLES\nBACK\n"),
+              std::string::npos)
         << run.screen;
     EXPECT_EQ(run.screen.find("USE CGA GRAPHICS"), std::string::npos);
 }
@@ -563,14 +598,19 @@ TEST(GraphicsLayer, InitialisationNeedsRegisteredDriversAndValidModes)
                 int driver = c.driver;
                 int mode = c.mode;
                 initialise_graphics(driver, mode);
-                write_line(std::to_string(graphics_result()) + " " + std::to_string(driver) + " "
-                           + std::to_string(graphics_max_x()) + " " + std::to_string(graphics_max_y()));
+                write_line(std::to_string(graphics_result()) + " " + std::to_string(driver) + " " +
+                           std::to_string(graphics_max_x()) + " " +
+                           std::to_string(graphics_max_y()));
             },
             "", {{"KOVRAMEL_GRAPHICS", dir.file("x.pbm")}});
         std::string want = std::to_string(c.want) + " ";
-        if (c.want == GRAPHICS_OK) want += std::to_string(c.driver == DRIVER_DETECT ? DRIVER_EGA_VGA : c.driver);
-        else want += std::to_string(c.want);
-        want += c.want != GRAPHICS_OK ? " 0 0" : c.driver == DRIVER_DETECT ? " 639 479" : " 639 199";
+        if (c.want == GRAPHICS_OK)
+            want += std::to_string(c.driver == DRIVER_DETECT ? DRIVER_EGA_VGA : c.driver);
+        else
+            want += std::to_string(c.want);
+        want += c.want != GRAPHICS_OK       ? " 0 0"
+                : c.driver == DRIVER_DETECT ? " 639 479"
+                                            : " 639 199";
         EXPECT_EQ(run.screen, want + "\n") << c.driver << " " << c.mode;
     }
 }
@@ -580,7 +620,8 @@ TEST(GraphicsHelp, HighResolutionHelpText)
     ChildRun run = run_in_child([] { show_high_resolution_help(); });
     std::vector<std::string> lines = lines_of(run.screen);
     ASSERT_EQ(lines.size(), 8u);
-    EXPECT_EQ(lines[0], "Draws high-resolution scatter diagrams on the screen. You must have a CGA");
+    EXPECT_EQ(lines[0],
+              "Draws high-resolution scatter diagrams on the screen. You must have a CGA");
     EXPECT_EQ(lines[5], "cannot be written to a file, nor printed by TIRPALON.");
     EXPECT_EQ(lines[7], "customary scatter diagrams.");
 }

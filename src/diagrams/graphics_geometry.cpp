@@ -40,19 +40,26 @@ PlotGeometry plot_geometry(int max_x, int max_y)
     g.top_offset = (max_y + 1) / VIEWPORT_OFFSET_DIVISOR;
     g.xa = world_u(g, viewport_grid_x(g, AREA_LEFT_COLUMN));
     g.xb = world_u(g, viewport_grid_x(g, AREA_RIGHT_COLUMN));
-    g.ya = world_v(g, (viewport_grid_y(g, AREA_BOTTOM_ROWS[0]) + viewport_grid_y(g, AREA_BOTTOM_ROWS[1])) / 2);
+    g.ya = world_v(
+        g, (viewport_grid_y(g, AREA_BOTTOM_ROWS[0]) + viewport_grid_y(g, AREA_BOTTOM_ROWS[1])) / 2);
     g.yb = world_v(g, viewport_grid_y(g, AREA_TOP_ROW));
     return g;
 }
 
-int viewport_grid_x(const PlotGeometry& g, int column) { return column * g.view_width / GRID_COLUMNS; }
+int viewport_grid_x(const PlotGeometry& g, int column)
+{
+    return column * g.view_width / GRID_COLUMNS;
+}
 
 int viewport_grid_y(const PlotGeometry& g, int row)
 {
     return g.top_offset + row * g.view_height / GRID_ROWS;
 }
 
-int pixel_x(const PlotGeometry& g, Real u) { return round_half_away(g.view_width * u / WORLD_WIDTH); }
+int pixel_x(const PlotGeometry& g, Real u)
+{
+    return round_half_away(g.view_width * u / WORLD_WIDTH);
+}
 
 int pixel_y(const PlotGeometry& g, Real v)
 {
@@ -61,7 +68,10 @@ int pixel_y(const PlotGeometry& g, Real v)
 
 Real world_u(const PlotGeometry& g, int x) { return WORLD_WIDTH * x / g.view_width; }
 
-Real world_v(const PlotGeometry& g, int y) { return WORLD_HEIGHT - WORLD_HEIGHT * y / g.view_height; }
+Real world_v(const PlotGeometry& g, int y)
+{
+    return WORLD_HEIGHT - WORLD_HEIGHT * y / g.view_height;
+}
 
 int marker_radius_pixels(const PlotGeometry& g) { return pixel_x(g, MARKER_RADIUS); }
 

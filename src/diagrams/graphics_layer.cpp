@@ -93,8 +93,7 @@ void tell_picture_file(const PictureResult& shown)
     // The file's name as the file system spells it.
     const std::string name = "GRAPHICS FILE " + shown.path;
     switch (shown.outcome) {
-    case PictureOutcome::Shown:
-        return;
+    case PictureOutcome::Shown: return;
     case PictureOutcome::FileWritten:
         if (console_terminal_output()) write_name_line(name + " WRITTEN");
         break;
@@ -135,8 +134,10 @@ int register_display_driver(int driver)
         s.result = GRAPHICS_INVALID_DRIVER;
         return s.result;
     }
-    if (driver == DRIVER_CGA) s.cga_registered = true;
-    else s.ega_vga_registered = true;
+    if (driver == DRIVER_CGA)
+        s.cga_registered = true;
+    else
+        s.ega_vga_registered = true;
     s.result = GRAPHICS_OK;
     return driver;
 }

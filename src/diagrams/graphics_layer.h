@@ -20,11 +20,11 @@ constexpr int ADAPTER_PC3270 = 10;
 constexpr int ADAPTER_NONE = -2;
 
 // Drivers requested at initialisation.
-constexpr int DRIVER_DETECT = 0;            // automatic detection
+constexpr int DRIVER_DETECT = 0;  // automatic detection
 constexpr int DRIVER_CGA = ADAPTER_CGA;
 constexpr int DRIVER_EGA_VGA = ADAPTER_VGA;
-constexpr int CGA_HIGH_MODE = 4;            // 640 x 200, two colours
-constexpr int VGA_HIGH_MODE = 2;            // 640 x 480
+constexpr int CGA_HIGH_MODE = 4;  // 640 x 200, two colours
+constexpr int VGA_HIGH_MODE = 2;  // 640 x 480
 
 // Result codes.
 constexpr int GRAPHICS_OK = 0;

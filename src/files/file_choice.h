@@ -11,6 +11,6 @@ struct InputChoice {
 };
 
 struct OutputChoice {
-    std::string recall_name;       // Cursor-Up at "OUTPUT FILE NAME? "
+    std::string recall_name;  // Cursor-Up at "OUTPUT FILE NAME? "
     std::string one_time_default;
 };

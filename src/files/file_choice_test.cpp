@@ -23,8 +23,8 @@
 #include "platform/filesys.h"
 #include "report/report_writer.h"
 
-using files_test::ScratchDir;
 using files_test::read_file;
+using files_test::ScratchDir;
 using files_test::write_file;
 
 namespace {
@@ -91,8 +91,8 @@ bool line_matches(const std::string& actual, const std::string& expected)
     return digits(free_part) && digits(total_part);
 }
 
-void expect_transcript(const Transcript& t, const std::vector<std::string>& expected,
-                       int bells, int status, const std::string& what)
+void expect_transcript(const Transcript& t, const std::vector<std::string>& expected, int bells,
+                       int status, const std::string& what)
 {
     EXPECT_FALSE(t.timed_out) << what;
     EXPECT_EQ(t.status, status) << what;
@@ -114,24 +114,25 @@ std::string flag(bool b) { return b ? "1" : "0"; }
 
 void write_input_result(bool ok, const InputChoice& in)
 {
-    write_line("RESULT ok=" + flag(ok) + " from_file=" + flag(in.input_from_file) + " name="
-               + in.input_file_name + " recall=" + in.recall_name + " default="
-               + in.one_time_default + " shared=" + dialogue().shared_recall_text);
+    write_line("RESULT ok=" + flag(ok) + " from_file=" + flag(in.input_from_file) +
+               " name=" + in.input_file_name + " recall=" + in.recall_name +
+               " default=" + in.one_time_default + " shared=" + dialogue().shared_recall_text);
 }
 
 void write_output_result(bool ok, const ReportOutput& out, const OutputChoice& choice)
 {
-    write_line("RESULT ok=" + flag(ok) + " dest=" + out.destination_name + " to_file="
-               + flag(out.to_file) + " margin=" + std::to_string(out.left_margin) + " formfeed="
-               + flag(out.formfeed) + " recall=" + choice.recall_name + " default="
-               + choice.one_time_default + " shared=" + dialogue().shared_recall_text);
+    write_line("RESULT ok=" + flag(ok) + " dest=" + out.destination_name +
+               " to_file=" + flag(out.to_file) + " margin=" + std::to_string(out.left_margin) +
+               " formfeed=" + flag(out.formfeed) + " recall=" + choice.recall_name +
+               " default=" + choice.one_time_default + " shared=" + dialogue().shared_recall_text);
 }
 
 // Listing cells: each entry fills 15 columns.
 std::string cells(const std::vector<std::string>& entries)
 {
     std::string line;
-    for (const std::string& e : entries) line += e + std::string(e.size() < 15 ? 15 - e.size() : 0, ' ');
+    for (const std::string& e : entries)
+        line += e + std::string(e.size() < 15 ? 15 - e.size() : 0, ' ');
     return line;
 }
 
@@ -170,37 +171,64 @@ TEST_F(InputDialogue, Transcripts)
     };
     const std::string listing_mp = "{space} bytes on ";
     const Case cases[] = {
-        {"file found", "", "", "\ndata.dat\n",
+        {"file found",
+         "",
+         "",
+         "\ndata.dat\n",
          {"INPUT FROM FILE (n,Y)? ", "INPUT FILE NAME? data.dat",
-          "RESULT ok=1 from_file=1 name=" + cwd + "/data.dat recall=data.dat default= shared=data.dat"},
+          "RESULT ok=1 from_file=1 name=" + cwd +
+              "/data.dat recall=data.dat default= shared=data.dat"},
          0},
-        {"keyboard input", "", "", "n\n",
-         {"INPUT FROM FILE (n,Y)? n", "RESULT ok=1 from_file=0 name= recall= default= shared="}, 0},
-        {"empty name, then a relative path", "", "", "y\n\nsub/../DATA.DAT\n\n",
+        {"keyboard input",
+         "",
+         "",
+         "n\n",
+         {"INPUT FROM FILE (n,Y)? n", "RESULT ok=1 from_file=0 name= recall= default= shared="},
+         0},
+        {"empty name, then a relative path",
+         "",
+         "",
+         "y\n\nsub/../DATA.DAT\n\n",
          {"INPUT FROM FILE (n,Y)? y", "INPUT FILE NAME? ", "NO FILENAME",
           "INPUT FILE NAME? sub/../DATA.DAT", "FILE " + cwd + "/DATA.DAT NOT FOUND",
           "DIRECTORY (N,y)? ",
-          "RESULT ok=0 from_file=1 name=" + cwd + "/DATA.DAT recall=sub/../DATA.DAT default= shared=sub/../DATA.DAT"},
+          "RESULT ok=0 from_file=1 name=" + cwd +
+              "/DATA.DAT recall=sub/../DATA.DAT default= shared=sub/../DATA.DAT"},
          2},
-        {"devices refused", "", "", "\ncon\nlpt1\nclock$\nnul\ndata.dat\n",
+        {"devices refused",
+         "",
+         "",
+         "\ncon\nlpt1\nclock$\nnul\ndata.dat\n",
          {"INPUT FROM FILE (n,Y)? ", "INPUT FILE NAME? con", "CON IS NOT ACCEPTABLE FOR INPUT",
           "TO READ FROM THE KEYBOARD, YOU SHOULD ANSWER N(o) TO THE PREVIOUS QUESTION",
           "INPUT FILE NAME? lpt1", "LPT1 IS NOT ACCEPTABLE FOR INPUT", "INPUT FILE NAME? clock$",
           "FILENAME clock$ ILLEGAL", "CLOCK$ IS NOT ACCEPTABLE FOR INPUT", "INPUT FILE NAME? nul",
           "NUL IS NOT ACCEPTABLE FOR INPUT", "INPUT FILE NAME? data.dat",
-          "RESULT ok=1 from_file=1 name=" + cwd + "/data.dat recall=data.dat default= shared=data.dat"},
+          "RESULT ok=1 from_file=1 name=" + cwd +
+              "/data.dat recall=data.dat default= shared=data.dat"},
          4},
-        {"one-time default, then recall only", "missing.dat", "missing.dat",
-         "\n\n\n" "\n\n" + CURSOR_UP + "\n\n",
+        {"one-time default, then recall only",
+         "missing.dat",
+         "missing.dat",
+         "\n\n\n"
+         "\n\n" +
+             CURSOR_UP + "\n\n",
          {"INPUT FROM FILE (n,Y)? ", "INPUT FILE NAME? missing.dat",
           "FILE " + cwd + "/missing.dat NOT FOUND", "DIRECTORY (N,y)? ",
-          "RESULT ok=0 from_file=1 name=" + cwd + "/missing.dat recall=missing.dat default= shared=missing.dat",
+          "RESULT ok=0 from_file=1 name=" + cwd +
+              "/missing.dat recall=missing.dat default= shared=missing.dat",
           "INPUT FROM FILE (n,Y)? ", "INPUT FILE NAME? ", "NO FILENAME",
           "INPUT FILE NAME? missing.dat", "FILE " + cwd + "/missing.dat NOT FOUND",
           "DIRECTORY (N,y)? ",
-          "RESULT ok=0 from_file=1 name=" + cwd + "/missing.dat recall=missing.dat default= shared=missing.dat"},
-         3, 2},
-        {"help, then abort cancelled", "", "", "?\n\n?\n\x03x" "data.dat\n",
+          "RESULT ok=0 from_file=1 name=" + cwd +
+              "/missing.dat recall=missing.dat default= shared=missing.dat"},
+         3,
+         2},
+        {"help, then abort cancelled",
+         "",
+         "",
+         "?\n\n?\n\x03x"
+         "data.dat\n",
          {"INPUT FROM FILE (n,Y)? ?",
           "Input can be given from the keyboard, or can be read from a file.",
           "If you answer N(o), input is taken from the keyboard, else you will be asked",
@@ -208,33 +236,58 @@ TEST_F(InputDialogue, Transcripts)
           "must, of course, first prepare the file e.g. using some editor.)",
           "The file should be e.g. in the following format:",
           "   !Exclamation marks can be used for comments",
-          "   X1 X2 X3           !variable names", "   3.56 6.32 -1.73    !observations",
-          "   5.12 -4.21 9.18", "   14.2 5.11 0.31", "   END                !optional",
+          "   X1 X2 X3           !variable names",
+          "   3.56 6.32 -1.73    !observations",
+          "   5.12 -4.21 9.18",
+          "   14.2 5.11 0.31",
+          "   END                !optional",
           "A first-line comment preceded by double exclamation marks !! will be used as a",
           "header for each page, if output is directed to a file.",
           "If you just press enter at a No/Yes question (n,Y), the upper-case option will",
-          "be selected.", "INPUT FROM FILE (n,Y)? ", "INPUT FILE NAME? ?",
+          "be selected.",
+          "INPUT FROM FILE (n,Y)? ",
+          "INPUT FILE NAME? ?",
           "Give the name of the file where you have your data.",
           "If you have used the /iInputFileName option in the program call, you can press",
           "CursorUp key to reinvoke InputFileName",
           "Line editing: Keys BackSpace, Del, CrLf, CrRg, PgUp, Home, End, Insert, and Esc",
-          "INPUT FILE NAME? ", "You requested program abort",
-          "Press TAB to confirm, any other key to cancel", "INPUT FILE NAME? data.dat",
-          "RESULT ok=1 from_file=1 name=" + cwd + "/data.dat recall=data.dat default= shared=data.dat"},
+          "INPUT FILE NAME? ",
+          "You requested program abort",
+          "Press TAB to confirm, any other key to cancel",
+          "INPUT FILE NAME? data.dat",
+          "RESULT ok=1 from_file=1 name=" + cwd +
+              "/data.dat recall=data.dat default= shared=data.dat"},
          0},
-        {"not found, directory listing", "", "", "\nmissing.dat\ny\n*.*\n*.dat\nnone.*\n0\n",
-         {"INPUT FROM FILE (n,Y)? ", "INPUT FILE NAME? missing.dat",
-          "FILE " + cwd + "/missing.dat NOT FOUND", "DIRECTORY (N,y)? y", MASK_HINT, "? *.*",
+        {"not found, directory listing",
+         "",
+         "",
+         "\nmissing.dat\ny\n*.*\n*.dat\nnone.*\n0\n",
+         {"INPUT FROM FILE (n,Y)? ",
+          "INPUT FILE NAME? missing.dat",
+          "FILE " + cwd + "/missing.dat NOT FOUND",
+          "DIRECTORY (N,y)? y",
+          MASK_HINT,
+          "? *.*",
           "Directory using mask " + cwd + "/*.*",
           cells({".hidden.syshr", "data.dat", "notes.txt", "subd"}),
-          "   3 files, 1 directories, " + listing_mp + "MOUNT", MASK_HINT, "? *.dat",
-          "Directory using mask " + cwd + "/*.dat", cells({"data.dat"}),
-          "   1 files, 0 directories, " + listing_mp + "MOUNT", MASK_HINT, "? none.*",
+          "   3 files, 1 directories, " + listing_mp + "MOUNT",
+          MASK_HINT,
+          "? *.dat",
+          "Directory using mask " + cwd + "/*.dat",
+          cells({"data.dat"}),
+          "   1 files, 0 directories, " + listing_mp + "MOUNT",
+          MASK_HINT,
+          "? none.*",
           "Directory using mask " + cwd + "/none.*",
-          "   0 files, 0 directories, " + listing_mp + "MOUNT", MASK_HINT, "? 0",
-          "RESULT ok=0 from_file=1 name=" + cwd + "/missing.dat recall=missing.dat default= shared=missing.dat"},
+          "   0 files, 0 directories, " + listing_mp + "MOUNT",
+          MASK_HINT,
+          "? 0",
+          "RESULT ok=0 from_file=1 name=" + cwd +
+              "/missing.dat recall=missing.dat default= shared=missing.dat"},
          1},
-        {"listing of another directory, mask recall, blanks dropped", "", "",
+        {"listing of another directory, mask recall, blanks dropped",
+         "",
+         "",
          "\nmissing.dat\ny\nsu b / *.d at\n" + CURSOR_UP + "\n0\n",
          {"INPUT FROM FILE (n,Y)? ", "INPUT FILE NAME? missing.dat",
           "FILE " + cwd + "/missing.dat NOT FOUND", "DIRECTORY (N,y)? y", MASK_HINT,
@@ -242,7 +295,8 @@ TEST_F(InputDialogue, Transcripts)
           "   1 files, 0 directories, " + listing_mp + "MOUNT", MASK_HINT, "? su b / *.d at",
           "Directory using mask " + cwd + "/sub/*.dat", cells({"inner.dat"}),
           "   1 files, 0 directories, " + listing_mp + "MOUNT", MASK_HINT, "? 0",
-          "RESULT ok=0 from_file=1 name=" + cwd + "/missing.dat recall=missing.dat default= shared=missing.dat"},
+          "RESULT ok=0 from_file=1 name=" + cwd +
+              "/missing.dat recall=missing.dat default= shared=missing.dat"},
          1},
     };
     const std::string mount = fs_space(cwd).mount_point;
@@ -275,22 +329,25 @@ TEST(InputDirectoryListing, PausesAfterEveryEightyEntries)
         write_file(dir.at(name), "1\n");
         names.push_back(name);
     }
-    std::vector<std::string> expected = {"INPUT FROM FILE (n,Y)? ", "INPUT FILE NAME? missing.dat",
+    std::vector<std::string> expected = {"INPUT FROM FILE (n,Y)? ",
+                                         "INPUT FILE NAME? missing.dat",
                                          "FILE " + dir.path + "/missing.dat NOT FOUND",
-                                         "DIRECTORY (N,y)? y", MASK_HINT, "? ",
+                                         "DIRECTORY (N,y)? y",
+                                         MASK_HINT,
+                                         "? ",
                                          "Directory using mask " + dir.path + "/*.*"};
     for (int row = 0; row < 16; ++row) {
-        expected.push_back(cells(std::vector<std::string>(names.begin() + row * 5,
-                                                          names.begin() + row * 5 + 5)));
+        expected.push_back(
+            cells(std::vector<std::string>(names.begin() + row * 5, names.begin() + row * 5 + 5)));
     }
     expected.push_back("Return to continue ");
     expected.push_back(cells({names[80], names[81]}));
-    expected.push_back("  82 files, 0 directories, " + SPACE_FIGURES + " bytes on "
-                       + fs_space(dir.path).mount_point);
+    expected.push_back("  82 files, 0 directories, " + SPACE_FIGURES + " bytes on " +
+                       fs_space(dir.path).mount_point);
     expected.push_back(MASK_HINT);
     expected.push_back("? 0");
-    expected.push_back("RESULT ok=0 from_file=1 name=" + dir.path
-                       + "/missing.dat recall=missing.dat default= shared=missing.dat");
+    expected.push_back("RESULT ok=0 from_file=1 name=" + dir.path +
+                       "/missing.dat recall=missing.dat default= shared=missing.dat");
 
     Transcript t = run_dialogue("\nmissing.dat\ny\n\n\n0\n", [] {
         InputChoice in;
@@ -358,13 +415,22 @@ TEST_F(OutputDialogue, FilesDevicesAndRefusals)
     const std::string file_questions[] = {"FORMFEED TO SEPARATE PAGES (N,y)? ",
                                           "LEFT MARGIN (DEFAULT = 0)? "};
     const std::vector<Case> cases = {
-        {"new file", "", "", "out.lis\n\n\n",
-         {"OUTPUT FILE NAME? out.lis", "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + cwd + "/out.lis",
-          file_questions[0], file_questions[1],
-          "RESULT ok=1 dest=" + cwd + "/out.lis to_file=1 margin=0 formfeed=0 recall=out.lis default= shared="},
+        {"new file",
+         "",
+         "",
+         "out.lis\n\n\n",
+         {"OUTPUT FILE NAME? out.lis",
+          "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + cwd + "/out.lis", file_questions[0],
+          file_questions[1],
+          "RESULT ok=1 dest=" + cwd +
+              "/out.lis to_file=1 margin=0 formfeed=0 recall=out.lis default= shared="},
          0},
-        {"formfeed and margin with help and a refused margin", "", "", "out.lis\n?\ny\n?\n25\n5\n",
-         {"OUTPUT FILE NAME? out.lis", "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + cwd + "/out.lis",
+        {"formfeed and margin with help and a refused margin",
+         "",
+         "",
+         "out.lis\n?\ny\n?\n25\n5\n",
+         {"OUTPUT FILE NAME? out.lis",
+          "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + cwd + "/out.lis",
           "FORMFEED TO SEPARATE PAGES (N,y)? ?",
           "Here you select whether you want to start each page of the output with a",
           "formfeed (answer Y) or with four blank lines (answer N).",
@@ -374,73 +440,134 @@ TEST_F(OutputDialogue, FilesDevicesAndRefusals)
           "output. The range is from 0 to 20 blanks. If you just press enter, the default",
           "zero, that is no margin, will be selected.", "LEFT MARGIN (DEFAULT = 0)? 25",
           "OUT OF BOUNDS", "LEFT MARGIN (DEFAULT = 0)? 5",
-          "RESULT ok=1 dest=" + cwd + "/out.lis to_file=1 margin=5 formfeed=1 recall=out.lis default= shared=5"},
+          "RESULT ok=1 dest=" + cwd +
+              "/out.lis to_file=1 margin=5 formfeed=1 recall=out.lis default= shared=5"},
          1},
-        {"duplicate by a relative name", "", "", "sub/../data.dat\n",
+        {"duplicate by a relative name",
+         "",
+         "",
+         "sub/../data.dat\n",
          {"OUTPUT FILE NAME? sub/../data.dat", "DUPLICATE NAME " + cwd + "/data.dat",
-          "RESULT ok=0 dest=previous to_file=0 margin=0 formfeed=0 recall=sub/../data.dat default= shared=sub/../data.dat"},
+          "RESULT ok=0 dest=previous to_file=0 margin=0 formfeed=0 recall=sub/../data.dat default= "
+          "shared=sub/../data.dat"},
          1},
-        {"duplicate by a symbolic link", "", "", "soft.dat\n",
+        {"duplicate by a symbolic link",
+         "",
+         "",
+         "soft.dat\n",
          {"OUTPUT FILE NAME? soft.dat", "DUPLICATE NAME " + cwd + "/soft.dat",
-          "RESULT ok=0 dest=previous to_file=0 margin=0 formfeed=0 recall=soft.dat default= shared=soft.dat"},
+          "RESULT ok=0 dest=previous to_file=0 margin=0 formfeed=0 recall=soft.dat default= "
+          "shared=soft.dat"},
          1},
-        {"duplicate by a hard link", "", "", "hard.dat\n",
+        {"duplicate by a hard link",
+         "",
+         "",
+         "hard.dat\n",
          {"OUTPUT FILE NAME? hard.dat", "DUPLICATE NAME " + cwd + "/hard.dat",
-          "RESULT ok=0 dest=previous to_file=0 margin=0 formfeed=0 recall=hard.dat default= shared=hard.dat"},
+          "RESULT ok=0 dest=previous to_file=0 margin=0 formfeed=0 recall=hard.dat default= "
+          "shared=hard.dat"},
          1},
-        {"Cursor-Up offers the input name", "", "", CURSOR_UP + "\n",
+        {"Cursor-Up offers the input name",
+         "",
+         "",
+         CURSOR_UP + "\n",
          {"OUTPUT FILE NAME? data.dat", "DUPLICATE NAME " + cwd + "/data.dat",
-          "RESULT ok=0 dest=previous to_file=0 margin=0 formfeed=0 recall=data.dat default= shared=data.dat"},
+          "RESULT ok=0 dest=previous to_file=0 margin=0 formfeed=0 recall=data.dat default= "
+          "shared=data.dat"},
          1},
-        {"existing file kept", "", "", "existing.lis\n\n",
+        {"existing file kept",
+         "",
+         "",
+         "existing.lis\n\n",
          {"OUTPUT FILE NAME? existing.lis", "FILE " + cwd + "/existing.lis ALREADY EXISTS",
           "OVERWRITE (N,y)? ",
-          "RESULT ok=0 dest=previous to_file=0 margin=0 formfeed=0 recall=existing.lis default= shared=existing.lis"},
+          "RESULT ok=0 dest=previous to_file=0 margin=0 formfeed=0 recall=existing.lis default= "
+          "shared=existing.lis"},
          0},
-        {"existing file to be overwritten", "", "", "existing.lis\ny\n\n\n",
+        {"existing file to be overwritten",
+         "",
+         "",
+         "existing.lis\ny\n\n\n",
          {"OUTPUT FILE NAME? existing.lis", "FILE " + cwd + "/existing.lis ALREADY EXISTS",
-          "OVERWRITE (N,y)? y", "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + cwd + "/existing.lis",
+          "OVERWRITE (N,y)? y",
+          "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + cwd + "/existing.lis",
           file_questions[0], file_questions[1],
-          "RESULT ok=1 dest=" + cwd + "/existing.lis to_file=1 margin=0 formfeed=0 recall=existing.lis default= shared="},
+          "RESULT ok=1 dest=" + cwd +
+              "/existing.lis to_file=1 margin=0 formfeed=0 recall=existing.lis default= shared="},
          0},
-        {"serial port refused", "", "", "com3\n",
+        {"serial port refused",
+         "",
+         "",
+         "com3\n",
          {"OUTPUT FILE NAME? com3", "com3 IS NOT ACCEPTABLE",
-          "RESULT ok=0 dest=previous to_file=0 margin=0 formfeed=0 recall=com3 default= shared=com3"},
+          "RESULT ok=0 dest=previous to_file=0 margin=0 formfeed=0 recall=com3 default= "
+          "shared=com3"},
          1},
-        {"console by name", "", "", "CON\n",
+        {"console by name",
+         "",
+         "",
+         "CON\n",
          {"OUTPUT FILE NAME? CON", "OUTPUT DIRECTED TO SCREEN",
           "RESULT ok=1 dest=con to_file=0 margin=0 formfeed=0 recall=CON default= shared=CON"},
          0},
-        {"console by an empty answer", "", "", "\n",
+        {"console by an empty answer",
+         "",
+         "",
+         "\n",
          {"OUTPUT FILE NAME? ", "OUTPUT DIRECTED TO SCREEN",
           "RESULT ok=1 dest=con to_file=0 margin=0 formfeed=0 recall= default= shared="},
          0},
-        {"nul exists and is kept", "", "", "nul\n\n",
+        {"nul exists and is kept",
+         "",
+         "",
+         "nul\n\n",
          {"OUTPUT FILE NAME? nul", "FILE nul ALREADY EXISTS", "OVERWRITE (N,y)? ",
           "RESULT ok=0 dest=previous to_file=0 margin=0 formfeed=0 recall=nul default= shared=nul"},
          0},
-        {"NUL chosen", "", "", "NUL\ny\n\n\n",
+        {"NUL chosen",
+         "",
+         "",
+         "NUL\ny\n\n\n",
          {"OUTPUT FILE NAME? NUL", "FILE NUL ALREADY EXISTS", "OVERWRITE (N,y)? y",
-          "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE NUL", file_questions[0], file_questions[1],
+          "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE NUL", file_questions[0],
+          file_questions[1],
           "RESULT ok=1 dest=NUL to_file=1 margin=0 formfeed=0 recall=NUL default= shared="},
          0},
-        {"com is a file name", "", "", "com\n\n\n",
-         {"OUTPUT FILE NAME? com", "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + cwd + "/com",
-          file_questions[0], file_questions[1],
-          "RESULT ok=1 dest=" + cwd + "/com to_file=1 margin=0 formfeed=0 recall=com default= shared="},
+        {"com is a file name",
+         "",
+         "",
+         "com\n\n\n",
+         {"OUTPUT FILE NAME? com",
+          "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + cwd + "/com", file_questions[0],
+          file_questions[1],
+          "RESULT ok=1 dest=" + cwd +
+              "/com to_file=1 margin=0 formfeed=0 recall=com default= shared="},
          0},
-        {"syntax error asked again with recall", "", "", "a*b.lis\n" + CURSOR_UP + "\x08\x08\x08\x08\x08\x08\x08out.lis\n\n\n",
+        {"syntax error asked again with recall",
+         "",
+         "",
+         "a*b.lis\n" + CURSOR_UP + "\x08\x08\x08\x08\x08\x08\x08out.lis\n\n\n",
          {"OUTPUT FILE NAME? a*b.lis", "CHARACTER * NOT ALLOWED IN FILENAME a*b.lis",
-          "OUTPUT FILE NAME? out.lis", "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + cwd + "/out.lis",
-          file_questions[0], file_questions[1],
-          "RESULT ok=1 dest=" + cwd + "/out.lis to_file=1 margin=0 formfeed=0 recall=out.lis default= shared="},
+          "OUTPUT FILE NAME? out.lis",
+          "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + cwd + "/out.lis", file_questions[0],
+          file_questions[1],
+          "RESULT ok=1 dest=" + cwd +
+              "/out.lis to_file=1 margin=0 formfeed=0 recall=out.lis default= shared="},
          1},
-        {"one-time default offered once", "first.lis", "first.lis", "\n\n\n",
-         {"OUTPUT FILE NAME? first.lis", "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + cwd + "/first.lis",
+        {"one-time default offered once",
+         "first.lis",
+         "first.lis",
+         "\n\n\n",
+         {"OUTPUT FILE NAME? first.lis",
+          "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + cwd + "/first.lis",
           file_questions[0], file_questions[1],
-          "RESULT ok=1 dest=" + cwd + "/first.lis to_file=1 margin=0 formfeed=0 recall=first.lis default= shared="},
+          "RESULT ok=1 dest=" + cwd +
+              "/first.lis to_file=1 margin=0 formfeed=0 recall=first.lis default= shared="},
          0},
-        {"help", "", "", "?\n\n",
+        {"help",
+         "",
+         "",
+         "?\n\n",
          {"OUTPUT FILE NAME? ?", "Output can be directed to the screen or to a file.",
           "To direct the output to a file, write the name of the file.",
           "If you have used the /oOutputFileName option in the program call, you can press",
@@ -454,10 +581,15 @@ TEST_F(OutputDialogue, FilesDevicesAndRefusals)
           "OUTPUT FILE NAME? ", "OUTPUT DIRECTED TO SCREEN",
           "RESULT ok=1 dest=con to_file=0 margin=0 formfeed=0 recall= default= shared="},
          0},
-        {"a directory is not an existing file", "", "", "sub\n\n\n",
-         {"OUTPUT FILE NAME? sub", "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + cwd + "/sub",
-          file_questions[0], file_questions[1],
-          "RESULT ok=1 dest=" + cwd + "/sub to_file=1 margin=0 formfeed=0 recall=sub default= shared="},
+        {"a directory is not an existing file",
+         "",
+         "",
+         "sub\n\n\n",
+         {"OUTPUT FILE NAME? sub",
+          "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + cwd + "/sub", file_questions[0],
+          file_questions[1],
+          "RESULT ok=1 dest=" + cwd +
+              "/sub to_file=1 margin=0 formfeed=0 recall=sub default= shared="},
          0},
     };
     run_cases(cases);
@@ -475,8 +607,9 @@ TEST_F(OutputDialogue, KeyboardInputGoesToTheScreenWithoutQuestions)
         bool ok = choose_output(false, input, choice, out);
         write_output_result(ok, out, choice);
     });
-    expect_transcript(t, {"RESULT ok=1 dest=previous to_file=0 margin=0 formfeed=0 recall= default= shared="},
-                      0, 0, "keyboard input");
+    expect_transcript(
+        t, {"RESULT ok=1 dest=previous to_file=0 margin=0 formfeed=0 recall= default= shared="}, 0,
+        0, "keyboard input");
 }
 
 TEST_F(OutputDialogue, Printers)
@@ -495,7 +628,10 @@ TEST_F(OutputDialogue, Printers)
         "if [ \"$1\" = -d ]; then echo 'system default destination: fake'; exit 0; fi\n";
 
     fake_lpstat(default_printer + "echo 'printer fake is idle.  enabled since Mon 01 Jan 2024'\n");
-    run_cases({{"printer ready", "", "", "prn\n\n\n",
+    run_cases({{"printer ready",
+                "",
+                "",
+                "prn\n\n\n",
                 {"OUTPUT FILE NAME? prn", "OUTPUT DIRECTED TO PRINTER",
                  "FORMFEED TO SEPARATE PAGES (N,y)? ", "LEFT MARGIN (DEFAULT = 0)? ",
                  "RESULT ok=1 dest=prn to_file=1 margin=0 formfeed=0 recall=prn default= shared="},
@@ -503,21 +639,29 @@ TEST_F(OutputDialogue, Printers)
               child_path);
 
     fake_lpstat(default_printer + "echo 'printer fake disabled since Mon 01 Jan 2024 -'\n");
-    run_cases({{"printer not ready, recalled in lower case", "", "", "PRN\n\n" + CURSOR_UP + "\n\n\n",
-                {"OUTPUT FILE NAME? PRN", "OUTPUT DIRECTED TO PRINTER", "PRINTER NOT READY",
-                 PRESS_ENTER, "OUTPUT FILE NAME? prn", "OUTPUT DIRECTED TO PRINTER",
-                 "PRINTER NOT READY", PRESS_ENTER, "OUTPUT FILE NAME? ", "OUTPUT DIRECTED TO SCREEN",
-                 "RESULT ok=1 dest=con to_file=0 margin=0 formfeed=0 recall=prn default= shared=prn"},
-                2}},
-              child_path);
+    run_cases(
+        {{"printer not ready, recalled in lower case",
+          "",
+          "",
+          "PRN\n\n" + CURSOR_UP + "\n\n\n",
+          {"OUTPUT FILE NAME? PRN", "OUTPUT DIRECTED TO PRINTER", "PRINTER NOT READY", PRESS_ENTER,
+           "OUTPUT FILE NAME? prn", "OUTPUT DIRECTED TO PRINTER", "PRINTER NOT READY", PRESS_ENTER,
+           "OUTPUT FILE NAME? ", "OUTPUT DIRECTED TO SCREEN",
+           "RESULT ok=1 dest=con to_file=0 margin=0 formfeed=0 recall=prn default= shared=prn"},
+          2}},
+        child_path);
 
     fake_lpstat("exec sleep 60\n");
-    run_cases({{"spooler that does not answer", "", "", "lpt1\n\n\n",
-                {"OUTPUT FILE NAME? lpt1", "OUTPUT DIRECTED TO PRINTER", "PRINTER NOT READY",
-                 PRESS_ENTER, "OUTPUT FILE NAME? ", "OUTPUT DIRECTED TO SCREEN",
-                 "RESULT ok=1 dest=con to_file=0 margin=0 formfeed=0 recall=lpt1 default= shared=lpt1"},
-                1}},
-              child_path);
+    run_cases(
+        {{"spooler that does not answer",
+          "",
+          "",
+          "lpt1\n\n\n",
+          {"OUTPUT FILE NAME? lpt1", "OUTPUT DIRECTED TO PRINTER", "PRINTER NOT READY", PRESS_ENTER,
+           "OUTPUT FILE NAME? ", "OUTPUT DIRECTED TO SCREEN",
+           "RESULT ok=1 dest=con to_file=0 margin=0 formfeed=0 recall=lpt1 default= shared=lpt1"},
+          1}},
+        child_path);
 }
 
 // ---- after a report ---------------------------------------------------------------------------
@@ -534,7 +678,9 @@ TEST(ReportNotices, WrittenNoticeAndFinalFileReport)
         const char* title;
     };
     const Notice notices[] = {
-        {report, true, "OBSERVATIONS"}, {"PRN", true, "LP-TASK"}, {"con", false, "RESIDUALS"},
+        {report, true, "OBSERVATIONS"},
+        {"PRN", true, "LP-TASK"},
+        {"con", false, "RESIDUALS"},
         {"nul", true, "LAD REGRESSION ESTIMATES"},
     };
     const std::string finals[] = {report, "nul", "NUL", "prn", "LPT2", "aux"};

@@ -14,7 +14,7 @@ namespace {
 constexpr std::size_t MAX_BASE_NAME = 8;
 constexpr std::size_t MAX_EXTENSION = 3;
 
-constexpr const char* DEVICE_NAMES[] = {"CON",  "PRN",  "NUL",  "LPT1", "LPT2", "LPT3", "LPT4",
+constexpr const char* DEVICE_NAMES[] = {"CON",  "PRN",  "NUL",  "LPT1", "LPT2", "LPT3",  "LPT4",
                                         "COM1", "COM2", "COM3", "COM4", "AUX",  "CLOCK$"};
 constexpr const char* PRINTER_NAMES[] = {"PRN", "LPT1", "LPT2", "LPT3", "LPT4"};
 
@@ -44,12 +44,26 @@ bool allowed_file_name_char(char32_t c)
     if (c >= 'A' && c <= 'Z') return true;
     if (c >= 'a' && c <= 'z') return true;
     switch (c) {
-    case '!': case '#': case '$': case '%': case '&': case '\'': case '(': case ')':
-    case '-': case '.': case ':': case '@': case '\\': case '/': case '_': case '`':
-    case '{': case '}': case '~':
-        return true;
-    default:
-        return false;
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '-':
+    case '.':
+    case ':':
+    case '@':
+    case '\\':
+    case '/':
+    case '_':
+    case '`':
+    case '{':
+    case '}':
+    case '~': return true;
+    default: return false;
     }
 }
 
@@ -65,7 +79,8 @@ bool in_list(std::string_view upper, const char* const* list, std::size_t count)
 std::string without_drive(std::string_view name)
 {
     std::string s(name);
-    if (s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'))) {
+    if (s.size() >= 2 && s[1] == ':' &&
+        ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'))) {
         s.erase(0, 2);
     }
     std::replace(s.begin(), s.end(), '\\', '/');
@@ -135,7 +150,8 @@ bool glob_matches(std::u32string_view pattern, std::u32string_view text)
     return glob_matches(pattern.substr(1), text.substr(1));
 }
 
-void split_at_last_dot(std::u32string_view s, std::u32string_view& name, std::u32string_view& extension)
+void split_at_last_dot(std::u32string_view s, std::u32string_view& name,
+                       std::u32string_view& extension)
 {
     std::size_t dot = s.find_last_of(U'.');
     if (dot == std::u32string_view::npos) {
@@ -324,8 +340,8 @@ std::string directory_count_line(int files, int directories, bool space_known,
     if (count.size() < 4) count.insert(0, 4 - count.size(), ' ');
     std::string line = count + " files, " + std::to_string(directories) + " directories";
     if (space_known) {
-        line += ", " + std::to_string(free_bytes) + " bytes free of " + std::to_string(total_bytes)
-                + " bytes on " + std::string(mount_point);
+        line += ", " + std::to_string(free_bytes) + " bytes free of " +
+                std::to_string(total_bytes) + " bytes on " + std::string(mount_point);
     }
     return line;
 }

@@ -14,8 +14,8 @@
 #include "platform/filesys.h"
 #include "platform/printer.h"
 
-using files_test::ScratchDir;
 using files_test::read_file;
+using files_test::ScratchDir;
 using files_test::write_file;
 
 namespace {
@@ -85,8 +85,10 @@ TEST(FileNameCheck, MessagesAndAcceptedNames)
         {"x.\u20ac\u20ac\u20ac\u20ac", "EXTENSION MUST NOT EXCEED THREE CHARACTERS"},
         {"\u0434\u0430\u043d/\u0434\u0430\u043d\u043d\u044b\u0435.dat", ""},
         {"\u0142x*.dat", "CHARACTER * NOT ALLOWED IN FILENAME \u0142x*.dat"},
-        {"a\u00a0b.dat", "CHARACTER \u00a0 NOT ALLOWED IN FILENAME a\u00a0b.dat"},  // the no-break space
-        {"a\u0085b.dat", "CHARACTER \u0085 NOT ALLOWED IN FILENAME a\u0085b.dat"},  // a control code
+        {"a\u00a0b.dat",
+         "CHARACTER \u00a0 NOT ALLOWED IN FILENAME a\u00a0b.dat"},  // the no-break space
+        {"a\u0085b.dat",
+         "CHARACTER \u0085 NOT ALLOWED IN FILENAME a\u0085b.dat"},  // a control code
         // A byte that is not UTF-8 is its code-page-437 character: 255 is the no-break space.
         {"\xe4x.dat", ""},
         {"\xffx.dat", "CHARACTER \xff NOT ALLOWED IN FILENAME \xffx.dat"},
@@ -269,7 +271,10 @@ TEST(DirectoryMask, DosStyleMatching)
         {"*.D?T", "x.dot", true},
         {"*.TAR.GZ", "a.tar.gz", true},
         {"*.GZ", "a.tar.gz", true},
-        {"\x8E*.*", "\x8E" "ppel.txt", true},
+        {"\x8E*.*",
+         "\x8E"
+         "ppel.txt",
+         true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(dos_mask_matches(c.mask, c.entry), c.matches) << c.mask << " vs " << c.entry;
@@ -303,8 +308,8 @@ TEST_F(DirectoryEntries, LettersOrderAndMask)
         std::vector<std::string> texts;
     };
     const Case cases[] = {
-        {"*.*", {".hidden.syshr", "data.dat", "notes.txt", "readonly.datr", "subd",
-                 "\xC3\xA4pfel.dat"}},
+        {"*.*",
+         {".hidden.syshr", "data.dat", "notes.txt", "readonly.datr", "subd", "\xC3\xA4pfel.dat"}},
         {"*.DAT", {"data.dat", "readonly.datr", "\xC3\xA4pfel.dat"}},
         {"?pfel.*", {"\xC3\xA4pfel.dat"}},
         {"*", {"subd"}},
@@ -363,13 +368,13 @@ TEST(FileSystemWriteBits, PrivilegesOfRootAreNotCounted)
     const Case cases[] = {
         {0644, 10, 20, 10, 99, {}, true},
         {0444, 10, 20, 10, 99, {}, false},
-        {0464, 10, 20, 11, 20, {}, true},     // group member by primary group
+        {0464, 10, 20, 11, 20, {}, true},       // group member by primary group
         {0464, 10, 20, 11, 21, {5, 20}, true},  // by a supplementary group
-        {0446, 10, 20, 11, 21, {5}, true},    // others
+        {0446, 10, 20, 11, 21, {5}, true},      // others
         {0664, 10, 20, 11, 21, {5}, false},
-        {0206, 10, 20, 10, 20, {}, true},     // owner bits decide for the owner
+        {0206, 10, 20, 10, 20, {}, true},  // owner bits decide for the owner
         {0066, 10, 20, 10, 20, {}, false},
-        {0444, 0, 0, 0, 0, {}, false},        // root's own read-only file
+        {0444, 0, 0, 0, 0, {}, false},  // root's own read-only file
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fs_mode_allows_write(c.mode, c.file_uid, c.file_gid, c.uid, c.gid, c.groups),
@@ -421,8 +426,8 @@ TEST(FileServices, SizesOfFilesDevicesAndMissingNames)
         long long size;
     };
     const Case cases[] = {
-        {dir.at("out.lis"), 2345}, {"out.lis", 2345},      {dir.at("empty.lis"), 0},
-        {"nul", 0},                {dir.at("missing"), -1}, {dir.at("sub"), -1},
+        {dir.at("out.lis"), 2345}, {"out.lis", 2345},   {dir.at("empty.lis"), 0}, {"nul", 0},
+        {dir.at("missing"), -1},   {dir.at("sub"), -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(file_size(c.name), c.size) << c.name;

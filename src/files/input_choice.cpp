@@ -17,8 +17,8 @@ constexpr const char* LEAVE_LISTING_MASK = "0";
 constexpr int LISTING_COLUMN_WIDTH = 15;
 constexpr int LISTING_COLUMNS_PER_LINE = 5;
 constexpr int ENTRIES_PER_PAGE = 80;
-constexpr int MASK_HINT_TEXT_COLOUR = 0;   // black
-constexpr int MASK_HINT_BACKGROUND = 2;    // green
+constexpr int MASK_HINT_TEXT_COLOUR = 0;  // black
+constexpr int MASK_HINT_BACKGROUND = 2;   // green
 
 void show_input_from_file_help()
 {
@@ -65,7 +65,8 @@ std::string upper_case(std::string_view text)
 std::string ask_input_line(const InputChoice& input, std::string& one_time_default)
 {
     for (;;) {
-        EditorAnswer a = edit_file_name(INPUT_PROMPT, input.recall_name, one_time_default, ANSWER_WIDTH);
+        EditorAnswer a =
+            edit_file_name(INPUT_PROMPT, input.recall_name, one_time_default, ANSWER_WIDTH);
         one_time_default.clear();
         if (!a.abort_requested) return a.text;
         confirm_abort(dialogue().start_time);
@@ -197,7 +198,8 @@ void list_directory_entries(const std::string& directory, const std::string& nam
         const int width = columns * LISTING_COLUMN_WIDTH;
         std::string cell = e.text;
         const int shown_columns = text_columns(cell);
-        if (shown_columns < width) cell.append(static_cast<std::size_t>(width - shown_columns), ' ');
+        if (shown_columns < width)
+            cell.append(static_cast<std::size_t>(width - shown_columns), ' ');
         write_name_text(cell);
         used += needed;
         ++shown;
@@ -242,7 +244,8 @@ bool check_file_name(std::string_view name)
 
 bool choose_input(InputChoice& input)
 {
-    while (ask_yes_no("INPUT FROM FILE", input.input_from_file ? 'Y' : 'N', input.input_from_file)) {
+    while (
+        ask_yes_no("INPUT FROM FILE", input.input_from_file ? 'Y' : 'N', input.input_from_file)) {
         show_input_from_file_help();
     }
     if (!input.input_from_file) return true;

@@ -53,7 +53,8 @@ void show_margin_help()
 bool is_serial_port_name(const std::string& answer)
 {
     std::string lower = lower_case_text(answer);
-    return lower.size() == 4 && lower.compare(0, 3, "com") == 0 && lower[3] >= '0' && lower[3] <= '9';
+    return lower.size() == 4 && lower.compare(0, 3, "com") == 0 && lower[3] >= '0' &&
+           lower[3] <= '9';
 }
 
 std::string output_recall(const InputChoice& input, const OutputChoice& output)
@@ -64,7 +65,8 @@ std::string output_recall(const InputChoice& input, const OutputChoice& output)
 std::string ask_output_line(std::string_view recall, OutputChoice& output)
 {
     for (;;) {
-        EditorAnswer a = edit_file_name(OUTPUT_PROMPT, recall, output.one_time_default, ANSWER_WIDTH);
+        EditorAnswer a =
+            edit_file_name(OUTPUT_PROMPT, recall, output.one_time_default, ANSWER_WIDTH);
         output.one_time_default.clear();
         if (!a.abort_requested) return a.text;
         confirm_abort(dialogue().start_time);
@@ -168,7 +170,8 @@ bool choose_output(bool input_from_file, const InputChoice& input, OutputChoice&
 
     while (ask_yes_no("FORMFEED TO SEPARATE PAGES", 'N', out.formfeed)) show_formfeed_help();
     std::int16_t margin = 0;
-    while (ask_integer("LEFT MARGIN (DEFAULT = 0)", MIN_LEFT_MARGIN, MAX_LEFT_MARGIN, "0", margin)) {
+    while (
+        ask_integer("LEFT MARGIN (DEFAULT = 0)", MIN_LEFT_MARGIN, MAX_LEFT_MARGIN, "0", margin)) {
         show_margin_help();
     }
     out.left_margin = margin;

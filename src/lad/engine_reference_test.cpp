@@ -39,8 +39,8 @@ const Case CASES[] = {{"stackloss", true}, {"stackloss_air", true}, {"missing", 
 // Data far from their origin or in small units (tests/data/scale, written by
 // scripts/r/scale_reference.R): pairs of the same observations in another
 // origin or other units. The main method alone cannot fit some of them.
-const Case SCALE_CASES[] = {{"five", false},  {"centred", false}, {"shifted", false},
-                            {"unit", false},  {"small", false},   {"big", false}};
+const Case SCALE_CASES[] = {{"five", false}, {"centred", false}, {"shifted", false},
+                            {"unit", false}, {"small", false},   {"big", false}};
 
 std::string scale_data_path(const std::string& name)
 {
@@ -50,7 +50,8 @@ std::string scale_data_path(const std::string& name)
 void check_case(const Case& c, bool finish,
                 std::string (*data_path)(const std::string&) = lad_test::engine_data_path)
 {
-    SCOPED_TRACE(std::string(c.name) + (finish ? " with the finish" : " with the main method alone"));
+    SCOPED_TRACE(std::string(c.name) +
+                 (finish ? " with the finish" : " with the main method alone"));
     Expected x = lad_test::read_expected(data_path(std::string(c.name) + ".expected"));
     ASSERT_TRUE(x.has("objective")) << "no expected figures";
     Engine e;
@@ -154,8 +155,12 @@ TEST(EngineDegenerate, AvailabilityOfTheResults)
         {"a constant y", "X Y\n1 4\n2 4\n3 4\n5 4\n8 4\n", {"X"}, true, false, false},
         {"a y of zero", "X Y\n1 4\n2 0\n3 7\n5 6\n8 13\n9 11\n", {"X"}, false, true, true},
         {"a perfect fit", "X Y\n1 3\n2 5\n3 7\n4 9\n5 11\n6 13\n", {"X"}, true, true, false},
-        {"identical explaining variables", "X W Y\n1 1 4\n2 2 3\n3 3 7\n5 5 6\n8 8 13\n9 9 11\n",
-         {"X", "W"}, true, true, false},
+        {"identical explaining variables",
+         "X W Y\n1 1 4\n2 2 3\n3 3 7\n5 5 6\n8 8 13\n9 9 11\n",
+         {"X", "W"},
+         true,
+         true,
+         false},
         {"too few non-zero residuals", "X Y\n1 4\n2 3\n3 7\n5 6\n", {"X"}, true, true, false},
     };
     for (const Degenerate& c : cases) {

@@ -69,7 +69,7 @@ struct LpOptions {
 // what the results read: the basis, the values, the criteria and the
 // starting basis columns.
 LpStatus solve_lp(LpTableau& tableau, const LpSnapshot& snapshot, const LpOptions& options,
-             LadWork& work, LadResult& result);
+                  LadWork& work, LadResult& result);
 
 // The steps of the solver.
 void clear_lp_tableau(LpTableau& tableau);
@@ -89,8 +89,7 @@ int ratio_test(const LpTableau& tableau, int key_column);
 // the rows whose key-column entry is 0, which the step leaves unchanged; that
 // is exact only when those rows are already clean, so the first pivot on a
 // new tableau passes all_rows = true.
-void pivot_and_clean(LpTableau& tableau, int row, int column, int& tableau_number,
-                     bool all_rows);
+void pivot_and_clean(LpTableau& tableau, int row, int column, int& tableau_number, bool all_rows);
 // (The mirrored steps, on a tableau whose mirror block holds: lp_columns.h.)
 
 // Results, in this order after an optimal solve.
@@ -113,8 +112,8 @@ void compute_medians(const DataMatrix& data, const ModelSpec& model, LadWork& wo
 void compute_fit(const DataMatrix& data, const ModelSpec& model, LadResult& result);
 // Why the standard errors were not computed, when the reason is told.
 enum class StdErrorsNote { None, NotEnoughObservations, TooManyObservations };
-StdErrorsNote compute_standard_errors(const DataMatrix& data, const ModelSpec& model,
-                                      LadWork& work, LadResult& result);
+StdErrorsNote compute_standard_errors(const DataMatrix& data, const ModelSpec& model, LadWork& work,
+                                      LadResult& result);
 void compute_probabilities(const ModelSpec& model, LadResult& result);
 // All of the above, in that order, into work.result (the tableau solved to optimality).
 StdErrorsNote compute_lad_results(const DataMatrix& data, LadWork& work);

@@ -58,8 +58,7 @@ bool allocate_zeroed_snapshot(LpSnapshot& s)
 // so that only the parts a task uses are ever supplied; `start` sets the few
 // fields whose starting value is not zero (a test holds each record to its
 // value-initialised form byte for byte).
-template <class T>
-bool reserve_zeroed_record(T*& record, void (*start)(T&))
+template <class T> bool reserve_zeroed_record(T*& record, void (*start)(T&))
 {
     static_assert(std::is_aggregate_v<T> && std::is_trivially_destructible_v<T>);
     record = static_cast<T*>(reserve_zeroed_work_block(sizeof(T), alignof(T)));
@@ -68,8 +67,7 @@ bool reserve_zeroed_record(T*& record, void (*start)(T&))
     return true;
 }
 
-template <class T>
-void release_zeroed_record(T*& record)
+template <class T> void release_zeroed_record(T*& record)
 {
     release_zeroed_work_block(record, sizeof(T));
     record = nullptr;
@@ -94,19 +92,21 @@ void start_fit_range_work(FitRangeWork& work)
 using Area = WorkArea<LadWork>;
 
 // One block of count elements at the member the two accessors name.
-#define LAD_BLOCK(step, type, count, member)                                   \
-    Area                                                                       \
-    {                                                                          \
-        step, work_block_bytes<type>(count),                                   \
-            [](LadWork& w) { return reserve_work_block(w.member, count); },    \
-            [](LadWork& w) { release_work_block(w.member); }                   \
+#define LAD_BLOCK(step, type, count, member)                                                       \
+    Area                                                                                           \
+    {                                                                                              \
+        step, work_block_bytes<type>(count),                                                       \
+            [](LadWork& w) { return reserve_work_block(w.member, count); },                        \
+            [](LadWork& w) { release_work_block(w.member); }                                       \
     }
 
 constexpr Area LAD_AREAS[] = {
     // The working tableau and its copy come first: "OUT OF MEMORY FOR HUGE POINTERS".
-    {WORK_STEP_TABLEAUX, TABLEAU_BYTES, [](LadWork& w) { return allocate_zeroed_tableau(w.tableau); },
+    {WORK_STEP_TABLEAUX, TABLEAU_BYTES,
+     [](LadWork& w) { return allocate_zeroed_tableau(w.tableau); },
      [](LadWork& w) { release_lp_rows(w.tableau.rows); }},
-    {WORK_STEP_TABLEAUX, TABLEAU_BYTES, [](LadWork& w) { return allocate_zeroed_snapshot(w.snapshot); },
+    {WORK_STEP_TABLEAUX, TABLEAU_BYTES,
+     [](LadWork& w) { return allocate_zeroed_snapshot(w.snapshot); },
      [](LadWork& w) { release_lp_rows(w.snapshot.rows); }},
     LAD_BLOCK(2, Real, VARIABLE_SLOTS, result.coefficients),
     LAD_BLOCK(2, Real, VARIABLE_SLOTS, result.means),
@@ -127,9 +127,11 @@ constexpr Area LAD_AREAS[] = {
     LAD_BLOCK(15, std::string, LP_ROW_SLOTS, tableau.row_names),
     LAD_BLOCK(16, std::string, LEVEL_SLOTS, tableau.level_names),
     LAD_BLOCK(17, Real, LP_ROW_SLOTS, tableau.rhs),
-    {18, LP_ROW_BYTES, [](LadWork& w) { return (w.tableau.objective = reserve_lp_row()) != nullptr; },
+    {18, LP_ROW_BYTES,
+     [](LadWork& w) { return (w.tableau.objective = reserve_lp_row()) != nullptr; },
      [](LadWork& w) { release_lp_row(w.tableau.objective); }},
-    {18, LP_ROW_BYTES, [](LadWork& w) { return (w.tableau.criteria = reserve_lp_row()) != nullptr; },
+    {18, LP_ROW_BYTES,
+     [](LadWork& w) { return (w.tableau.criteria = reserve_lp_row()) != nullptr; },
      [](LadWork& w) { release_lp_row(w.tableau.criteria); }},
     LAD_BLOCK(19, int, LP_ROW_SLOTS, tableau.basis),
     LAD_BLOCK(20, Real, LP_ROW_SLOTS, accuracy_work),

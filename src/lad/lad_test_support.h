@@ -49,8 +49,6 @@ using Engine = kv_test::TestStorage<LadTestWork>;
 
 // ---- storage -------------------------------------------------------------------------
 
-
-
 // ---- data sets -------------------------------------------------------------------------
 
 // A number as the data reader converts it: integer digits left to right, the
@@ -64,7 +62,8 @@ inline bool convert_number(std::string_view text, Real& value)
         i = 1;
     }
     std::size_t point = text.find('.', i);
-    std::string_view whole = text.substr(i, point == std::string_view::npos ? text.npos : point - i);
+    std::string_view whole =
+        text.substr(i, point == std::string_view::npos ? text.npos : point - i);
     std::string_view fraction =
         point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
     if (whole.empty() && fraction.empty()) return false;
@@ -179,7 +178,7 @@ inline int exit_code_of(LpStatus status) { return static_cast<int>(status); }
 
 // Storage, the data set from `text` and the model, each checked.
 inline void load(Engine& e, const std::string& text, const std::string& dependent,
-          const std::vector<std::string>& explaining)
+                 const std::vector<std::string>& explaining)
 {
     ASSERT_TRUE(e.reserved);
     ASSERT_TRUE(lad_test::load_data_text(text, e.data));
@@ -197,7 +196,8 @@ inline void shape(LpTableau& t, int rows, int columns)
     t.level_names[1] = "C1";
     t.filled_rows = rows;
     t.filled_width = lp_row_width(columns);
-    for (int j = 1; j <= columns; ++j) t.column_names[j] = std::string("V").append(std::to_string(j));
+    for (int j = 1; j <= columns; ++j)
+        t.column_names[j] = std::string("V").append(std::to_string(j));
     for (int r = 1; r <= rows; ++r) t.row_names[r] = std::string("E").append(std::to_string(r));
 }
 

@@ -23,10 +23,11 @@ enum class LpStatus : int {
 
 struct ModelSpec {
     int dependent_index = 0;
-    int explaining_count = 0;          // k
-    int* used_variables = nullptr;     // [1..MAX_VARIABLES]: explaining 1..k, dependent at k+1, then -1
-    std::uint8_t* incomplete = nullptr;  // [1..OBSERVATION_SLOTS]
-    int complete_count = 0;            // n
+    int explaining_count = 0;  // k
+    int* used_variables =
+        nullptr;  // [1..MAX_VARIABLES]: explaining 1..k, dependent at k+1, then -1
+    std::uint8_t* incomplete = nullptr;       // [1..OBSERVATION_SLOTS]
+    int complete_count = 0;                   // n
     std::string* explaining_names = nullptr;  // [1..MAX_VARIABLES], the typed names
 };
 
@@ -49,11 +50,11 @@ struct LpTableau {
     std::string* column_names = nullptr;  // [1..MAX_LP_COLUMNS]
     std::string* row_names = nullptr;     // [1..MAX_LP_ROWS]
     std::string* level_names = nullptr;   // [1..1]
-    Real** rows = nullptr;                // [1..MAX_LP_ROWS] row references, each row [0..LP_ROW_STRIDE-1]
-    Real* rhs = nullptr;                  // [1..MAX_LP_ROWS]
-    Real* objective = nullptr;            // [0..LP_ROW_STRIDE-1], level 1
-    Real* criteria = nullptr;             // [0..LP_ROW_STRIDE-1], level 1
-    int* basis = nullptr;                 // [1..MAX_LP_ROWS]
+    Real** rows = nullptr;      // [1..MAX_LP_ROWS] row references, each row [0..LP_ROW_STRIDE-1]
+    Real* rhs = nullptr;        // [1..MAX_LP_ROWS]
+    Real* objective = nullptr;  // [0..LP_ROW_STRIDE-1], level 1
+    Real* criteria = nullptr;   // [0..LP_ROW_STRIDE-1], level 1
+    int* basis = nullptr;       // [1..MAX_LP_ROWS]
     // The data set's "!!" comment for the page header of the tableau display
     // (set by build_lp_task; null: none).
     const std::string* page_comment = nullptr;

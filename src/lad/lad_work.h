@@ -14,7 +14,8 @@ struct LadWork {
     LpTableau tableau;
     LpSnapshot snapshot;
     LadResult result;
-    Real* sort_work = nullptr;       // [1..OBSERVATION_SLOTS] the medians' and the standard errors' sorting
+    Real* sort_work =
+        nullptr;  // [1..OBSERVATION_SLOTS] the medians' and the standard errors' sorting
     Real* cross_products = nullptr;  // 21 x 21, [row * 21 + column], indices 0..20
     Real* accuracy_work = nullptr;   // [1..MAX_LP_ROWS]
     LpFinishArea* finish = nullptr;  // the check of the final basis, its finish and the loop guard

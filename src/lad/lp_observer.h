@@ -10,8 +10,8 @@ enum class LpEvent {
 };
 
 struct LpObserver {
-    void (*event)(void* context, LpEvent event, const LpTableau& tableau, int tableau_number) =
-        nullptr;
+    void (*event)(void* context, LpEvent event, const LpTableau& tableau,
+                  int tableau_number) = nullptr;
     void* context = nullptr;
 };
 

@@ -287,7 +287,9 @@ long double least_sum_of_residuals(const std::vector<std::vector<long double>>& 
     auto value = [&](int i, int c) -> long double {
         return c == 0 ? 1.0L : rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(c - 1)];
     };
-    auto y = [&](int i) { return rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(p - 1)]; };
+    auto y = [&](int i) {
+        return rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(p - 1)];
+    };
     long double best = 0;
     for (int i = 0; i < n; ++i) best += std::fabs(y(i));  // no column at all
     for (int mask = 1; mask < (1 << p); ++mask) {
@@ -300,8 +302,9 @@ long double least_sum_of_residuals(const std::vector<std::vector<long double>>& 
         std::vector<int> pick(static_cast<std::size_t>(q));
         for (int i = 0; i < q; ++i) pick[static_cast<std::size_t>(i)] = i;
         for (;;) {
-            std::vector<std::vector<long double>> a(static_cast<std::size_t>(q),
-                                                    std::vector<long double>(static_cast<std::size_t>(q + 1)));
+            std::vector<std::vector<long double>> a(
+                static_cast<std::size_t>(q),
+                std::vector<long double>(static_cast<std::size_t>(q + 1)));
             for (int r = 0; r < q; ++r) {
                 const int i = pick[static_cast<std::size_t>(r)];
                 for (int c = 0; c < q; ++c) a[r][c] = value(i, cols[static_cast<std::size_t>(c)]);
@@ -361,14 +364,27 @@ TEST(ScaleInvariance, SmallDirectionsBesideLargeValuesStillHaveTheirFit)
     };
     const std::vector<Case> cases = {
         {"5750 and 1E-6",
-         {{0, 0, 0.0000035L, 0.00000075L}, {0.000015L, 5750, 5750, 0}, {0, 0, 0, 0},
-          {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+         {{0, 0, 0.0000035L, 0.00000075L},
+          {0.000015L, 5750, 5750, 0},
+          {0, 0, 0, 0},
+          {0, 0, 0, 0},
+          {0, 0, 0, 0},
+          {0, 0, 0, 0}}},
         {"1E7 and 1E-6",
-         {{0, 0, 0.0000021L, 0.0000013L}, {0.000011L, 10000000, 10000000, 0.000002L},
-          {0, 0, 0, 0}, {0, 0, 0, 0.000001L}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+         {{0, 0, 0.0000021L, 0.0000013L},
+          {0.000011L, 10000000, 10000000, 0.000002L},
+          {0, 0, 0, 0},
+          {0, 0, 0, 0.000001L},
+          {0, 0, 0, 0},
+          {0, 0, 0, 0},
+          {0, 0, 0, 0}}},
         {"5750, a residual left",
-         {{0, 0, 0.0000035L, 0.0000075L}, {0.000015L, 5750, 5750, 0.000001L}, {0, 0, 0, 0},
-          {0.000002L, 0, 0, 0.000003L}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+         {{0, 0, 0.0000035L, 0.0000075L},
+          {0.000015L, 5750, 5750, 0.000001L},
+          {0, 0, 0, 0},
+          {0.000002L, 0, 0, 0.000003L},
+          {0, 0, 0, 0},
+          {0, 0, 0, 0}}},
     };
     const char* texts[] = {
         "X1 X2 X3 Y\n0 0 0.0000035 0.00000075\n0.000015 5750 5750 0\n0 0 0 0\n0 0 0 0\n"

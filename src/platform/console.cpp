@@ -75,21 +75,21 @@ namespace {
 constexpr int SCREEN_ROWS = 25;
 constexpr int SCREEN_COLUMNS = 80;
 constexpr int MIN_TERMINAL_ROWS = 24;
-constexpr int VIEW_MAX_ROWS = 256;        // the terminal rows a fitted view draws, at most
+constexpr int VIEW_MAX_ROWS = 256;  // the terminal rows a fitted view draws, at most
 constexpr int TAB_WIDTH = 8;
 
-constexpr int ESC_TIMEOUT_MS = 50;         // a lone Esc: nothing more within this time
-constexpr int REPLY_TIMEOUT_MS = 200;      // the terminal's answers at start
-constexpr int SMALL_NOTE_WAIT_MS = 3000;   // how long the small-terminal note stays at most
+constexpr int ESC_TIMEOUT_MS = 50;        // a lone Esc: nothing more within this time
+constexpr int REPLY_TIMEOUT_MS = 200;     // the terminal's answers at start
+constexpr int SMALL_NOTE_WAIT_MS = 3000;  // how long the small-terminal note stays at most
 // Output and input buffers are reserved at start, so that writing the
 // "OUT OF MEMORY" message itself needs no memory.
 constexpr std::size_t FLUSH_THRESHOLD = 1 << 14;
 constexpr std::size_t READ_CHUNK = 4096;
 
-constexpr int DEFAULT_ATTRIBUTE = 0x07;    // light grey on black, as DOS starts
+constexpr int DEFAULT_ATTRIBUTE = 0x07;  // light grey on black, as DOS starts
 constexpr int BLINK_BIT = 0x80;
 constexpr int CURSOR_HIDDEN_BIT = 0x20;
-constexpr CursorShape START_SHAPE{6, 7};   // the DOS colour-screen cursor: stands for the user's own
+constexpr CursorShape START_SHAPE{6, 7};  // the DOS colour-screen cursor: stands for the user's own
 
 constexpr int DECSCUSR_DEFAULT = 0;
 constexpr int DECSCUSR_BLINKING_BLOCK = 1;
@@ -100,10 +100,9 @@ constexpr int ANSI_OF_DOS[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // The glyphs of the control codes 0-31, as the DOS screen shows them.
 constexpr char32_t CONTROL_GLYPHS[32] = {
-    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
-    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
-    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
-    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
 };
 constexpr char32_t DEL_GLYPH = 0x2302;
 
@@ -136,13 +135,13 @@ struct Console {
     termios saved{};
     bool have_saved = false;
 
-    std::string out;          // bytes waiting to be written
+    std::string out;  // bytes waiting to be written
     bool output_failed = false;
     OutputFailureAction output_failure_action = nullptr;
 
     // The shadow screen, 1-based.
     Cell cells[SCREEN_ROWS + 1][SCREEN_COLUMNS + 1];
-    int row = 1, col = 1;     // the cursor
+    int row = 1, col = 1;  // the cursor
     int attr = DEFAULT_ATTRIBUTE;
     int top = 1, bottom = SCREEN_ROWS;
     int rows = SCREEN_ROWS, cols = SCREEN_COLUMNS;  // the terminal's size
@@ -156,7 +155,7 @@ struct Console {
     bool emitted_hidden = false;
 
     int plain_column = 1;
-    long scrolls = 0;         // the window's scrolls so far
+    long scrolls = 0;  // the window's scrolls so far
 
     // The fitted view (a terminal smaller than 80 x 24): what each of its rows
     // shows now, whether that is known, and where it puts the cursor.
@@ -164,15 +163,15 @@ struct Console {
     Cell shown[VIEW_MAX_ROWS + 1][SCREEN_COLUMNS + 1];
     ViewLine shown_line[VIEW_MAX_ROWS + 1];
     bool shown_known[VIEW_MAX_ROWS + 1] = {};
-    bool view_on_terminal = false;   // the terminal shows the view (no picture or foreign text)
+    bool view_on_terminal = false;  // the terminal shows the view (no picture or foreign text)
     int view_row = 1, view_col = 1;
-    int line_rows = 0;        // the view's rows of the line being written, before its last shadow row
-    int last_line_rows = 1;   // ... and of the line ended last, all of it
+    int line_rows = 0;  // the view's rows of the line being written, before its last shadow row
+    int last_line_rows = 1;  // ... and of the line ended last, all of it
 
     CursorShape shape = START_SHAPE;
     int user_shape = DECSCUSR_DEFAULT;
 
-    std::string in;           // bytes read, not yet taken as keys
+    std::string in;  // bytes read, not yet taken as keys
     KeyDecoder decoder;
     bool input_ended = false;
     bool awaiting_attributes = false;  // the answers at start did not come in time
@@ -193,8 +192,8 @@ Console g;
 char g_restore[96];
 std::size_t g_restore_length = 0;
 volatile sig_atomic_t g_terminal_output = 0;
-volatile sig_atomic_t g_raw_wanted = 0;     // raw mode belongs on the terminal now
-volatile sig_atomic_t g_restore_row = 1;    // where the cursor goes at the end
+volatile sig_atomic_t g_raw_wanted = 0;         // raw mode belongs on the terminal now
+volatile sig_atomic_t g_restore_row = 1;        // where the cursor goes at the end
 volatile sig_atomic_t g_restore_past_line = 0;  // ... and whether to the row after it
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;
@@ -375,7 +374,10 @@ void blank_row(int r)
 
 // ---- the fitted view ------------------------------------------------------------
 
-bool blank_cell(const Cell& cell) { return cell.ch == ' ' && cell.other == 0 && (cell.attr & 0x70) == 0; }
+bool blank_cell(const Cell& cell)
+{
+    return cell.ch == ' ' && cell.other == 0 && (cell.attr & 0x70) == 0;
+}
 
 // The last column of a shadow row that shows something, 0 for a blank row.
 int used_columns(int r)
@@ -442,7 +444,9 @@ void view_put_glyph(int t, int c, const Cell& cell);
 void view_put(int t, int c, const Cell& cell)
 {
     Cell& shown = g.shown[t][c];
-    if (g.shown_known[t] && shown.ch == cell.ch && shown.other == cell.other && shown.attr == cell.attr) return;
+    if (g.shown_known[t] && shown.ch == cell.ch && shown.other == cell.other &&
+        shown.attr == cell.attr)
+        return;
     shown = cell;
     if (cell.other == WIDE_RIGHT_HALF) {
         // Drawn with its left half; alone (the left half at the end of the row
@@ -490,7 +494,8 @@ void view_put_glyph(int t, int c, const Cell& cell)
 int view_shift(const ViewLine* lines, int rows)
 {
     if (!g.view_on_terminal || g.rows > VIEW_MAX_ROWS) return 0;
-    if (g.shown_line[1].number == lines[1].number && g.shown_line[1].segment == lines[1].segment) return 0;
+    if (g.shown_line[1].number == lines[1].number && g.shown_line[1].segment == lines[1].segment)
+        return 0;
     for (int k = 1; k < rows; ++k) {
         bool same = true;
         for (int t = 1; t + k <= rows && same; ++t) {
@@ -566,11 +571,12 @@ void view_render()
 int wanted_decscusr()
 {
     CursorShape s = g.shape;
-    if ((s.start_line & ~CURSOR_HIDDEN_BIT) == START_SHAPE.start_line && s.end_line == START_SHAPE.end_line) {
+    if ((s.start_line & ~CURSOR_HIDDEN_BIT) == START_SHAPE.start_line &&
+        s.end_line == START_SHAPE.end_line) {
         return g.user_shape;
     }
     return (s.end_line - (s.start_line & ~CURSOR_HIDDEN_BIT) >= 2) ? DECSCUSR_BLINKING_BLOCK
-                                                                  : DECSCUSR_BLINKING_UNDERLINE;
+                                                                   : DECSCUSR_BLINKING_UNDERLINE;
 }
 
 void emit_cursor_shape(bool force)
@@ -686,8 +692,10 @@ void release_wide_character(int r, int c)
 {
     Cell& cell = g.cells[r][c];
     int other_half = 0;
-    if (cell.other == WIDE_RIGHT_HALF) other_half = c - 1;
-    else if (cell.other != 0 && terminal_columns(cell.other) == 2) other_half = c + 1;
+    if (cell.other == WIDE_RIGHT_HALF)
+        other_half = c - 1;
+    else if (cell.other != 0 && terminal_columns(cell.other) == 2)
+        other_half = c + 1;
     cell.other = 0;
     if (other_half < 1 || other_half > SCREEN_COLUMNS) return;
     g.cells[r][other_half].ch = ' ';
@@ -747,12 +755,18 @@ void write_terminal(std::string_view text)
     for (char ch : text) {
         auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '\n': g.col = 1; next_row(); break;
+        case '\n':
+            g.col = 1;
+            next_row();
+            break;
         case '\r': g.col = 1; break;
         case '\a': put("\a"); break;
-        case '\b': if (g.col > 1) --g.col; break;
+        case '\b':
+            if (g.col > 1) --g.col;
+            break;
         case '\t':
-            do put_character(' '); while ((g.col - 1) % TAB_WIDTH != 0 && g.col != 1);
+            do put_character(' ');
+            while ((g.col - 1) % TAB_WIDTH != 0 && g.col != 1);
             break;
         default: put_character(c); break;
         }
@@ -764,11 +778,23 @@ void write_plain(std::string_view text)
     for (char ch : text) {
         auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '\n': g.out.push_back('\n'); g.plain_column = 1; break;
-        case '\r': g.out.push_back('\r'); g.plain_column = 1; break;
+        case '\n':
+            g.out.push_back('\n');
+            g.plain_column = 1;
+            break;
+        case '\r':
+            g.out.push_back('\r');
+            g.plain_column = 1;
+            break;
         case '\a': g.out.push_back('\a'); break;
-        case '\b': g.out.push_back('\b'); if (g.plain_column > 1) --g.plain_column; break;
-        case '\t': g.out.push_back('\t'); ++g.plain_column; break;
+        case '\b':
+            g.out.push_back('\b');
+            if (g.plain_column > 1) --g.plain_column;
+            break;
+        case '\t':
+            g.out.push_back('\t');
+            ++g.plain_column;
+            break;
         default:
             append_utf8(g.out, glyph_of(c));
             ++g.plain_column;
@@ -780,10 +806,7 @@ void write_plain(std::string_view text)
 
 // ---- raw mode and the restore string -------------------------------------------
 
-bool in_foreground()
-{
-    return tcgetpgrp(STDIN_FILENO) == getpgrp();
-}
+bool in_foreground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
 // Async-signal-safe.
 void enter_raw_mode()
@@ -839,7 +862,7 @@ void note_cursor_for_restore()
 
 void set_handler(int sig, void (*handler)(int), int flags)
 {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = flags;
@@ -898,9 +921,12 @@ unsigned long faulting_code_address(const siginfo_t* info, void* context)
 {
     (void)context;
 #if defined(__x86_64__)
-    if (context) return static_cast<unsigned long>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
+    if (context)
+        return static_cast<unsigned long>(
+            static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
 #elif defined(__aarch64__)
-    if (context) return static_cast<unsigned long>(static_cast<ucontext_t*>(context)->uc_mcontext.pc);
+    if (context)
+        return static_cast<unsigned long>(static_cast<ucontext_t*>(context)->uc_mcontext.pc);
 #endif
     return reinterpret_cast<unsigned long>(info->si_addr);
 }
@@ -923,7 +949,7 @@ void install_fatal_handlers()
     ss.ss_size = sizeof g_alternate_stack;
     sigaltstack(&ss, nullptr);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE}) {
-        struct sigaction sa{};
+        struct sigaction sa {};
         sa.sa_sigaction = on_fatal_signal;
         sigemptyset(&sa.sa_mask);
         // A second fault while reporting the first ends the program at once.
@@ -938,15 +964,15 @@ void install_fatal_handlers()
 // of the library must not leave the terminal raw.
 void install_terminating_handlers()
 {
-    static constexpr int SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGUSR1,
-                                      SIGUSR2, SIGALRM, SIGTERM,   SIGXCPU, SIGXFSZ, SIGVTALRM,
-                                      SIGPROF, SIGIO,   SIGPWR,    SIGSYS,
+    static constexpr int SIGNALS[] = {
+        SIGHUP,    SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM,
+        SIGTERM,   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,
 #ifdef SIGSTKFLT
-                                      SIGSTKFLT,
+        SIGSTKFLT,
 #endif
     };
     for (int sig : SIGNALS) {
-        struct sigaction current{};
+        struct sigaction current {};
         // A signal ignored by whoever started the program stays ignored (nohup).
         if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
         set_handler(sig, on_terminating_signal, 0);
@@ -993,8 +1019,10 @@ void service_signals()
     }
     if (redraw && g.terminal_output) {
         read_terminal_size();
-        if (g.picture_redraw != nullptr) g.picture_redraw();
-        else redraw_screen();
+        if (g.picture_redraw != nullptr)
+            g.picture_redraw();
+        else
+            redraw_screen();
     }
 }
 
@@ -1026,8 +1054,10 @@ int wait_for_key_input(int timeout_ms)
         pollfd pfd{STDIN_FILENO, POLLIN, 0};
         timespec timeout{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
         int r = ppoll(&pfd, 1, timeout_ms < 0 ? nullptr : &timeout, &before);
-        if (r < 0) result = errno == EINTR ? -1 : 1;  // other errors show up in read()
-        else result = r > 0 ? 1 : 0;
+        if (r < 0)
+            result = errno == EINTR ? -1 : 1;  // other errors show up in read()
+        else
+            result = r > 0 ? 1 : 0;
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
     return result;
@@ -1083,8 +1113,10 @@ bool take_terminal_answers(const std::string& got)
                 int ps = 0;
                 bool digits = true;
                 for (char c : bytes.substr(r + 2, q - r - 2)) {
-                    if (c < '0' || c > '9') digits = false;
-                    else ps = ps * 10 + (c - '0');
+                    if (c < '0' || c > '9')
+                        digits = false;
+                    else
+                        ps = ps * 10 + (c - '0');
                 }
                 if (digits && ps <= 6) g.user_shape = ps;
             }
@@ -1144,8 +1176,8 @@ bool late_terminal_answer(const DecodedKey& d)
 // screen is fitted into it.
 std::string small_terminal_note()
 {
-    std::string note = "The terminal is smaller than 80 x 24 (it has " + std::to_string(g.cols) + " x " +
-                       std::to_string(g.rows) + "): ";
+    std::string note = "The terminal is smaller than 80 x 24 (it has " + std::to_string(g.cols) +
+                       " x " + std::to_string(g.rows) + "): ";
     const bool short_rows = g.rows < MIN_TERMINAL_ROWS;
     const bool narrow = g.cols < SCREEN_COLUMNS;
     if (short_rows) note += "the screen scrolls to keep the cursor's line in sight";
@@ -1178,8 +1210,10 @@ void take_key_past_note()
         long left = g.in.size() > before ? ESC_TIMEOUT_MS : deadline - milliseconds_now();
         if (left <= 0) return;
         int r = wait_for_input(static_cast<int>(left));
-        if (r == 1) read_input();
-        else if (r == 0 && g.in.size() > before) no_more = true;
+        if (r == 1)
+            read_input();
+        else if (r == 0 && g.in.size() > before)
+            no_more = true;
     }
 }
 
@@ -1264,7 +1298,10 @@ void console_restore()
 
 bool console_terminal_output() { return g.terminal_output; }
 
-void con_set_terminating_signal_action(TerminatingSignalAction action) { g_terminating_action = action; }
+void con_set_terminating_signal_action(TerminatingSignalAction action)
+{
+    g_terminating_action = action;
+}
 void con_set_output_failure_action(OutputFailureAction action) { g.output_failure_action = action; }
 bool con_output_failed() { return g.output_failed; }
 
@@ -1280,8 +1317,10 @@ bool console_colour_enabled() { return g.colour; }
 
 void con_write(std::string_view cp437)
 {
-    if (g.terminal_output) write_terminal(cp437);
-    else write_plain(cp437);
+    if (g.terminal_output)
+        write_terminal(cp437);
+    else
+        write_plain(cp437);
 }
 
 void con_write_utf8(std::string_view text)
@@ -1315,20 +1354,14 @@ void con_line_end()
     }
 }
 
-void con_bell()
-{
-    g.out.push_back('\a');
-}
+void con_bell() { g.out.push_back('\a'); }
 
 void con_set_text_colour(int colour, bool blink)
 {
     g.attr = (g.attr & 0x70) | (colour & 0x0F) | (blink ? BLINK_BIT : 0);
 }
 
-void con_set_background(int colour)
-{
-    g.attr = (g.attr & 0x8F) | ((colour & 0x07) << 4);
-}
+void con_set_background(int colour) { g.attr = (g.attr & 0x8F) | ((colour & 0x07) << 4); }
 
 void con_clear_screen()
 {
@@ -1365,10 +1398,7 @@ void con_clear_window()
     for (int r = g.top; r <= g.bottom; ++r) emit_row(r);
 }
 
-int con_column()
-{
-    return g.terminal_output ? g.col : g.plain_column;
-}
+int con_column() { return g.terminal_output ? g.col : g.plain_column; }
 
 void con_goto_column(int column)
 {
@@ -1385,7 +1415,8 @@ void con_flush()
         // While a picture is shown, the text screen waits for its return.
         if (g.picture_redraw == nullptr) {
             view_render();
-            if (g.term_row != g.view_row || g.term_col != g.view_col) emit_cursor_move(g.view_row, g.view_col);
+            if (g.term_row != g.view_row || g.term_col != g.view_col)
+                emit_cursor_move(g.view_row, g.view_col);
         }
     } else if (g.terminal_output && (g.term_row != g.row || g.term_col != g.col)) {
         emit_cursor_move(g.row, g.col);

@@ -47,8 +47,8 @@ void con_write(std::string_view cp437);
 // 437 is written as con_write writes it, any other in its own cell (a wide one
 // in two, a combining one on a dotted circle).
 void con_write_utf8(std::string_view text);
-void con_line_end();                  // cursor to column 1 of the next row, scrolling the window
-void con_bell();                      // BEL: the terminal's bell; the byte 7 in plain output
+void con_line_end();  // cursor to column 1 of the next row, scrolling the window
+void con_bell();      // BEL: the terminal's bell; the byte 7 in plain output
 
 // DOS palette: 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown,
 // 7 light grey, 8 dark grey, 9 light blue, 10 light green, 11 light cyan,
@@ -56,12 +56,17 @@ void con_bell();                      // BEL: the terminal's bell; the byte 7 in
 void con_set_text_colour(int colour, bool blink = false);
 void con_set_background(int colour);
 
-void con_clear_screen();                          // whole 80 x 25 screen, cursor to row 1, column 1
-void con_set_window(int top_row, int bottom_row);  // text scrolls inside these rows; cursor to the window's first row
-void con_clear_window();                          // blanks the window's rows in the current colours; cursor to its first row
-int con_column();                                 // cursor column in the current row (plain output: characters written since the last line end + 1)
-void con_goto_column(int column);                 // within the current row (ignored in plain output)
-void con_flush();                                 // writes out what is pending (done by itself before every key read and at the end)
+void con_clear_screen();  // whole 80 x 25 screen, cursor to row 1, column 1
+void con_set_window(
+    int top_row,
+    int bottom_row);      // text scrolls inside these rows; cursor to the window's first row
+void con_clear_window();  // blanks the window's rows in the current colours; cursor to its first
+                          // row
+int con_column();  // cursor column in the current row (plain output: characters written since the
+                   // last line end + 1)
+void con_goto_column(int column);  // within the current row (ignored in plain output)
+void con_flush();  // writes out what is pending (done by itself before every key read and at the
+                   // end)
 
 // A place in the window, for taking back what was written after it.
 struct ConsoleMark {
@@ -118,12 +123,12 @@ constexpr int SCAN_UNKNOWN = 255;  // an extended key without a DOS code of its 
 // input, or when the terminal is gone, it calls the end-of-input action,
 // which does not return.
 Key con_read_key();
-bool con_key_waiting();        // never consumes; scripted bytes count as waiting keys
+bool con_key_waiting();  // never consumes; scripted bytes count as waiting keys
 // At a terminal, between the reads of a data file: takes a Ctrl-C typed
 // meanwhile out of the waiting keys (the keys around it stay) and says so.
 // Scripted input is never looked into: its bytes are answers in their order.
 bool con_take_interrupt();
-void con_flush_type_ahead();   // discards waiting keys from a terminal; never from scripted input
+void con_flush_type_ahead();  // discards waiting keys from a terminal; never from scripted input
 
 using ConsoleAction = void (*)();
 void con_set_end_of_input_action(ConsoleAction action);

@@ -60,11 +60,11 @@ std::string unescape_mount_field(const std::string& field)
 {
     std::string out;
     for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '7'
-            && field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0'
-            && field[i + 3] <= '7') {
-            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8
-                                     + (field[i + 3] - '0'));
+        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' &&
+            field[i + 1] <= '7' && field[i + 2] >= '0' && field[i + 2] <= '7' &&
+            field[i + 3] >= '0' && field[i + 3] <= '7') {
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                     (field[i + 3] - '0'));
             i += 3;
         } else {
             out += field[i];
@@ -223,9 +223,8 @@ bool fs_mode_allows_write(unsigned mode, unsigned file_uid, unsigned file_gid, u
                           unsigned gid, const std::vector<unsigned>& extra_groups)
 {
     if (uid == file_uid) return (mode & S_IWUSR) != 0;
-    bool in_group = gid == file_gid
-                    || std::find(extra_groups.begin(), extra_groups.end(), file_gid)
-                           != extra_groups.end();
+    bool in_group = gid == file_gid || std::find(extra_groups.begin(), extra_groups.end(),
+                                                 file_gid) != extra_groups.end();
     if (in_group) return (mode & S_IWGRP) != 0;
     return (mode & S_IWOTH) != 0;
 }

@@ -26,9 +26,9 @@ FsKind fs_kind(const std::string& path);
 bool fs_non_directory_exists(const std::string& path);
 
 struct FsSize {
-    bool opened = false;   // false: the path cannot be opened for reading (or is a directory)
-    long long size = 0;    // bytes; 0 for devices and pipes
-    int close_error = 0;   // errno of a failed close, 0 when it succeeded
+    bool opened = false;  // false: the path cannot be opened for reading (or is a directory)
+    long long size = 0;   // bytes; 0 for devices and pipes
+    int close_error = 0;  // errno of a failed close, 0 when it succeeded
 };
 // Opens read-only, takes the size and closes again.
 FsSize fs_file_size(const std::string& path);
@@ -49,9 +49,9 @@ bool fs_read_directory(const std::string& path, std::vector<FsDirEntry>& entries
 
 struct FsSpace {
     bool known = false;
-    unsigned long long free_bytes = 0;   // available to the user
+    unsigned long long free_bytes = 0;  // available to the user
     unsigned long long total_bytes = 0;
-    std::string mount_point;             // where the file system is mounted ("" when not found)
+    std::string mount_point;  // where the file system is mounted ("" when not found)
 };
 // The space of the file system that holds the path; for a path that does not
 // exist, the nearest directory above it that does.

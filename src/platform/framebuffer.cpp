@@ -281,7 +281,9 @@ void fb_start(Framebuffer& fb, int width, int height, int max_colour, int pixel_
 
 void fb_set_figure_area(Framebuffer& fb, int left, int top, int right, int bottom)
 {
-    auto within = [](long value, int size) { return static_cast<int>(std::clamp(value, 0L, long{size} - 1)); };
+    auto within = [](long value, int size) {
+        return static_cast<int>(std::clamp(value, 0L, long{size} - 1));
+    };
     fb.figure_left = within(long{fb.view_left} + std::min(left, right), fb.width);
     fb.figure_right = within(long{fb.view_left} + std::max(left, right), fb.width);
     fb.figure_top = within(long{fb.view_top} + std::min(top, bottom), fb.height);
@@ -379,7 +381,8 @@ void fb_bar(Framebuffer& fb, int left, int top, int right, int bottom, int colou
     }
     fb.marker_count = kept;
     for (long row = y1 / GLYPH_SIZE; row <= y2 / GLYPH_SIZE && row < TEXT_CELL_ROWS; ++row) {
-        for (long column = x1 / GLYPH_SIZE; column <= x2 / GLYPH_SIZE && column < TEXT_CELL_COLUMNS; ++column) {
+        for (long column = x1 / GLYPH_SIZE; column <= x2 / GLYPH_SIZE && column < TEXT_CELL_COLUMNS;
+             ++column) {
             fb.text_cells[row][column] = 0;
         }
     }
@@ -407,8 +410,8 @@ void fb_text(Framebuffer& fb, int x, int y, std::string_view cp437, int colour)
         }
         // A blank draws nothing, so it leaves the cell to the pixels under it.
         const int cell_column = nearest_cell(glyph_left);
-        if (shown && code != ' ' && cell_row >= 0 && cell_row < TEXT_CELL_ROWS && cell_column >= 0
-            && cell_column < TEXT_CELL_COLUMNS) {
+        if (shown && code != ' ' && cell_row >= 0 && cell_row < TEXT_CELL_ROWS &&
+            cell_column >= 0 && cell_column < TEXT_CELL_COLUMNS) {
             fb.text_cells[cell_row][cell_column] = code;
         }
     }

@@ -173,7 +173,8 @@ TEST(Framebuffer, EveryPrintableCharacterHasAGlyphOfItsOwn)
         const std::uint8_t* rows = glyph_rows(static_cast<unsigned char>(ch));
         std::vector<std::uint8_t> glyph(rows, rows + GLYPH_SIZE);
         EXPECT_NE(rows, box) << "no glyph for " << int(static_cast<unsigned char>(ch));
-        EXPECT_TRUE(seen.insert(glyph).second) << "glyph shared by " << int(static_cast<unsigned char>(ch));
+        EXPECT_TRUE(seen.insert(glyph).second)
+            << "glyph shared by " << int(static_cast<unsigned char>(ch));
     }
 }
 

@@ -28,24 +28,30 @@ Modifier modifier_from_parameter(int parameter)
     return Modifier::None;
 }
 
-enum EditKey { EDIT_UP, EDIT_DOWN, EDIT_RIGHT, EDIT_LEFT, EDIT_HOME, EDIT_END,
-               EDIT_INS, EDIT_DEL, EDIT_PGUP, EDIT_PGDN, EDIT_KEY_COUNT };
+enum EditKey {
+    EDIT_UP,
+    EDIT_DOWN,
+    EDIT_RIGHT,
+    EDIT_LEFT,
+    EDIT_HOME,
+    EDIT_END,
+    EDIT_INS,
+    EDIT_DEL,
+    EDIT_PGUP,
+    EDIT_PGDN,
+    EDIT_KEY_COUNT
+};
 
 struct EditKeyScans {
     int plain, ctrl, alt;  // Shift gives the plain code, as the BIOS does for the grey keys
 };
 
 constexpr EditKeyScans EDIT_KEY_SCANS[EDIT_KEY_COUNT] = {
-    {SCAN_UP, SCAN_CTRL_UP, SCAN_ALT_UP},
-    {SCAN_DOWN, SCAN_CTRL_DOWN, SCAN_ALT_DOWN},
-    {SCAN_RIGHT, SCAN_CTRL_RIGHT, SCAN_ALT_RIGHT},
-    {SCAN_LEFT, SCAN_CTRL_LEFT, SCAN_ALT_LEFT},
-    {SCAN_HOME, SCAN_CTRL_HOME, SCAN_ALT_HOME},
-    {SCAN_END, SCAN_CTRL_END, SCAN_ALT_END},
-    {SCAN_INS, SCAN_CTRL_INS, SCAN_ALT_INS},
-    {SCAN_DEL, SCAN_CTRL_DEL, SCAN_ALT_DEL},
-    {SCAN_PGUP, SCAN_CTRL_PGUP, SCAN_ALT_PGUP},
-    {SCAN_PGDN, SCAN_CTRL_PGDN, SCAN_ALT_PGDN},
+    {SCAN_UP, SCAN_CTRL_UP, SCAN_ALT_UP},          {SCAN_DOWN, SCAN_CTRL_DOWN, SCAN_ALT_DOWN},
+    {SCAN_RIGHT, SCAN_CTRL_RIGHT, SCAN_ALT_RIGHT}, {SCAN_LEFT, SCAN_CTRL_LEFT, SCAN_ALT_LEFT},
+    {SCAN_HOME, SCAN_CTRL_HOME, SCAN_ALT_HOME},    {SCAN_END, SCAN_CTRL_END, SCAN_ALT_END},
+    {SCAN_INS, SCAN_CTRL_INS, SCAN_ALT_INS},       {SCAN_DEL, SCAN_CTRL_DEL, SCAN_ALT_DEL},
+    {SCAN_PGUP, SCAN_CTRL_PGUP, SCAN_ALT_PGUP},    {SCAN_PGDN, SCAN_CTRL_PGDN, SCAN_ALT_PGDN},
 };
 
 Key edit_key(EditKey k, Modifier m)
@@ -83,15 +89,26 @@ Key function_key(int number, Modifier m)
 Key tilde_key(int n, Modifier m)
 {
     switch (n) {
-    case 1: case 7: return edit_key(EDIT_HOME, m);
+    case 1:
+    case 7: return edit_key(EDIT_HOME, m);
     case 2: return edit_key(EDIT_INS, m);
     case 3: return edit_key(EDIT_DEL, m);
-    case 4: case 8: return edit_key(EDIT_END, m);
+    case 4:
+    case 8: return edit_key(EDIT_END, m);
     case 5: return edit_key(EDIT_PGUP, m);
     case 6: return edit_key(EDIT_PGDN, m);
-    case 11: case 12: case 13: case 14: case 15: return function_key(n - 10, m);
-    case 17: case 18: case 19: case 20: case 21: return function_key(n - 11, m);
-    case 23: case 24: return function_key(n - 12, m);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return function_key(n - 10, m);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return function_key(n - 11, m);
+    case 23:
+    case 24: return function_key(n - 12, m);
     default: return UNKNOWN_KEY;
     }
 }
@@ -106,7 +123,10 @@ bool letter_key(unsigned char final, Modifier m, Key& key)
     case 'D': key = edit_key(EDIT_LEFT, m); return true;
     case 'H': key = edit_key(EDIT_HOME, m); return true;
     case 'F': key = edit_key(EDIT_END, m); return true;
-    case 'P': case 'Q': case 'R': case 'S': key = function_key(final - 'P' + 1, m); return true;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': key = function_key(final - 'P' + 1, m); return true;
     default: return false;
     }
 }
@@ -127,7 +147,7 @@ struct Parameters {
     unsigned char marker = 0;
     int count = 0;
     int values[4] = {0, 0, 0, 0};
-    bool only_digits = true;      // digits and ';' only
+    bool only_digits = true;  // digits and ';' only
 };
 
 Parameters parse_parameters(std::string_view p)
@@ -152,7 +172,8 @@ Parameters parse_parameters(std::string_view p)
             out.only_digits = false;
         } else if (c >= '0' && c <= '9') {
             int k = out.count - 1;
-            if (!in_subparameter && k < 4 && out.values[k] < 10000) out.values[k] = out.values[k] * 10 + (c - '0');
+            if (!in_subparameter && k < 4 && out.values[k] < 10000)
+                out.values[k] = out.values[k] * 10 + (c - '0');
         } else {
             out.only_digits = false;
         }
@@ -170,10 +191,7 @@ DecodedKey key_event(Key key, std::size_t consumed, SequenceKind kind = Sequence
     return d;
 }
 
-DecodedKey need_more()
-{
-    return DecodedKey{};
-}
+DecodedKey need_more() { return DecodedKey{}; }
 
 // A sequence that stops before it is complete: what came is one unusable key.
 DecodedKey cut_off(std::size_t consumed, SequenceKind kind = SequenceKind::Keyboard)
@@ -194,8 +212,12 @@ Key csi_key(const Parameters& p, std::string_view intermediates, unsigned char f
     switch (final) {
     case 'Z': return {0, SCAN_SHIFT_TAB};
     case '~': return tilde_key(p.values[0], m);
-    case '^': case '@': return tilde_key(p.values[0], Modifier::Ctrl);  // rxvt Ctrl, Ctrl-Shift
-    case 'a': case 'b': case 'c': case 'd': return edit_key(rxvt_arrow(final), Modifier::None);  // rxvt Shift
+    case '^':
+    case '@': return tilde_key(p.values[0], Modifier::Ctrl);  // rxvt Ctrl, Ctrl-Shift
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd': return edit_key(rxvt_arrow(final), Modifier::None);  // rxvt Shift
     default: return UNKNOWN_KEY;
     }
 }
@@ -212,21 +234,26 @@ DecodedKey decode_csi(std::string_view b, bool no_more)
         return cut_off(3);
     }
     std::size_t j = 2;
-    while (j < n && j < MAX_SEQUENCE_LENGTH && is_parameter_byte(static_cast<unsigned char>(b[j]))) ++j;
+    while (j < n && j < MAX_SEQUENCE_LENGTH && is_parameter_byte(static_cast<unsigned char>(b[j])))
+        ++j;
     Parameters p = parse_parameters(b.substr(2, j - 2));
     // rxvt's Shift forms end with '$', which the grammar takes as an intermediate.
     if (j < n && b[j] == '$' && !p.private_marker && p.only_digits && p.count > 0) {
         return key_event(tilde_key(p.values[0], Modifier::Shift), j + 1);
     }
     std::size_t intermediates_start = j;
-    while (j < n && j < MAX_SEQUENCE_LENGTH && is_intermediate_byte(static_cast<unsigned char>(b[j]))) ++j;
+    while (j < n && j < MAX_SEQUENCE_LENGTH &&
+           is_intermediate_byte(static_cast<unsigned char>(b[j])))
+        ++j;
     if (j >= MAX_SEQUENCE_LENGTH) return cut_off(j);
     if (j >= n) return no_more ? cut_off(n) : need_more();
     unsigned char final = static_cast<unsigned char>(b[j]);
     if (!is_final_byte(final)) return cut_off(j);  // the stray byte is decoded on its own
     SequenceKind kind = (p.private_marker && p.marker == '?' && final == 'c')
-                            ? SequenceKind::DeviceAttributes : SequenceKind::Keyboard;
-    return key_event(csi_key(p, b.substr(intermediates_start, j - intermediates_start), final), j + 1, kind);
+                            ? SequenceKind::DeviceAttributes
+                            : SequenceKind::Keyboard;
+    return key_event(csi_key(p, b.substr(intermediates_start, j - intermediates_start), final),
+                     j + 1, kind);
 }
 
 // The application keypad (SS3 j..y, M, X), in case a program before us left it on.
@@ -237,8 +264,14 @@ bool keypad_key(unsigned char final, Key& key)
         key = {static_cast<unsigned char>(KEYPAD[final - 'j']), 0};
         return true;
     }
-    if (final == 'M') { key = {KEY_ENTER, 0}; return true; }
-    if (final == 'X') { key = {'=', 0}; return true; }
+    if (final == 'M') {
+        key = {KEY_ENTER, 0};
+        return true;
+    }
+    if (final == 'X') {
+        key = {'=', 0};
+        return true;
+    }
     return false;
 }
 
@@ -247,18 +280,21 @@ DecodedKey decode_ss3(std::string_view b, bool no_more)
 {
     std::size_t n = b.size();
     std::size_t j = 2;
-    while (j < n && j < MAX_SEQUENCE_LENGTH && is_parameter_byte(static_cast<unsigned char>(b[j]))) ++j;
+    while (j < n && j < MAX_SEQUENCE_LENGTH && is_parameter_byte(static_cast<unsigned char>(b[j])))
+        ++j;
     if (j >= MAX_SEQUENCE_LENGTH) return cut_off(j);
     if (j >= n) return no_more ? cut_off(n) : need_more();
     unsigned char final = static_cast<unsigned char>(b[j]);
     if (!is_final_byte(final)) return cut_off(j);
     Parameters p = parse_parameters(b.substr(2, j - 2));
     // SS3 carries the modifier as its only (or second) parameter: ESC O 2 P, ESC O 1 ; 2 P.
-    Modifier m = modifier_from_parameter(p.count >= 2 ? p.values[1] : (p.count == 1 ? p.values[0] : 1));
+    Modifier m =
+        modifier_from_parameter(p.count >= 2 ? p.values[1] : (p.count == 1 ? p.values[0] : 1));
     Key key{};
     if (p.private_marker) return cut_off(j + 1);
     if (letter_key(final, m, key)) return key_event(key, j + 1);
-    if (final >= 'a' && final <= 'd') return key_event(edit_key(rxvt_arrow(final), Modifier::Ctrl), j + 1);
+    if (final >= 'a' && final <= 'd')
+        return key_event(edit_key(rxvt_arrow(final), Modifier::Ctrl), j + 1);
     if (keypad_key(final, key)) return key_event(key, j + 1);
     return cut_off(j + 1);
 }
@@ -307,7 +343,11 @@ DecodedKey decode_escape(std::string_view b, bool no_more)
     switch (b[1]) {
     case '[': return decode_csi(b, no_more);
     case 'O': return decode_ss3(b, no_more);
-    case 'P': case ']': case '_': case '^': case 'X': return decode_control_string(b, no_more);
+    case 'P':
+    case ']':
+    case '_':
+    case '^':
+    case 'X': return decode_control_string(b, no_more);
     case '\t': return key_event({0, SCAN_SHIFT_TAB}, 2);
     default: break;
     }
@@ -316,7 +356,10 @@ DecodedKey decode_escape(std::string_view b, bool no_more)
     return key_event({KEY_ESC, 0}, 1);
 }
 
-bool in_range(unsigned char b, unsigned char low, unsigned char high) { return b >= low && b <= high; }
+bool in_range(unsigned char b, unsigned char low, unsigned char high)
+{
+    return b >= low && b <= high;
+}
 
 DecodedKey decode_utf8_key(std::string_view b, bool no_more)
 {
@@ -324,10 +367,17 @@ DecodedKey decode_utf8_key(std::string_view b, bool no_more)
     const DecodedKey as_cp437_byte = key_event({b0, 0}, 1);
     std::size_t len;
     char32_t cp;
-    if (in_range(b0, 0xC2, 0xDF)) { len = 2; cp = b0 & 0x1F; }
-    else if (in_range(b0, 0xE0, 0xEF)) { len = 3; cp = b0 & 0x0F; }
-    else if (in_range(b0, 0xF0, 0xF4)) { len = 4; cp = b0 & 0x07; }
-    else return as_cp437_byte;
+    if (in_range(b0, 0xC2, 0xDF)) {
+        len = 2;
+        cp = b0 & 0x1F;
+    } else if (in_range(b0, 0xE0, 0xEF)) {
+        len = 3;
+        cp = b0 & 0x0F;
+    } else if (in_range(b0, 0xF0, 0xF4)) {
+        len = 4;
+        cp = b0 & 0x07;
+    } else
+        return as_cp437_byte;
     for (std::size_t k = 1; k < len; ++k) {
         if (k >= b.size()) return no_more ? as_cp437_byte : need_more();
         auto c = static_cast<unsigned char>(b[k]);
@@ -364,10 +414,9 @@ DecodedKey decode_key(KeyDecoder& decoder, std::string_view bytes, bool no_more_
     }
     switch (b0) {
     case 0: return key_event({0, SCAN_CTRL_SPACE}, 1);
-    case '\b': case DEL: return key_event({KEY_BACKSPACE, 0}, 1);
-    case '\r':
-        decoder.after_cr = decoder.scripted;
-        return key_event({KEY_ENTER, 0}, 1);
+    case '\b':
+    case DEL: return key_event({KEY_BACKSPACE, 0}, 1);
+    case '\r': decoder.after_cr = decoder.scripted; return key_event({KEY_ENTER, 0}, 1);
     case '\n': return key_event({decoder.scripted ? KEY_ENTER : '\n', 0}, 1);
     case ESC: return decode_escape(bytes, no_more_bytes);
     default: break;

@@ -39,11 +39,11 @@
 // DOS scan codes beyond the editing keys of console.h.
 constexpr int SCAN_CTRL_SPACE = 3;  // the NUL byte
 constexpr int SCAN_SHIFT_TAB = 15;
-constexpr int SCAN_F1 = 59;         // F1..F10 are 59..68
-constexpr int SCAN_SHIFT_F1 = 84;   // Shift-F1..F10 are 84..93
-constexpr int SCAN_CTRL_F1 = 94;    // Ctrl-F1..F10 are 94..103
-constexpr int SCAN_ALT_F1 = 104;    // Alt-F1..F10 are 104..113
-constexpr int SCAN_ALT_1 = 120;     // Alt-1..9, Alt-0, Alt--, Alt-= are 120..131
+constexpr int SCAN_F1 = 59;        // F1..F10 are 59..68
+constexpr int SCAN_SHIFT_F1 = 84;  // Shift-F1..F10 are 84..93
+constexpr int SCAN_CTRL_F1 = 94;   // Ctrl-F1..F10 are 94..103
+constexpr int SCAN_ALT_F1 = 104;   // Alt-F1..F10 are 104..113
+constexpr int SCAN_ALT_1 = 120;    // Alt-1..9, Alt-0, Alt--, Alt-= are 120..131
 constexpr int SCAN_F11 = 133;
 constexpr int SCAN_F12 = 134;
 constexpr int SCAN_SHIFT_F11 = 135;

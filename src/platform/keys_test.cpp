@@ -12,7 +12,8 @@ constexpr Key UNKNOWN{0, SCAN_UNKNOWN};
 std::string describe(const std::vector<Key>& keys)
 {
     std::string s;
-    for (const Key& k : keys) s += "[" + std::to_string(k.code) + "," + std::to_string(k.scan) + "]";
+    for (const Key& k : keys)
+        s += "[" + std::to_string(k.code) + "," + std::to_string(k.scan) + "]";
     return s;
 }
 
@@ -96,17 +97,44 @@ TEST(KeyDecoder, EscapeAlone)
 TEST(KeyDecoder, EscAndAPrintableTogetherAreAnAltKey)
 {
     run_cases({
-        {"Alt-d", "\x1b" "d", false, {ext(32)}},
+        {"Alt-d",
+         "\x1b"
+         "d",
+         false,
+         {ext(32)}},
         {"Alt-x in a script", "\x1bx", true, {ext(45)}},
-        {"Alt-Shift-d is Alt-d", "\x1b" "D", false, {ext(32)}},
-        {"Alt-a and Alt-z", "\x1b" "a\x1bz", false, {ext(30), ext(44)}},
-        {"Alt-1, Alt-0, Alt-- and Alt-=", "\x1b" "1\x1b" "0\x1b-\x1b=", false,
+        {"Alt-Shift-d is Alt-d",
+         "\x1b"
+         "D",
+         false,
+         {ext(32)}},
+        {"Alt-a and Alt-z",
+         "\x1b"
+         "a\x1bz",
+         false,
+         {ext(30), ext(44)}},
+        {"Alt-1, Alt-0, Alt-- and Alt-=",
+         "\x1b"
+         "1\x1b"
+         "0\x1b-\x1b=",
+         false,
          {ext(120), ext(129), ext(130), ext(131)}},
         {"Alt with another printable", "\x1b.\x1b ", false, {UNKNOWN, UNKNOWN}},
-        {"a letter after it is a key again", "\x1b" "dd", false, {ext(32), ch('d')}},
-        {"Esc Esc then a letter", "\x1b\x1b" "d", false, {ch(KEY_ESC), ext(32)}},
+        {"a letter after it is a key again",
+         "\x1b"
+         "dd",
+         false,
+         {ext(32), ch('d')}},
+        {"Esc Esc then a letter",
+         "\x1b\x1b"
+         "d",
+         false,
+         {ch(KEY_ESC), ext(32)}},
         {"Esc then a non-ASCII letter", "\x1b\xc3\xa4", false, {ch(KEY_ESC), ch(0x84)}},
-        {"a script's Esc, Home, then a letter", "\x1b\x1b[Hd", true, {ch(KEY_ESC), ext(SCAN_HOME), ch('d')}},
+        {"a script's Esc, Home, then a letter",
+         "\x1b\x1b[Hd",
+         true,
+         {ch(KEY_ESC), ext(SCAN_HOME), ch('d')}},
     });
 }
 
@@ -117,14 +145,22 @@ TEST(KeyDecoder, EditingKeysInEveryForm)
         {"Down", "\x1b[B\x1bOB", false, {ext(SCAN_DOWN), ext(SCAN_DOWN)}},
         {"Right", "\x1b[C\x1bOC", false, {ext(SCAN_RIGHT), ext(SCAN_RIGHT)}},
         {"Left", "\x1b[D\x1bOD", false, {ext(SCAN_LEFT), ext(SCAN_LEFT)}},
-        {"Home", "\x1b[H\x1bOH\x1b[1~\x1b[7~", false,
+        {"Home",
+         "\x1b[H\x1bOH\x1b[1~\x1b[7~",
+         false,
          {ext(SCAN_HOME), ext(SCAN_HOME), ext(SCAN_HOME), ext(SCAN_HOME)}},
-        {"End", "\x1b[F\x1bOF\x1b[4~\x1b[8~", false,
+        {"End",
+         "\x1b[F\x1bOF\x1b[4~\x1b[8~",
+         false,
          {ext(SCAN_END), ext(SCAN_END), ext(SCAN_END), ext(SCAN_END)}},
-        {"Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", false,
+        {"Ins Del PgUp PgDn",
+         "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+         false,
          {ext(SCAN_INS), ext(SCAN_DEL), ext(SCAN_PGUP), ext(SCAN_PGDN)}},
         {"Shift-Tab", "\x1b[Z", false, {ext(SCAN_SHIFT_TAB)}},
-        {"a script sends keys as sequences", "ab\x1b[A\x1b\x1bx\n", true,
+        {"a script sends keys as sequences",
+         "ab\x1b[A\x1b\x1bx\n",
+         true,
          {ch('a'), ch('b'), ext(SCAN_UP), ch(KEY_ESC), ext(45), ch(KEY_ENTER)}},
     });
 }
@@ -133,10 +169,17 @@ TEST(KeyDecoder, FunctionKeys)
 {
     run_cases({
         {"F1-F4 SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", false, {ext(59), ext(60), ext(61), ext(62)}},
-        {"F1-F4 rxvt", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", false, {ext(59), ext(60), ext(61), ext(62)}},
-        {"F1-F5 Linux console", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", false,
+        {"F1-F4 rxvt",
+         "\x1b[11~\x1b[12~\x1b[13~\x1b[14~",
+         false,
+         {ext(59), ext(60), ext(61), ext(62)}},
+        {"F1-F5 Linux console",
+         "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+         false,
          {ext(59), ext(60), ext(61), ext(62), ext(63)}},
-        {"F5-F10", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", false,
+        {"F5-F10",
+         "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+         false,
          {ext(63), ext(64), ext(65), ext(66), ext(67), ext(68)}},
         {"F11 F12", "\x1b[23~\x1b[24~", false, {ext(SCAN_F11), ext(SCAN_F12)}},
     });
@@ -148,7 +191,10 @@ TEST(KeyDecoder, ModifiedKeys)
         {"Shift-Up is Up", "\x1b[1;2A", false, {ext(SCAN_UP)}},
         {"Ctrl-Right", "\x1b[1;5C", false, {ext(SCAN_CTRL_RIGHT)}},
         {"Ctrl-Left", "\x1b[1;5D", false, {ext(SCAN_CTRL_LEFT)}},
-        {"Ctrl-Home Ctrl-End", "\x1b[1;5H\x1b[1;5F", false, {ext(SCAN_CTRL_HOME), ext(SCAN_CTRL_END)}},
+        {"Ctrl-Home Ctrl-End",
+         "\x1b[1;5H\x1b[1;5F",
+         false,
+         {ext(SCAN_CTRL_HOME), ext(SCAN_CTRL_END)}},
         {"Alt-Up", "\x1b[1;3A", false, {ext(SCAN_ALT_UP)}},
         {"Ctrl-Alt-Up counts as Alt", "\x1b[1;7A", false, {ext(SCAN_ALT_UP)}},
         {"Ctrl-PgUp", "\x1b[5;5~", false, {ext(SCAN_CTRL_PGUP)}},
@@ -193,9 +239,14 @@ TEST(KeyDecoder, ControlStringsAreSwallowedWhole)
         {"OSC to ST", "\x1b]0;title\x1b\\", false, {UNKNOWN}},
         {"APC", "\x1b_Gi=31;OK\x1b\\", false, {UNKNOWN}},
         {"cut off at the end", "\x1bPabc", false, {UNKNOWN}},
-        {"a line end in a script ends it", "\x1bPabc\ndef\n", true,
+        {"a line end in a script ends it",
+         "\x1bPabc\ndef\n",
+         true,
          {UNKNOWN, ch(KEY_ENTER), ch('d'), ch('e'), ch('f'), ch(KEY_ENTER)}},
-        {"Esc without backslash ends it", "\x1b]abc\x1b\x1b", false, {UNKNOWN, ch(KEY_ESC), ch(KEY_ESC)}},
+        {"Esc without backslash ends it",
+         "\x1b]abc\x1b\x1b",
+         false,
+         {UNKNOWN, ch(KEY_ESC), ch(KEY_ESC)}},
     });
 }
 
@@ -205,7 +256,11 @@ TEST(KeyDecoder, Utf8ToCodePage437)
         {"a umlaut", "\xc3\xa4", false, {ch(132)}},
         {"national letters", "\xc3\x84\xc3\x96\xc3\x85", false, {ch(142), ch(153), ch(143)}},
         {"box drawing", "\xe2\x95\x94", false, {ch(201)}},
-        {"euro sign is not in the code page", "\xe2\x82\xac" "a", false, {UNKNOWN, ch('a')}},
+        {"euro sign is not in the code page",
+         "\xe2\x82\xac"
+         "a",
+         false,
+         {UNKNOWN, ch('a')}},
         {"emoji is not in the code page", "\xf0\x9f\x98\x80", false, {UNKNOWN}},
         {"C1 control is not in the code page", "\xc2\x85", false, {UNKNOWN}},
         {"no-break space is 255", "\xc2\xa0", false, {ch(255)}},
@@ -222,8 +277,8 @@ TEST(KeyDecoder, Utf8ToCodePage437)
 TEST(KeyDecoder, WaitsForTheRestOfASequence)
 {
     const std::vector<std::string> unfinished = {
-        "", "\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\x1b[[", "\x1b[2 ", "\xc3", "\xe2\x95",
-        "\x1bP1$r", "\x1b]0;title\x1b",
+        "",     "\x1b",     "\x1b[",    "\x1b[1;5",         "\x1bO", "\x1b[[", "\x1b[2 ",
+        "\xc3", "\xe2\x95", "\x1bP1$r", "\x1b]0;title\x1b",
     };
     for (const std::string& bytes : unfinished) {
         KeyDecoder decoder;

@@ -14,8 +14,7 @@ constexpr std::size_t PROC_BUFFER_SIZE = 8192;
 
 // A small /proc file, read into a buffer of the caller's so that measuring
 // needs no memory of its own; empty when it cannot be read.
-template <std::size_t N>
-std::string_view read_proc_file(const char* path, char (&buffer)[N])
+template <std::size_t N> std::string_view read_proc_file(const char* path, char (&buffer)[N])
 {
     std::size_t used = 0;
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
@@ -41,7 +40,10 @@ bool soft_limit(int resource, std::size_t& limit)
     return true;
 }
 
-std::size_t remaining(std::size_t limit, std::size_t used) { return used >= limit ? 0 : limit - used; }
+std::size_t remaining(std::size_t limit, std::size_t used)
+{
+    return used >= limit ? 0 : limit - used;
+}
 
 }  // namespace
 
@@ -117,7 +119,8 @@ std::size_t available_memory_bytes()
         long page_size = ::sysconf(_SC_PAGESIZE);
         if (pages > 0 && page_size > 0) {
             facts.system_known = true;
-            facts.system_available = static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size);
+            facts.system_available =
+                static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size);
         }
     }
     return available_from_facts(facts);

@@ -14,11 +14,10 @@ constexpr std::size_t NOTHING_KNOWN = std::numeric_limits<std::size_t>::max();
 
 TEST(Memory, KilobyteFields)
 {
-    const char* meminfo =
-        "MemTotal:       16318412 kB\n"
-        "MemFree:          511424 kB\n"
-        "MemAvailable:    9876543 kB\n"
-        "Buffers:          123 kB\n";
+    const char* meminfo = "MemTotal:       16318412 kB\n"
+                          "MemFree:          511424 kB\n"
+                          "MemAvailable:    9876543 kB\n"
+                          "Buffers:          123 kB\n";
     struct Case {
         const char* text;
         const char* key;
@@ -29,8 +28,8 @@ TEST(Memory, KilobyteFields)
         {meminfo, "MemAvailable", true, std::size_t{9876543} * 1024},
         {meminfo, "MemTotal", true, std::size_t{16318412} * 1024},
         {meminfo, "Buffers", true, std::size_t{123} * 1024},
-        {meminfo, "Mem", false, 0},           // a key is a whole name before the colon
-        {meminfo, "Available", false, 0},     // and starts its line
+        {meminfo, "Mem", false, 0},        // a key is a whole name before the colon
+        {meminfo, "Available", false, 0},  // and starts its line
         {"VmSize:\t  2048 kB\n", "VmSize", true, std::size_t{2048} * 1024},
         {"VmSize: kB\n", "VmSize", false, 0},
         {"VmSize: 99999999999999999999999 kB\n", "VmSize", false, 0},

@@ -16,7 +16,10 @@ namespace {
 
 using kv_test::ScratchDir;
 
-std::string slurp(const std::string& path) { return kv_test::read_file(path, kv_test::MISSING_FILE); }
+std::string slurp(const std::string& path)
+{
+    return kv_test::read_file(path, kv_test::MISSING_FILE);
+}
 
 TEST(OutputTarget, MapsTheDeviceNamesAndTurnsBackslashesIntoSlashes)
 {

@@ -49,7 +49,10 @@ constexpr int BRAILLE_BITS[CELL_DOT_ROWS][CELL_DOT_COLUMNS] = {
 // A CGA picture's rows are doubled on a sixel terminal, so that it keeps its shape.
 constexpr int DOUBLED_ROWS_BELOW = 240;
 
-bool lit(const Framebuffer& fb, int x, int y) { return fb_pixel(fb, x, y) != 0 || fb_text_pixel(fb, x, y); }
+bool lit(const Framebuffer& fb, int x, int y)
+{
+    return fb_pixel(fb, x, y) != 0 || fb_text_pixel(fb, x, y);
+}
 
 bool ends_with_png(const std::string& path)
 {
@@ -104,7 +107,8 @@ void draw_on_terminal(const Presenter& presenter, const Framebuffer& fb)
 
 void redraw_shown_picture()
 {
-    if (g_shown.presenter != nullptr && g_shown.fb != nullptr) draw_on_terminal(*g_shown.presenter, *g_shown.fb);
+    if (g_shown.presenter != nullptr && g_shown.fb != nullptr)
+        draw_on_terminal(*g_shown.presenter, *g_shown.fb);
 }
 
 }  // namespace
@@ -118,7 +122,7 @@ Presenter find_presenter()
         presenter.image_path = file;
     } else if (console_terminal_output()) {
         presenter.kind = attributes_announce_sixel(con_device_attributes()) ? PresenterKind::Sixel
-                                                                             : PresenterKind::Text;
+                                                                            : PresenterKind::Text;
     }
     return presenter;
 }
@@ -128,8 +132,7 @@ PictureResult present_picture(const Presenter& presenter, const Framebuffer& fb,
 {
     PictureResult result;
     switch (presenter.kind) {
-    case PresenterKind::None:
-        break;
+    case PresenterKind::None: break;
     case PresenterKind::ImageFile: {
         const std::string& path = presenter.image_path;
         std::string bytes;
@@ -214,7 +217,8 @@ std::string pbm_image(const Framebuffer& fb)
             unsigned char byte = 0;
             for (int bit = 0; bit < 8; ++bit) {
                 const int x = b * 8 + bit;
-                if (x < f.width && figure_lit(fb, f, x, y)) byte |= static_cast<unsigned char>(0x80 >> bit);
+                if (x < f.width && figure_lit(fb, f, x, y))
+                    byte |= static_cast<unsigned char>(0x80 >> bit);
             }
             bytes.push_back(static_cast<char>(byte));
         }
@@ -224,7 +228,8 @@ std::string pbm_image(const Framebuffer& fb)
 
 bool png_file_image(const Framebuffer& fb, std::string& bytes)
 {
-    static unsigned char grey[FRAMEBUFFER_MAX_WIDTH * FRAMEBUFFER_MAX_HEIGHT * FIGURE_MAX_ROW_REPEAT];
+    static unsigned char
+        grey[FRAMEBUFFER_MAX_WIDTH * FRAMEBUFFER_MAX_HEIGHT * FIGURE_MAX_ROW_REPEAT];
     const Figure f = figure_of(fb);
     for (int y = 0; y < f.height; ++y) {
         for (int x = 0; x < f.width; ++x) grey[y * f.width + x] = figure_lit(fb, f, x, y) ? 0 : 255;
@@ -253,17 +258,20 @@ std::string sixel_image(const Framebuffer& fb, int row_repeat)
     return sixel_image_sized(fb, fb.width, fb.height * row_repeat);
 }
 
-void sixel_picture_size(const Framebuffer& fb, int rows, int columns, int pixel_width, int pixel_height,
-                        int& width, int& height)
+void sixel_picture_size(const Framebuffer& fb, int rows, int columns, int pixel_width,
+                        int pixel_height, int& width, int& height)
 {
     rows = std::max(rows, 1);
     columns = std::max(columns, 1);
-    const int cell_width = pixel_width > 0 ? std::max(pixel_width / columns, 1) : DEFAULT_CELL_WIDTH;
-    const int cell_height = pixel_height > 0 ? std::max(pixel_height / rows, 1) : DEFAULT_CELL_HEIGHT;
+    const int cell_width =
+        pixel_width > 0 ? std::max(pixel_width / columns, 1) : DEFAULT_CELL_WIDTH;
+    const int cell_height =
+        pixel_height > 0 ? std::max(pixel_height / rows, 1) : DEFAULT_CELL_HEIGHT;
     // The window less its last row, where the cursor goes after the image,
     // and at most the largest image.
     const long room_width = std::min(long{columns} * cell_width, long{SIXEL_MAX_PIXELS});
-    const long room_height = std::min(long{std::max(rows - 1, 1)} * cell_height, long{SIXEL_MAX_PIXELS});
+    const long room_height =
+        std::min(long{std::max(rows - 1, 1)} * cell_height, long{SIXEL_MAX_PIXELS});
     const long own_width = fb.width;
     const long own_height = long{fb.height} * (fb.height < DOUBLED_ROWS_BELOW ? 2 : 1);
     // The largest size of the picture's proportions in the room, up or down.
@@ -453,7 +461,8 @@ Sample sample_pixels(const Framebuffer& fb, int left, int top, int right, int bo
     for (int y = top; y < bottom; ++y) {
         for (int x = left; x < right; ++x) {
             const bool point = fb_point_pixel(fb, x, y);
-            if (fb_pixel(fb, x, y) != 0 && !fb_text_pixel(fb, x, y) && !(markers && point)) s.drawn = true;
+            if (fb_pixel(fb, x, y) != 0 && !fb_text_pixel(fb, x, y) && !(markers && point))
+                s.drawn = true;
             s.point = s.point || point;
             s.line = s.line || fb_line_pixel(fb, x, y);
         }
@@ -577,8 +586,8 @@ bool ends_at_line(const Framebuffer& fb, int native_row, int end)
 // first for a text beside a line). A text
 // that fits nowhere is left out whole; the prompt (the last row) always
 // stays, cut to the width of the window when it is wider.
-void place_text(const Framebuffer& fb, const TextLayout& l, TextCells& cells, const unsigned char* codes,
-                int native_row, int start, int end)
+void place_text(const Framebuffer& fb, const TextLayout& l, TextCells& cells,
+                const unsigned char* codes, int native_row, int start, int end)
 {
     int length = end - start + 1;
     if (native_row == l.native_rows - 1) {
@@ -609,7 +618,8 @@ void place_text(const Framebuffer& fb, const TextLayout& l, TextCells& cells, co
 // them (the words of a title, a name and a date), so that it goes whole or not at all.
 void place_texts(const Framebuffer& fb, const TextLayout& l, TextCells& cells)
 {
-    for (int native_row = std::min(l.native_rows, TEXT_CELL_ROWS) - 1; native_row >= 0; --native_row) {
+    for (int native_row = std::min(l.native_rows, TEXT_CELL_ROWS) - 1; native_row >= 0;
+         --native_row) {
         const unsigned char* codes = fb.text_cells[native_row];
         int start = 0;
         while (start < l.native_columns) {
@@ -649,14 +659,16 @@ std::string text_picture(const Framebuffer& fb, int rows, int columns)
     for (int row = 0; row < l.rows; ++row) {
         for (int column = 0; column < l.columns; ++column) {
             const int bits = cells.bits[row][column];
-            cells.shown[row][column] = bits == 0 ? U' ' : static_cast<char32_t>(BRAILLE_BASE + bits);
+            cells.shown[row][column] =
+                bits == 0 ? U' ' : static_cast<char32_t>(BRAILLE_BASE + bits);
         }
     }
     place_texts(fb, l, cells);
 
     std::string out;
     for (int row = 0; row < l.rows; ++row) {
-        for (int column = 0; column < l.columns; ++column) append_utf8(out, cells.shown[row][column]);
+        for (int column = 0; column < l.columns; ++column)
+            append_utf8(out, cells.shown[row][column]);
         out += '\n';
     }
     return out;

@@ -30,7 +30,7 @@ struct PictureFileGuard {
 };
 
 enum class PictureOutcome {
-    Shown,              // on the terminal, or nowhere (no presenter)
+    Shown,  // on the terminal, or nowhere (no presenter)
     FileWritten,
     RefusedInputFile,   // the picture file would have replaced the data file
     RefusedReportFile,  // ... or the open report
@@ -40,7 +40,7 @@ enum class PictureOutcome {
 
 struct PictureResult {
     PictureOutcome outcome = PictureOutcome::Shown;
-    std::string path;      // the picture file used or refused
+    std::string path;  // the picture file used or refused
     int error_number = 0;
 };
 
@@ -81,8 +81,8 @@ std::string sixel_image(const Framebuffer& fb, int row_repeat);
 // row allows (larger or smaller than the picture, keeping its proportions),
 // and at most 1000 pixels across and down, so that nothing scrolls and
 // xterm in its default settings shows it whole.
-void sixel_picture_size(const Framebuffer& fb, int rows, int columns, int pixel_width, int pixel_height,
-                        int& width, int& height);
+void sixel_picture_size(const Framebuffer& fb, int rows, int columns, int pixel_width,
+                        int pixel_height, int& width, int& height);
 // A sixel image of the given size (at most twice the picture's): an image
 // pixel is set when any picture pixel under it is. It ends on its last band,
 // without a graphics new line, so that the cursor stays on the image.

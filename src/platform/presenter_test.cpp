@@ -53,7 +53,8 @@ TEST(PbmImage, HeaderAndPackedRowsWithSetPixelsAsOnes)
     ASSERT_EQ(image.size(), header.size() + 3 * 13);
     for (int y = 0; y < 13; ++y) {
         for (int x = 0; x < 24; ++x) {
-            unsigned char byte = static_cast<unsigned char>(image[header.size() + static_cast<std::size_t>(y * 3 + x / 8)]);
+            unsigned char byte = static_cast<unsigned char>(
+                image[header.size() + static_cast<std::size_t>(y * 3 + x / 8)]);
             bool bit = (byte >> (7 - x % 8)) & 1;
             EXPECT_EQ(bit, x < 20 && is_dot(x, y)) << x << "," << y;
         }
@@ -83,7 +84,8 @@ TEST(PbmImage, TheFigureAreaWithSquarePixels)
         const int repeat = c.want_height / 6;
         for (int y = 0; y < c.want_height; ++y) {
             for (int x = 0; x < 16; ++x) {
-                const unsigned char byte = static_cast<unsigned char>(image[header.size() + 2 * y + x / 8]);
+                const unsigned char byte =
+                    static_cast<unsigned char>(image[header.size() + 2 * y + x / 8]);
                 const bool bit = (byte >> (7 - x % 8)) & 1;
                 const int source_y = 4 + y / repeat;
                 const bool want = (x + 2 == 5 && source_y == 4) || (x + 2 == 16 && source_y == 9);
@@ -128,7 +130,8 @@ TEST(PngImage, ReadsBackWithLibpngAsBlackOnWhite)
 // Decodes the pixels of a sixel image made of the two colour registers 0 and 1.
 std::vector<std::vector<bool>> decode_sixel(const std::string& s, int width, int height)
 {
-    std::vector<std::vector<bool>> pixels(static_cast<std::size_t>(height), std::vector<bool>(static_cast<std::size_t>(width)));
+    std::vector<std::vector<bool>> pixels(static_cast<std::size_t>(height),
+                                          std::vector<bool>(static_cast<std::size_t>(width)));
     std::size_t i = s.find("#1;2;100;100;100");
     if (i == std::string::npos) return pixels;
     i += std::strlen("#1;2;100;100;100");
@@ -186,7 +189,8 @@ TEST(SixelImage, BandsOfSixRowsWithRowsRepeated)
         std::vector<std::vector<bool>> pixels = decode_sixel(s, 20, height);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < 20; ++x) {
-                EXPECT_EQ(pixels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)], is_dot(x, y / repeat))
+                EXPECT_EQ(pixels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)],
+                          is_dot(x, y / repeat))
                     << x << "," << y << " repeat " << repeat;
             }
         }
@@ -208,7 +212,7 @@ std::vector<std::string> text_rows(const std::string& utf8)
 TEST(TextPicture, CharactersInTheirCellsAndBrailleDotsElsewhere)
 {
     Framebuffer& fb = sample(640, 200);
-    fb_text(fb, 7, 9, "Hi \x8E", 1);        // top 9: cell row 1, cell column 1
+    fb_text(fb, 7, 9, "Hi \x8E", 1);      // top 9: cell row 1, cell column 1
     fb_put_pixel(fb, 16 + 5, 24 + 7, 1);  // cell (3, 2): dot column 1, dot row 3
     fb_put_pixel(fb, 40, 16, 1);          // cell (2, 5): dot (0, 0)
     fb_line(fb, 48, 16, 55, 23, 1);       // cell (2, 6): dots (0,0) (0,1) (1,2) (1,3)
@@ -234,7 +238,8 @@ TEST(TextPicture, CharactersInTheirCellsAndBrailleDotsElsewhere)
             std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
             char32_t code = lead;
             if (length == 2) code = ((lead & 0x1F) << 6) | (line[i + 1] & 0x3F);
-            if (length == 3) code = ((lead & 0x0F) << 12) | ((line[i + 1] & 0x3F) << 6) | (line[i + 2] & 0x3F);
+            if (length == 3)
+                code = ((lead & 0x0F) << 12) | ((line[i + 1] & 0x3F) << 6) | (line[i + 2] & 0x3F);
             if (index++ == column) return code;
             i += length;
         }
@@ -281,7 +286,10 @@ Framebuffer& diagram_like()
     fb_text(fb, 8, 20, "SCATTER DIAGRAM WITH VALUES PREDICTED BY THE MODEL", 1);
     fb_text(fb, 0, 29, "        10.000", 1);
     fb_text(fb, 0, 174, "         1.000", 1);
-    fb_text(fb, 0, 183, "             1.000" + std::string(17, ' ') + "         X" + std::string(17, ' ') + "         5.000", 1);
+    fb_text(fb, 0, 183,
+            "             1.000" + std::string(17, ' ') + "         X" + std::string(17, ' ') +
+                "         5.000",
+            1);
     fb_line(fb, 116, 29, 116, 178, 1);
     fb_line(fb, 116, 178, 608, 178, 1);
     for (int x : {120, 364, 608}) {
@@ -304,20 +312,24 @@ TEST(TextPicture, ScaledToTheWindowWithThePromptOnTheLastRow)
         int want_rows, want_columns;
     };
     const Case cases[] = {
-        {25, 80, 25, 80}, {24, 80, 24, 80}, {40, 132, 40, 128}, {40, 120, 37, 120}, {30, 80, 25, 80},
-        {25, 200, 25, 80}, {50, 160, 50, 160}, {10, 40, 10, 40}, {20, 60, 20, 60}, {6, 37, 6, 37},
-        {2, 80, 2, 80}, {1, 80, 1, 80}, {12, 20, 12, 20},
+        {25, 80, 25, 80}, {24, 80, 24, 80},  {40, 132, 40, 128}, {40, 120, 37, 120},
+        {30, 80, 25, 80}, {25, 200, 25, 80}, {50, 160, 50, 160}, {10, 40, 10, 40},
+        {20, 60, 20, 60}, {6, 37, 6, 37},    {2, 80, 2, 80},     {1, 80, 1, 80},
+        {12, 20, 12, 20},
     };
     const std::u32string prompt = U"PRESS ANY KEY TO RETURN TO TEXT MODE";
     for (const Case& c : cases) {
         Framebuffer& fb = diagram_like();
         std::vector<std::u32string> rows = picture_cells(text_picture(fb, c.rows, c.columns));
-        ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.want_rows)) << c.rows << " x " << c.columns;
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.want_rows))
+            << c.rows << " x " << c.columns;
         for (const std::u32string& row : rows) {
-            EXPECT_EQ(row.size(), static_cast<std::size_t>(c.want_columns)) << c.rows << " x " << c.columns;
+            EXPECT_EQ(row.size(), static_cast<std::size_t>(c.want_columns))
+                << c.rows << " x " << c.columns;
         }
         const std::u32string& last = rows.back();
-        const std::u32string shown_prompt = prompt.substr(0, static_cast<std::size_t>(c.want_columns));
+        const std::u32string shown_prompt =
+            prompt.substr(0, static_cast<std::size_t>(c.want_columns));
         EXPECT_NE(last.find(shown_prompt), std::u32string::npos) << c.rows << " x " << c.columns;
         if (c.want_rows < 4) continue;
         // Nine points: each shows as dots at its place of the picture (within
@@ -330,12 +342,15 @@ TEST(TextPicture, ScaledToTheWindowWithThePromptOnTheLastRow)
                 const int column = x * c.want_columns / 640;
                 bool dots = false;
                 for (int r = std::max(row - 1, 0); r <= row + 1 && r + 1 < c.want_rows; ++r) {
-                    for (int k = std::max(column - 1, 0); k <= column + 1 && k < c.want_columns; ++k) {
-                        const char32_t cell = rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)];
+                    for (int k = std::max(column - 1, 0); k <= column + 1 && k < c.want_columns;
+                         ++k) {
+                        const char32_t cell =
+                            rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)];
                         dots = dots || (cell > 0x2800 && cell <= 0x28FF);
                     }
                 }
-                EXPECT_TRUE(dots) << "point " << x << "," << y << " at " << c.rows << " x " << c.columns;
+                EXPECT_TRUE(dots) << "point " << x << "," << y << " at " << c.rows << " x "
+                                  << c.columns;
             }
         }
     }
@@ -361,9 +376,9 @@ TEST(TextPicture, AtItsOwnSizeTheTitleSitsOnTheFrameAndTheTopPointsShow)
 TEST(TextPicture, ATextNeverCoversAPointOrALine)
 {
     Framebuffer& fb = sample(640, 200);
-    fb_circle(fb, 44, 36, 3, 1);   // cell row 4, column 5
+    fb_circle(fb, 44, 36, 3, 1);  // cell row 4, column 5
     fb_put_pixel(fb, 44, 36, 1);
-    fb_line(fb, 0, 60, 639, 60, 1);  // cell row 7
+    fb_line(fb, 0, 60, 639, 60, 1);    // cell row 7
     fb_line(fb, 0, 140, 639, 140, 1);  // cell row 17
     fb_line(fb, 0, 155, 639, 155, 1);  // cell row 19
     fb_text(fb, 0, 32, "ABCDEFGHIJ", 1);
@@ -374,7 +389,8 @@ TEST(TextPicture, ATextNeverCoversAPointOrALine)
     EXPECT_EQ(rows[5].substr(0, 10), U"ABCDEFGHIJ");
     for (std::size_t column = 0; column < 10; ++column) EXPECT_NE(rows[4][column], U'A' + column);
     EXPECT_EQ(rows[8].substr(0, 4), U"LINE");
-    for (std::size_t column = 0; column < 4; ++column) EXPECT_TRUE(rows[7][column] > 0x2800) << column;
+    for (std::size_t column = 0; column < 4; ++column)
+        EXPECT_TRUE(rows[7][column] > 0x2800) << column;
     EXPECT_EQ(rows[18].substr(0, 9), U"HEMMED IN");
 }
 
@@ -383,13 +399,15 @@ TEST(TextPicture, ATextNeverCoversAPointOrALine)
 std::vector<std::u32string> texts_of(const std::u32string& row)
 {
     std::vector<std::u32string> texts;
-    auto character = [&](std::size_t k) { return k < row.size() && row[k] != U' ' && row[k] < 0x2800; };
+    auto character = [&](std::size_t k) {
+        return k < row.size() && row[k] != U' ' && row[k] < 0x2800;
+    };
     auto blank = [&](std::size_t k) { return k < row.size() && row[k] == U' '; };
     for (std::size_t k = 0; k < row.size(); ++k) {
         if (!character(k)) continue;
         std::size_t end = k + 1;
-        while (character(end) || (blank(end) && character(end + 1))
-               || (blank(end) && blank(end + 1) && character(end + 2))) {
+        while (character(end) || (blank(end) && character(end + 1)) ||
+               (blank(end) && blank(end + 1) && character(end + 2))) {
             ++end;
         }
         texts.push_back(row.substr(k, end - k));
@@ -407,11 +425,15 @@ TEST(TextPicture, TextsShownWholeOrNotAtAll)
         int rows, columns;
     };
     const std::vector<std::u32string> texts = {
-        U"Vernaluxis: LAD-Regression, Ver 1.6", U"SCATTER DIAGRAM WITH VALUES PREDICTED BY THE MODEL",
-        U"10.000", U"1.000", U"X", U"5.000",
+        U"Vernaluxis: LAD-Regression, Ver 1.6",
+        U"SCATTER DIAGRAM WITH VALUES PREDICTED BY THE MODEL",
+        U"10.000",
+        U"1.000",
+        U"X",
+        U"5.000",
     };
-    for (Case c : {Case{25, 80}, Case{24, 80}, Case{20, 60}, Case{15, 80}, Case{10, 40}, Case{12, 50},
-                   Case{40, 128}}) {
+    for (Case c : {Case{25, 80}, Case{24, 80}, Case{20, 60}, Case{15, 80}, Case{10, 40},
+                   Case{12, 50}, Case{40, 128}}) {
         Framebuffer& fb = diagram_like();
         fb_text(fb, 8, 0, "Vernaluxis: LAD-Regression, Ver 1.6", 1);
         fb_text(fb, 8, 9, "A MAKER  1995", 1);
@@ -426,7 +448,8 @@ TEST(TextPicture, TextsShownWholeOrNotAtAll)
             for (const std::u32string& run : texts_of(rows[r])) {
                 bool known = run == U"A MAKER  1995";
                 for (const std::u32string& text : texts) known = known || text == run;
-                EXPECT_TRUE(known) << c.rows << " x " << c.columns << " row " << r << ": a cut text";
+                EXPECT_TRUE(known)
+                    << c.rows << " x " << c.columns << " row " << r << ": a cut text";
                 whole += known;
             }
         }
@@ -442,7 +465,8 @@ TEST(TextPicture, ObservedAndPredictedPointsDiffer)
     struct Case {
         int rows, columns;
     };
-    for (Case c : {Case{25, 80}, Case{24, 80}, Case{15, 60}, Case{10, 40}, Case{40, 128}, Case{37, 120}}) {
+    for (Case c :
+         {Case{25, 80}, Case{24, 80}, Case{15, 60}, Case{10, 40}, Case{40, 128}, Case{37, 120}}) {
         Framebuffer& fb = sample(640, 200);
         fb_circle(fb, 200, 80, 3, 1);
         fb_put_pixel(fb, 200, 80, 1);
@@ -453,7 +477,8 @@ TEST(TextPicture, ObservedAndPredictedPointsDiffer)
         const int dot_columns = c.columns * 2;
         auto dot = [&](int x, int y) {
             if (x < 0 || y < 0 || x >= dot_columns || y >= dot_rows) return false;
-            const char32_t cell = rows[static_cast<std::size_t>(y / 4)][static_cast<std::size_t>(x / 2)];
+            const char32_t cell =
+                rows[static_cast<std::size_t>(y / 4)][static_cast<std::size_t>(x / 2)];
             if (cell < 0x2800 || cell > 0x28FF) return false;
             constexpr int BITS[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
             return ((cell - 0x2800) & BITS[y % 4][x % 2]) != 0;
@@ -478,7 +503,8 @@ TEST(TextPicture, ObservedAndPredictedPointsDiffer)
             const bool centre = dot(left + 1, top + 1);
             if (count == 5 && centre && !dot(left, top)) ++plus;
             if (count == 8 && !centre) ++ring;
-            EXPECT_EQ(half == 0 ? plus : ring, 1) << c.rows << " x " << c.columns << " half " << half;
+            EXPECT_EQ(half == 0 ? plus : ring, 1)
+                << c.rows << " x " << c.columns << " half " << half;
         }
     }
 }
@@ -493,19 +519,24 @@ TEST(SixelImage, MadeSmallerItKeepsThinLinesAndItsSize)
     };
     for (Case c : {Case{640, 400}, Case{320, 200}, Case{500, 190}, Case{97, 33}}) {
         std::string s = sixel_image_sized(fb, c.width, c.height);
-        EXPECT_EQ(s.rfind("\x1bP0;1;0q\"1;1;" + std::to_string(c.width) + ";" + std::to_string(c.height), 0), 0u);
+        EXPECT_EQ(
+            s.rfind("\x1bP0;1;0q\"1;1;" + std::to_string(c.width) + ";" + std::to_string(c.height),
+                    0),
+            0u);
         std::vector<std::vector<bool>> pixels = decode_sixel(s, c.width, c.height);
         // Some image row holds the whole horizontal line, some column the whole vertical one.
         bool full_row = false;
         for (int y = 0; y < c.height; ++y) {
             int set = 0;
-            for (int x = 0; x < c.width; ++x) set += pixels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+            for (int x = 0; x < c.width; ++x)
+                set += pixels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
             full_row = full_row || set == c.width;
         }
         bool full_column = false;
         for (int x = 0; x < c.width; ++x) {
             int set = 0;
-            for (int y = 0; y < c.height; ++y) set += pixels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+            for (int y = 0; y < c.height; ++y)
+                set += pixels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
             full_column = full_column || set == c.height;
         }
         EXPECT_TRUE(full_row) << c.width << " x " << c.height;
@@ -525,12 +556,12 @@ TEST(SixelImage, FillsTheWindowLessOneRow)
         int want_width, want_height;
     };
     const Case cases[] = {
-        {200, 25, 80, 800, 500, 768, 480},  // cells of 10 x 20: room 800 x 480
-        {200, 24, 80, 800, 480, 736, 460},  // room 800 x 460
-        {200, 25, 80, 0, 0, 614, 384},      // cells of 8 x 16 assumed: 24 rows of 16
-        {200, 10, 40, 400, 200, 288, 180},  // room 400 x 180
-        {200, 18, 60, 600, 360, 544, 340},  // room 600 x 340
-        {200, 40, 120, 960, 640, 960, 600},  // room 960 x 624: larger than the picture
+        {200, 25, 80, 800, 500, 768, 480},     // cells of 10 x 20: room 800 x 480
+        {200, 24, 80, 800, 480, 736, 460},     // room 800 x 460
+        {200, 25, 80, 0, 0, 614, 384},         // cells of 8 x 16 assumed: 24 rows of 16
+        {200, 10, 40, 400, 200, 288, 180},     // room 400 x 180
+        {200, 18, 60, 600, 360, 544, 340},     // room 600 x 340
+        {200, 40, 120, 960, 640, 960, 600},    // room 960 x 624: larger than the picture
         {200, 40, 120, 1200, 800, 1000, 625},  // room 1200 x 780, at most 1000 across
         {200, 50, 200, 2000, 1000, 1000, 625},
         {480, 25, 80, 0, 0, 512, 384},
@@ -560,7 +591,8 @@ TEST(Presenter, SixelIsAnnouncedByParameterFour)
         {"?62;14;44", false},
         {"", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(attributes_announce_sixel(c.attributes), c.sixel) << c.attributes;
+    for (const Case& c : cases)
+        EXPECT_EQ(attributes_announce_sixel(c.attributes), c.sixel) << c.attributes;
 }
 
 }  // namespace

@@ -115,7 +115,8 @@ CommandAnswer run_command(const std::vector<std::string>& args, long long deadli
         ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
-        if (answer.output.size() < MAX_ANSWER_BYTES) answer.output.append(buffer, static_cast<std::size_t>(got));
+        if (answer.output.size() < MAX_ANSWER_BYTES)
+            answer.output.append(buffer, static_cast<std::size_t>(got));
     }
     close(pipe_fds[0]);
     wait_or_kill(pid, deadline, answer);
@@ -149,8 +150,10 @@ bool printer_enabled(const std::string& answer, const std::string& printer)
     if (at == std::string::npos) return false;
     std::size_t start = at + key.size();
     std::size_t end = answer.find('\n', start);
-    std::string state = answer.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    return state.find("enabled") != std::string::npos && state.find("disabled") == std::string::npos;
+    std::string state =
+        answer.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    return state.find("enabled") != std::string::npos &&
+           state.find("disabled") == std::string::npos;
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ long long monotonic_ms()
 
 bool is_executable_file(const std::string& path)
 {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
@@ -42,7 +42,8 @@ std::string find_on_path(const char* command)
     std::size_t start = 0;
     for (;;) {
         std::size_t end = dirs.find(':', start);
-        std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string dir =
+            dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
         std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + command;
         if (is_executable_file(candidate)) return candidate;
         if (end == std::string::npos) return {};
@@ -53,9 +54,9 @@ std::string find_on_path(const char* command)
 // A dead spooler would otherwise end the program with SIGPIPE; a failed write is a result.
 void ignore_broken_pipes()
 {
-    struct sigaction current{};
+    struct sigaction current {};
     if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-        struct sigaction ignore{};
+        struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
         sigaction(SIGPIPE, &ignore, nullptr);
@@ -66,7 +67,7 @@ void ignore_broken_pipes()
 [[noreturn]] void exec_spooler(const char* path, int input_fd, int null_fd, int report_fd)
 {
     setpgid(0, 0);
-    struct sigaction standard{};
+    struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
     sigaction(SIGPIPE, &standard, nullptr);

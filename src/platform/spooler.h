@@ -14,8 +14,8 @@
 constexpr int SPOOLER_TIME_LIMIT_MS = 10000;
 
 struct SpoolerPipe {
-    int fd = -1;      // our end of the pipe, non-blocking
-    pid_t pid = -1;   // the spooler's process (leader of its own process group)
+    int fd = -1;     // our end of the pipe, non-blocking
+    pid_t pid = -1;  // the spooler's process (leader of its own process group)
 };
 
 // Starts `lp`. False with `error` set (ENOENT when there is no `lp` on PATH).

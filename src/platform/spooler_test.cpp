@@ -47,7 +47,10 @@ protected:
     std::string file(const std::string& name) const { return dir + "/" + name; }
 };
 
-std::string slurp(const std::string& path) { return kv_test::read_file(path, kv_test::MISSING_FILE); }
+std::string slurp(const std::string& path)
+{
+    return kv_test::read_file(path, kv_test::MISSING_FILE);
+}
 
 // Whether a process still runs (a zombie nobody reaps counts as gone).
 bool process_running(pid_t pid)

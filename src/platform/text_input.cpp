@@ -53,7 +53,7 @@ int peek_byte(TextInput& in, int& error)
 // bytes, no overlong forms, no surrogates, nothing above U+10FFFF, and no
 // sequence cut off at the end.
 struct Utf8Check {
-    int pending = 0;       // continuation bytes still expected
+    int pending = 0;  // continuation bytes still expected
     char32_t code = 0;
     char32_t minimum = 0;  // the smallest code point the sequence may encode
     bool valid = true;
@@ -74,11 +74,17 @@ struct Utf8Check {
         }
         if (b < 0x80) return;
         if ((b & 0xE0) == 0xC0) {
-            pending = 1; code = b & 0x1F; minimum = 0x80;
+            pending = 1;
+            code = b & 0x1F;
+            minimum = 0x80;
         } else if ((b & 0xF0) == 0xE0) {
-            pending = 2; code = b & 0x0F; minimum = 0x800;
+            pending = 2;
+            code = b & 0x0F;
+            minimum = 0x800;
         } else if ((b & 0xF8) == 0xF0) {
-            pending = 3; code = b & 0x07; minimum = 0x10000;
+            pending = 3;
+            code = b & 0x07;
+            minimum = 0x10000;
         } else {
             valid = false;
         }
@@ -121,7 +127,8 @@ bool ensure(TextInput& in, int count, int& error)
         std::memmove(in.buffer, in.buffer + in.position, static_cast<std::size_t>(waiting));
         in.position = 0;
         in.used = waiting;
-        ssize_t n = read_some(in.fd, in.buffer + in.used, sizeof in.buffer - static_cast<std::size_t>(in.used));
+        ssize_t n = read_some(in.fd, in.buffer + in.used,
+                              sizeof in.buffer - static_cast<std::size_t>(in.used));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             error = errno;
@@ -154,17 +161,24 @@ int decode_utf8_character(TextInput& in, int& error, char32_t& code_point)
 {
     constexpr int LONGEST = 4;
     if (!ensure(in, LONGEST, error)) return READ_FAILED;
-    std::string_view waiting(in.buffer + in.position, static_cast<std::size_t>(in.used - in.position));
+    std::string_view waiting(in.buffer + in.position,
+                             static_cast<std::size_t>(in.used - in.position));
     auto lead = static_cast<unsigned char>(waiting[0]);
     int length = 0;
     char32_t code = 0;
     char32_t minimum = 0;
     if ((lead & 0xE0) == 0xC0) {
-        length = 2; code = lead & 0x1F; minimum = 0x80;
+        length = 2;
+        code = lead & 0x1F;
+        minimum = 0x80;
     } else if ((lead & 0xF0) == 0xE0) {
-        length = 3; code = lead & 0x0F; minimum = 0x800;
+        length = 3;
+        code = lead & 0x0F;
+        minimum = 0x800;
     } else if ((lead & 0xF8) == 0xF0) {
-        length = 4; code = lead & 0x07; minimum = 0x10000;
+        length = 4;
+        code = lead & 0x07;
+        minimum = 0x10000;
     }
     bool proper = length > 0 && waiting.size() >= static_cast<std::size_t>(length);
     for (int k = 1; proper && k < length; ++k) {

@@ -39,7 +39,8 @@ void text_input_set_interrupt_check(ReadInterruptCheck check);
 enum class LineResult { Line, EndOfFile, Error };
 // Reads the next line (without its line end) as CP437; at most max_chars
 // characters are kept, the rest of a longer line is skipped. `error` is set on Error.
-LineResult text_input_read_line(TextInput& in, std::string& line, std::size_t max_chars, int& error);
+LineResult text_input_read_line(TextInput& in, std::string& line, std::size_t max_chars,
+                                int& error);
 bool text_input_at_end(TextInput& in);
 // Closes; false with `error` when closing failed.
 bool text_input_close(TextInput& in, int& error);

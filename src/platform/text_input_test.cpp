@@ -93,15 +93,26 @@ TEST_F(TextInputTest, EncodingIsDecidedForTheWholeFile)
         V lines;
     };
     const Case cases[] = {
-        {"UTF-8 national letters", "\xC3\x84\xC3\x85\xC3\x96 \xC3\xA4\xC3\xA5\xC3\xB6\n", true,
+        {"UTF-8 national letters",
+         "\xC3\x84\xC3\x85\xC3\x96 \xC3\xA4\xC3\xA5\xC3\xB6\n",
+         true,
          {"\x8E\x8F\x99 \x84\x86\x94"}},
-        {"CP437 national letters", "\x8E\x8F\x99 \x84\x86\x94\n", false, {"\x8E\x8F\x99 \x84\x86\x94"}},
+        {"CP437 national letters",
+         "\x8E\x8F\x99 \x84\x86\x94\n",
+         false,
+         {"\x8E\x8F\x99 \x84\x86\x94"}},
         // One invalid byte far down makes the whole file CP437, also its first
         // line that would be valid UTF-8 on its own.
-        {"mixed", "\xC3\x84\n" + std::string(5000, 'x') + "\n\x8E\n", false,
+        {"mixed",
+         "\xC3\x84\n" + std::string(5000, 'x') + "\n\x8E\n",
+         false,
          {"\xC3\x84", std::string(255, 'x'), "\x8E"}},
         {"box drawing in UTF-8", "\xE2\x94\x8C\xE2\x94\x80\n", true, {"\xDA\xC4"}},
-        {"a character that CP437 lacks", "a\xE2\x82\xAC" "b\n", true, {"a?b"}},
+        {"a character that CP437 lacks",
+         "a\xE2\x82\xAC"
+         "b\n",
+         true,
+         {"a?b"}},
         {"a CR LF in UTF-8", "\xC3\x84\r\n\xC3\x85\r\xC3\x96", true, {"\x8E", "\x8F", "\x99"}},
         {"a byte-order mark is skipped", "\xEF\xBB\xBFX1 X2\n", true, {"X1 X2"}},
         {"an overlong form is not UTF-8", "\xC0\xAF\n", false, {"\xC0\xAF"}},
@@ -127,7 +138,10 @@ TEST_F(TextInputTest, QuestionMarksKeepTheCharacterTheyStandFor)
         std::vector<std::u32string> marks;
     };
     const Case cases[] = {
-        {"UTF-8", "a?\xE2\x82\xAC?b\n\xF0\x9F\x98\x80\nno marks\n", 255, {U"?\u20AC?", U"\U0001F600", U""}},
+        {"UTF-8",
+         "a?\xE2\x82\xAC?b\n\xF0\x9F\x98\x80\nno marks\n",
+         255,
+         {U"?\u20AC?", U"\U0001F600", U""}},
         {"CP437", "?\xFF\n", 255, {U"?"}},
         {"only the characters kept", "??\xE2\x82\xAC\xE2\x82\xAC\n", 3, {U"??\u20AC"}},
     };
@@ -162,7 +176,6 @@ TEST_F(TextInputTest, OpenAndReadErrors)
     EXPECT_FALSE(text_input_open(in, dir_ + "/missing.dat", error));
     EXPECT_EQ(error, ENOENT);
     EXPECT_EQ(in.fd, -1);
-
 }
 
 // What is not a regular file may never end (a FIFO without writer, /dev/zero,
@@ -173,7 +186,7 @@ TEST_F(TextInputTest, OnlyARegularFileIsOpened)
     std::string fifo = dir_ + "/pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/full"),
-                                     std::string("/dev/null"), dir_}) {
+                                    std::string("/dev/null"), dir_}) {
         SCOPED_TRACE(path);
         TextInput in;
         int error = 0;

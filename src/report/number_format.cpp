@@ -29,8 +29,8 @@ Decimal decimal_digits(Real magnitude)
     Decimal result;
     if (magnitude == 0) return result;
     char buffer[64];
-    auto converted = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                   std::chars_format::scientific);
+    auto converted =
+        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
     std::string_view text(buffer, static_cast<std::size_t>(converted.ptr - buffer));
     std::size_t e = text.find('e');
     for (std::size_t i = 0; i < e; ++i) {
@@ -147,10 +147,7 @@ std::string exponent_notation(Real x, int width)
     return pad_left(text, width);
 }
 
-std::string integer_field(long value, int width)
-{
-    return pad_left(std::to_string(value), width);
-}
+std::string integer_field(long value, int width) { return pad_left(std::to_string(value), width); }
 
 std::string format_real(Real x, int width, int decimals)
 {
@@ -196,7 +193,8 @@ std::string pad_left(std::string_view text, int width)
 std::string pad_right(std::string_view text, int width)
 {
     std::string result(text);
-    if (static_cast<int>(result.size()) < width) result.resize(static_cast<std::size_t>(width), ' ');
+    if (static_cast<int>(result.size()) < width)
+        result.resize(static_cast<std::size_t>(width), ' ');
     return result;
 }
 

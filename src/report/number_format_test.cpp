@@ -242,8 +242,8 @@ TEST(IntegerDigitCount, CountsIntegerDigitsAndTheSign)
         Real x;
         int expected;
     } cases[] = {
-        {0, 1}, {0.5, 1}, {9.99, 1}, {10, 2}, {-5, 2}, {-0.5, 2},
-        {-1234567, 8}, {9999999.99999, 7}, {10000000, 8}, {1e37, 38},
+        {0, 1},    {0.5, 1},      {9.99, 1},          {10, 2},       {-5, 2},
+        {-0.5, 2}, {-1234567, 8}, {9999999.99999, 7}, {10000000, 8}, {1e37, 38},
     };
     for (const auto& c : cases) EXPECT_EQ(integer_digit_count(c.x), c.expected) << "x=" << c.x;
 }

@@ -30,9 +30,15 @@ inline void open_report_or_end(ReportOutput& out, int status = 9)
 }
 
 // The whole file, or "<missing>".
-inline std::string slurp(const std::string& path) { return kv_test::read_file(path, kv_test::MISSING_FILE); }
+inline std::string slurp(const std::string& path)
+{
+    return kv_test::read_file(path, kv_test::MISSING_FILE);
+}
 
-inline void spit(const std::string& path, const std::string& text) { kv_test::write_file(path, text); }
+inline void spit(const std::string& path, const std::string& text)
+{
+    kv_test::write_file(path, text);
+}
 
 inline std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 

@@ -381,8 +381,8 @@ void end_screen_row(int item_count, int& line_counter)
     count_line(line_counter, false);
 }
 
-void write_labelled_real(ReportOutput& out, std::string_view label, Real value,
-                         int label_width, int width, int decimals)
+void write_labelled_real(ReportOutput& out, std::string_view label, Real value, int label_width,
+                         int width, int decimals)
 {
     put_margin(out);
     report_put(out, pad_right(label, label_width) + "= " + format_real(value, width, decimals));
@@ -390,8 +390,8 @@ void write_labelled_real(ReportOutput& out, std::string_view label, Real value,
     check_report_io(out);
 }
 
-void write_labelled_integer(ReportOutput& out, std::string_view label, long value,
-                            int label_width, int width)
+void write_labelled_integer(ReportOutput& out, std::string_view label, long value, int label_width,
+                            int width)
 {
     put_margin(out);
     report_put(out, pad_right(label, label_width) + "= " + integer_field(value, width));

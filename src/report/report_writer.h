@@ -28,11 +28,11 @@ enum class ReportKind { Screen, File, Printer };
 struct ReportStream {
     ReportKind kind = ReportKind::Screen;
     bool open = false;
-    int fd = -1;              // file or pipe
-    pid_t spooler = -1;       // the print spooler's process
+    int fd = -1;         // file or pipe
+    pid_t spooler = -1;  // the print spooler's process
     char buffer[REPORT_FILE_BUFFER_SIZE];
     std::size_t used = 0;
-    int io_error = 0;         // errno of the first failed write since the last test; 0 = none
+    int io_error = 0;  // errno of the first failed write since the last test; 0 = none
     long long bytes_written = 0;
     bool only_margin_on_line = false;  // the current line holds just the margin so far
     volatile bool draining = false;    // the buffer is being written out (read by signal handlers)
@@ -47,7 +47,7 @@ struct ReportOutput {
     bool formfeed = false;
     int columns_per_row = DEFAULT_COLUMNS_PER_ROW;
     std::string date_time_text;
-    std::string input_file_name;   // shown in the page header as it is on disk (UTF-8)
+    std::string input_file_name;  // shown in the page header as it is on disk (UTF-8)
     // An existing report file is replaced only when the user agreed to replace
     // it: `replaced` is the file asked about (unknown when none could be told).
     bool replace_agreed = false;
@@ -113,7 +113,7 @@ void write_row_item(ReportOutput& out, int index, std::string_view item, int& li
 void write_screen_row_item(int index, std::string_view item, int& line_counter);
 void end_row(ReportOutput& out, int item_count, bool to_report, int& line_counter);
 void end_screen_row(int item_count, int& line_counter);
-void write_labelled_real(ReportOutput& out, std::string_view label, Real value,
-                         int label_width, int width, int decimals);
-void write_labelled_integer(ReportOutput& out, std::string_view label, long value,
-                            int label_width, int width);
+void write_labelled_real(ReportOutput& out, std::string_view label, Real value, int label_width,
+                         int width, int decimals);
+void write_labelled_integer(ReportOutput& out, std::string_view label, long value, int label_width,
+                            int width);

@@ -17,8 +17,8 @@ namespace {
 
 using namespace report_test;
 
-const std::string TITLE =
-    "Vernaluxis: LAD-Regression for PC compatibles by the kovramel project maintainers (see README)";
+const std::string TITLE = "Vernaluxis: LAD-Regression for PC compatibles by the kovramel project "
+                          "maintainers (see README)";
 const std::string DATE_TIME = "Fri-13-October-1995 12:34:56";
 
 // ---- the page header ---------------------------------------------------------------
@@ -30,15 +30,12 @@ TEST(PageHeader, SeparatorMarginAndCommentVariants)
         bool formfeed;
         std::string comment;
     } cases[] = {
-        {0, false, ""},
-        {0, true, ""},
-        {20, false, "Sales of 1994"},
-        {20, true, "Sales of 1994"},
+        {0, false, ""}, {0, true, ""}, {20, false, "Sales of 1994"}, {20, true, "Sales of 1994"},
         {3, true, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("margin " + std::to_string(c.margin) + (c.formfeed ? " formfeed" : " blank lines") +
-                     " comment '" + c.comment + "'");
+        SCOPED_TRACE("margin " + std::to_string(c.margin) +
+                     (c.formfeed ? " formfeed" : " blank lines") + " comment '" + c.comment + "'");
         ScratchDir dir;
         ReportOutput out;
         prepare_file_report(out, dir.file("out.lis"), c.margin, c.formfeed);
@@ -93,14 +90,16 @@ TEST(RowsOfItems, BreakEveryColumnsPerRowAndKeepOneMargin)
         {20, 5, {m + items(1, 5), m + "NEXT"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("margin " + std::to_string(c.margin) + ", " + std::to_string(c.items) + " items");
+        SCOPED_TRACE("margin " + std::to_string(c.margin) + ", " + std::to_string(c.items) +
+                     " items");
         ScratchDir dir;
         ReportOutput out;
         prepare_file_report(out, dir.file("rows.lis"), c.margin);
         ASSERT_TRUE(open_report_stream(out));
         int counter = 0;
         write_margin(out);
-        for (int i = 1; i <= c.items; ++i) write_row_item(out, i, " I" + std::to_string(i), counter);
+        for (int i = 1; i <= c.items; ++i)
+            write_row_item(out, i, " I" + std::to_string(i), counter);
         end_row(out, c.items, true, counter);
         write_counted_line(out, "NEXT", counter);
         ASSERT_TRUE(close_report_stream(out));
@@ -218,8 +217,7 @@ TEST(ScreenRows, SixItemsToALineWhateverTheColumnsPerRow)
         con_write("counted " + std::to_string(counter));
     });
     EXPECT_EQ(child.status, 0);
-    EXPECT_EQ(child.screen,
-              " N1 N2 N3 N4 N5 N6\n N7 N8\ncounted 2\n M1 M2 M3 M4 M5 M6\ncounted 1");
+    EXPECT_EQ(child.screen, " N1 N2 N3 N4 N5 N6\n N7 N8\ncounted 2\n M1 M2 M3 M4 M5 M6\ncounted 1");
 }
 
 // ---- labelled lines and plain text --------------------------------------------------------
@@ -254,7 +252,8 @@ TEST(ReportStream, WritesCodePage437AsUtf8WithLinuxLineEnds)
     report_put_line_end(out);
     check_report_io(out);
     ASSERT_TRUE(close_report_stream(out));
-    EXPECT_EQ(slurp(dir.file("text.lis")), "\xc3\x84\xc3\x85\xc3\x96 \xe2\x95\x94\xe2\x95\x90\xe2\x95\x9d\n");
+    EXPECT_EQ(slurp(dir.file("text.lis")),
+              "\xc3\x84\xc3\x85\xc3\x96 \xe2\x95\x94\xe2\x95\x90\xe2\x95\x9d\n");
 }
 
 TEST(ReportStream, OpeningTruncatesAndRefusesWhatCannotBeCreated)
@@ -327,7 +326,7 @@ TEST(ReportStream, TheScreenGoesByTheFlagOrTheNameAndNulNeedsNoFile)
 
 bool have_dev_full()
 {
-    struct stat st{};
+    struct stat st {};
     return stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode);
 }
 

@@ -25,10 +25,11 @@ void list_observations(ReportOutput& out, const DataMatrix& data, int width, int
         write_counted_line(out, "OBSERVATION " + std::to_string(o), line_counter);
         write_margin(out);
         for (int v = 1; v <= data.variable_count; ++v) {
-            std::string value = data_missing(data, v, o)
-                                    ? pad_left("missing", width)
-                                    : stars_if_too_wide(fixed_notation(data_value(data, v, o), width, decimals),
-                                                        width, decimals);
+            std::string value =
+                data_missing(data, v, o)
+                    ? pad_left("missing", width)
+                    : stars_if_too_wide(fixed_notation(data_value(data, v, o), width, decimals),
+                                        width, decimals);
             write_row_item(out, v, " " + value, line_counter);
         }
         end_row(out, data.variable_count, true, line_counter);

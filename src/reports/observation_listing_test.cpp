@@ -10,8 +10,8 @@ namespace {
 
 using namespace report_test;
 
-const std::string TITLE =
-    "Vernaluxis: LAD-Regression for PC compatibles by the kovramel project maintainers (see README)";
+const std::string TITLE = "Vernaluxis: LAD-Regression for PC compatibles by the kovramel project "
+                          "maintainers (see README)";
 
 struct Listing {
     std::string names[MAX_VARIABLES + 1];
@@ -34,12 +34,15 @@ struct Listing {
 };
 
 // One item: a blank and 12 columns.
-std::string item(const std::string& text) { return " " + blanks(12 - static_cast<int>(text.size())) + text; }
+std::string item(const std::string& text)
+{
+    return " " + blanks(12 - static_cast<int>(text.size())) + text;
+}
 
 TEST(ObservationListing, EightVariablesTakeTwoLinesOfSixAndTwo)
 {
     Listing l(8, 2);
-    l.names[3] = "ABCDEFGHIJKLM";  // too long for 12 columns
+    l.names[3] = "ABCDEFGHIJKLM";          // too long for 12 columns
     data_value(l.data, 2, 1) = 123456789;  // too wide with 3 decimals
     data_value(l.data, 5, 2) = -0.0004;
     data_missing(l.data, 7, 2) = true;
@@ -52,17 +55,18 @@ TEST(ObservationListing, EightVariablesTakeTwoLinesOfSixAndTwo)
     list_observations(out, l.data, 12, 3);
     ASSERT_TRUE(close_report_stream(out));
 
-    std::vector<std::string> expected = {"", "", "", "", TITLE, "Fri-13-October-1995 12:34:56",
-                                         "data.dat", "Listing data"};
-    expected.push_back(item("V1") + item("V2") + item("************") + item("V4") + item("V5") + item("V6"));
+    std::vector<std::string> expected = {
+        "", "", "", "", TITLE, "Fri-13-October-1995 12:34:56", "data.dat", "Listing data"};
+    expected.push_back(item("V1") + item("V2") + item("************") + item("V4") + item("V5") +
+                       item("V6"));
     expected.push_back(item("V7") + item("V8"));
     expected.push_back("OBSERVATION 1");
-    expected.push_back(item("1.001") + " ********.***" + item("3.001") + item("4.001") + item("5.001") +
-                       item("6.001"));
+    expected.push_back(item("1.001") + " ********.***" + item("3.001") + item("4.001") +
+                       item("5.001") + item("6.001"));
     expected.push_back(item("7.001") + item("8.001"));
     expected.push_back("OBSERVATION 2");
-    expected.push_back(item("1.002") + item("2.002") + item("3.002") + item("4.002") + item("-0.000") +
-                       item("6.002"));
+    expected.push_back(item("1.002") + item("2.002") + item("3.002") + item("4.002") +
+                       item("-0.000") + item("6.002"));
     expected.push_back(item("missing") + item("8.002"));
     EXPECT_EQ(lines_of(slurp(dir.file("obs.lis"))), expected);
 }
@@ -80,7 +84,8 @@ TEST(ObservationListing, FullRowsWithAMarginAreIndentedOnce)
     const std::string m = blanks(20);
     std::vector<std::string> expected = {m + "\f", m + TITLE, m + "Fri-13-October-1995 12:34:56",
                                          m + "data.dat"};
-    expected.push_back(m + item("V1") + item("V2") + item("V3") + item("V4") + item("V5") + item("V6"));
+    expected.push_back(m + item("V1") + item("V2") + item("V3") + item("V4") + item("V5") +
+                       item("V6"));
     for (int o = 1; o <= 2; ++o) {
         expected.push_back(m + "OBSERVATION " + std::to_string(o));
         std::string row = m;

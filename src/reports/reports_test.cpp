@@ -13,11 +13,14 @@ namespace {
 
 using namespace report_test;
 
-const std::string TITLE =
-    "Vernaluxis: LAD-Regression for PC compatibles by the kovramel project maintainers (see README)";
+const std::string TITLE = "Vernaluxis: LAD-Regression for PC compatibles by the kovramel project "
+                          "maintainers (see README)";
 
 // A value right-aligned in the 13 columns of the reports.
-std::string col(const std::string& text) { return blanks(13 - static_cast<int>(text.size())) + text; }
+std::string col(const std::string& text)
+{
+    return blanks(13 - static_cast<int>(text.size())) + text;
+}
 
 // Small stores for one data set and one regression, 1-based as in the program.
 struct Fixture {
@@ -95,15 +98,14 @@ std::vector<std::string> report_with_header(const std::vector<std::string>& body
                                             const std::string& comment)
 {
     const std::string m = blanks(margin);
-    std::vector<std::string> lines = {m, m, m, m, m + TITLE, m + "Fri-13-October-1995 12:34:56",
-                                      m + "data.dat"};
+    std::vector<std::string> lines = {
+        m, m, m, m, m + TITLE, m + "Fri-13-October-1995 12:34:56", m + "data.dat"};
     if (!comment.empty()) lines.push_back(m + comment);
     for (const auto& line : body) lines.push_back(m + line);
     return lines;
 }
 
-std::vector<std::string> file_report(Fixture& f, int margin,
-                                     void (*write)(ReportOutput&, Fixture&))
+std::vector<std::string> file_report(Fixture& f, int margin, void (*write)(ReportOutput&, Fixture&))
 {
     ScratchDir dir;
     ReportOutput out;
@@ -133,8 +135,10 @@ TEST(ResultsReport, AFileReportWithAllValues)
     std::vector<std::string> body = {
         "LAD REGRESSION ANALYSIS ESTIMATION RESULTS",
         HEADS,
-        col("INTERCEPT") + " " + col("1.5000") + " " + col("0.1250") + " " + col("12.0000") + " " + col("0.0000"),
-        col("X1") + " " + col("0.2500") + " " + col("0.0500") + " " + col("5.0000") + " " + col("0.0012"),
+        col("INTERCEPT") + " " + col("1.5000") + " " + col("0.1250") + " " + col("12.0000") + " " +
+            col("0.0000"),
+        col("X1") + " " + col("0.2500") + " " + col("0.0500") + " " + col("5.0000") + " " +
+            col("0.0012"),
         col("LONGNAME10") + " -1234567.5000  1.234568E+07 " + col("-0.1000") + " ********.****",
         "DEPENDENT VARIABLE",
         col("Y"),
@@ -146,7 +150,8 @@ TEST(ResultsReport, AFileReportWithAllValues)
     };
     for (int margin : {0, 20}) {
         SCOPED_TRACE("margin " + std::to_string(margin));
-        EXPECT_EQ(file_report(f, margin, results), report_with_header(body, margin, f.data.header_comment));
+        EXPECT_EQ(file_report(f, margin, results),
+                  report_with_header(body, margin, f.data.header_comment));
     }
     // Table rows are 69 columns, summary lines 51.
     EXPECT_EQ(body[3].size(), 69u);
@@ -207,10 +212,10 @@ TEST(ResultsReport, SmallFiguresOtherThanZeroAreReadable)
     r.residual_scale = 4.2e-7;
     std::vector<std::string> lines = file_report(f, 0, results);
     ASSERT_GE(lines.size(), 13u);
-    EXPECT_EQ(lines[10], col("INTERCEPT") + " -2.000000E-05  1.000000E-06 " + col("-20.0000") + " " +
-                            col("0.0000"));
-    EXPECT_EQ(lines[11], col("X1") + "  3.066700E-06  9.613000E-08 " + col("31.9000") + " " +
-                             col("0.0000"));
+    EXPECT_EQ(lines[10], col("INTERCEPT") + " -2.000000E-05  1.000000E-06 " + col("-20.0000") +
+                             " " + col("0.0000"));
+    EXPECT_EQ(lines[11],
+              col("X1") + "  3.066700E-06  9.613000E-08 " + col("31.9000") + " " + col("0.0000"));
     EXPECT_EQ(lines[lines.size() - 2], "STANDARD ERROR OF RESIDUALS         =  4.200000E-07");
 
     // A coefficient of exactly zero is 0.0000.
@@ -251,12 +256,23 @@ TEST(ResultsReport, InaccuracyWarnsByTheSizeOfTheSolution)
         Real size;
         bool warns;
     } cases[] = {
-        {0.9999999, 45, false},   {1.0, 45, true},     {1.0, 1, true},
-        {0.9999999, 1e9, false},  {1.0, 1e9, true},    {9.83e4, 2.3e20, false},
-        {2.3e11, 2.3e20, true},   {0.9999999, 2e9, false}, {2.0, 2e9, true},
-        {9e-6, 1e-5, false},      {1e-5, 1e-5, true},  {0.5, 1e-5, true},
-        {1e-300, 0, true},        {0, 0, false},       {0, 1e-5, false},
-        {std::nan(""), 45, true}, {1e-12, std::nan(""), true},
+        {0.9999999, 45, false},
+        {1.0, 45, true},
+        {1.0, 1, true},
+        {0.9999999, 1e9, false},
+        {1.0, 1e9, true},
+        {9.83e4, 2.3e20, false},
+        {2.3e11, 2.3e20, true},
+        {0.9999999, 2e9, false},
+        {2.0, 2e9, true},
+        {9e-6, 1e-5, false},
+        {1e-5, 1e-5, true},
+        {0.5, 1e-5, true},
+        {1e-300, 0, true},
+        {0, 0, false},
+        {0, 1e-5, false},
+        {std::nan(""), 45, true},
+        {1e-12, std::nan(""), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.inaccuracy) + " of " + std::to_string(c.size));
@@ -267,7 +283,8 @@ TEST(ResultsReport, InaccuracyWarnsByTheSizeOfTheSolution)
         std::vector<std::string> lines = file_report(f, 0, results);
         ASSERT_FALSE(lines.empty());
         const std::string& last = lines.back();
-        EXPECT_EQ(last.size() > 10 && last.substr(last.size() - 10) == "  WARNING!", c.warns) << last;
+        EXPECT_EQ(last.size() > 10 && last.substr(last.size() - 10) == "  WARNING!", c.warns)
+            << last;
     }
 }
 
@@ -316,7 +333,8 @@ TEST(ResultsReport, OnAFullDeviceTheMarginIsGuardedAndTheLineIsNot)
         std::vector<std::string> lines = lines_of(child.screen);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0], c.first_line);
-        bool runtime_error = child.screen.find("A runtime error number 101 has occurred") != std::string::npos;
+        bool runtime_error =
+            child.screen.find("A runtime error number 101 has occurred") != std::string::npos;
         EXPECT_EQ(runtime_error, c.margin == 0);
     }
 }
@@ -361,12 +379,17 @@ TEST(ResidualListing, AFileListingWithMissingOverflowAndLargePercentages)
     fill_residuals(f);
     std::vector<std::string> body = {
         "OBS NR      OBSERVED     PREDICTED      RESIDUAL    RESID PROS",
-        "     1 " + col("10.0000") + " " + col("9.5000") + " " + col("0.5000") + " " + col("5.0000"),
-        "     2 " + col("0.0000") + " " + col("0.2500") + " " + col("-0.2500") + " " + col("overflow"),
-        "     3 " + col("missing") + " " + col("missing") + " " + col("missing") + " " + col("missing"),
+        "     1 " + col("10.0000") + " " + col("9.5000") + " " + col("0.5000") + " " +
+            col("5.0000"),
+        "     2 " + col("0.0000") + " " + col("0.2500") + " " + col("-0.2500") + " " +
+            col("overflow"),
+        "     3 " + col("missing") + " " + col("missing") + " " + col("missing") + " " +
+            col("missing"),
         // A value other than zero that would show as 0.0000 is in exponent form.
-        "     4 " + col("1.000000E-06") + " " + col("0.5000") + " " + col("-0.5000") + " -4.999990E+07",
-        "     5 " + col("-2.0000") + " " + col("-2.0001") + " " + col("0.0001") + " " + col("-0.0050"),
+        "     4 " + col("1.000000E-06") + " " + col("0.5000") + " " + col("-0.5000") +
+            " -4.999990E+07",
+        "     5 " + col("-2.0000") + " " + col("-2.0001") + " " + col("0.0001") + " " +
+            col("-0.0050"),
         "SUM OF ABSOLUTE RESIDUALS           = " + col("1.2500"),
         // Divided by the 4 complete observations, not by the 5 lines.
         "MEAN OF ABSOLUTE RESIDUALS          = " + col("0.3125"),
@@ -375,7 +398,8 @@ TEST(ResidualListing, AFileListingWithMissingOverflowAndLargePercentages)
     f.data.header_comment = "Residual data";
     for (int margin : {0, 3}) {
         SCOPED_TRACE("margin " + std::to_string(margin));
-        EXPECT_EQ(file_report(f, margin, residuals), report_with_header(body, margin, "Residual data"));
+        EXPECT_EQ(file_report(f, margin, residuals),
+                  report_with_header(body, margin, "Residual data"));
     }
     EXPECT_EQ(body[1].size(), 62u);
 

@@ -34,7 +34,8 @@ void write_residual_listing(ReportOutput& out, const DataMatrix& data, const Mod
     if (out.to_file) write_page_header(out, data.header_comment, out.date_time_text);
 
     std::string heads = pad_left("OBS NR", OBSERVATION_NUMBER_WIDTH);
-    for (const char* head : {"OBSERVED", "PREDICTED", "RESIDUAL", "RESID PROS"}) heads += pad_left(head, width + 1);
+    for (const char* head : {"OBSERVED", "PREDICTED", "RESIDUAL", "RESID PROS"})
+        heads += pad_left(head, width + 1);
     checked_line(out, heads);
 
     int line_counter = 0;
@@ -59,14 +60,16 @@ void write_residual_listing(ReportOutput& out, const DataMatrix& data, const Mod
     }
 
     write_summary_line(out, "SUM OF ABSOLUTE RESIDUALS", result.sum_abs_residuals, width, decimals);
-    Real mean = model.complete_count > 0 ? result.sum_abs_residuals / model.complete_count : UNDEFINED_REAL;
+    Real mean =
+        model.complete_count > 0 ? result.sum_abs_residuals / model.complete_count : UNDEFINED_REAL;
     write_summary_line(out, "MEAN OF ABSOLUTE RESIDUALS", mean, width, decimals);
     const char* relative = "MEAN OF RELATIVE ABSOLUTE RESIDUALS";
     if (result.relative_available) {
         write_summary_line(out, relative, result.mean_abs_relative, width, decimals);
     } else {
         // The equals sign stands one column further right here.
-        guarded_line(out, pad_right(relative, SUMMARY_LABEL_WIDTH) + " = " + pad_left(NO_VALUE, width));
+        guarded_line(out,
+                     pad_right(relative, SUMMARY_LABEL_WIDTH) + " = " + pad_left(NO_VALUE, width));
     }
 }
 

@@ -46,12 +46,15 @@ void write_results_report(ReportOutput& out, const DataMatrix& data, const Model
 
     checked_line(out, "LAD REGRESSION ANALYSIS ESTIMATION RESULTS");
     std::string heads = pad_left("VARIABLE", width);
-    for (const char* head : {"COEFF", "STD.ERR", "t-VALUE", "Prob>|t|"}) heads += pad_left(head, width + 1);
+    for (const char* head : {"COEFF", "STD.ERR", "t-VALUE", "Prob>|t|"})
+        heads += pad_left(head, width + 1);
     checked_line(out, heads);
 
-    checked_line(out, pad_left("INTERCEPT", width) + " " + format_real_readable(result.intercept, width, decimals) +
-                          inference_fields(result.std_errors_available, result.intercept_std_error,
-                                           result.intercept_t, result.intercept_prob, width, decimals));
+    checked_line(out,
+                 pad_left("INTERCEPT", width) + " " +
+                     format_real_readable(result.intercept, width, decimals) +
+                     inference_fields(result.std_errors_available, result.intercept_std_error,
+                                      result.intercept_t, result.intercept_prob, width, decimals));
     for (int i = 1; i <= k; ++i) {
         checked_line(out, pad_left(variable_name(data, model.used_variables[i]), width) + " " +
                               format_real_readable(result.coefficients[i], width, decimals) +
@@ -63,19 +66,23 @@ void write_results_report(ReportOutput& out, const DataMatrix& data, const Model
     checked_line(out, "DEPENDENT VARIABLE");
     checked_line(out, pad_left(variable_name(data, model.used_variables[k + 1]), width));
     write_labelled_integer(out, "NUMBER OF EXPLAINING VARIABLES", k, SUMMARY_LABEL_WIDTH, width);
-    write_labelled_integer(out, "NUMBER OF OBSERVATIONS", model.complete_count, SUMMARY_LABEL_WIDTH, width);
+    write_labelled_integer(out, "NUMBER OF OBSERVATIONS", model.complete_count, SUMMARY_LABEL_WIDTH,
+                           width);
 
     const char* determination = "LAD COEFFICIENT OF DETERMINATION";
     if (result.determination_available) {
-        write_labelled_real(out, determination, result.determination, SUMMARY_LABEL_WIDTH, width, decimals);
+        write_labelled_real(out, determination, result.determination, SUMMARY_LABEL_WIDTH, width,
+                            decimals);
     } else {
-        guarded_line(out, pad_right(determination, SUMMARY_LABEL_WIDTH) + "= " + pad_left(NO_VALUE, width));
+        guarded_line(out, pad_right(determination, SUMMARY_LABEL_WIDTH) + "= " +
+                              pad_left(NO_VALUE, width));
     }
     const char* scale = "STANDARD ERROR OF RESIDUALS";
     if (result.std_errors_available) {
         const std::string value = format_real_readable(result.residual_scale, width, decimals);
         if (value == format_real(result.residual_scale, width, decimals)) {
-            write_labelled_real(out, scale, result.residual_scale, SUMMARY_LABEL_WIDTH, width, decimals);
+            write_labelled_real(out, scale, result.residual_scale, SUMMARY_LABEL_WIDTH, width,
+                                decimals);
         } else {
             guarded_line(out, pad_right(scale, SUMMARY_LABEL_WIDTH) + "= " + value);
         }
@@ -89,8 +96,8 @@ void write_results_report(ReportOutput& out, const DataMatrix& data, const Model
 void write_inaccuracy_line(ReportOutput& out, Real lp_inaccuracy, Real solution_size, int width)
 {
     write_margin(out);
-    report_write_checked(out, pad_right("INACCURACY OF THE LP SOLUTION", SUMMARY_LABEL_WIDTH) + "= " +
-                                  exponent_notation(lp_inaccuracy, width));
+    report_write_checked(out, pad_right("INACCURACY OF THE LP SOLUTION", SUMMARY_LABEL_WIDTH) +
+                                  "= " + exponent_notation(lp_inaccuracy, width));
     // The distance is judged against the size of the basic solution.
     if (!lp_solution_inaccurate(lp_inaccuracy, solution_size)) {
         report_line_end_checked(out);

@@ -53,7 +53,8 @@ void display_tableau(const LpTableau& t, int tableau_number, ReportOutput& out)
     const int columns = t.column_count;
     write_counted_line(out, "SIMPLEX-TABLEAU " + std::to_string(tableau_number), counter);
     write_margin(out);
-    for (int j = 1; j <= columns; ++j) write_row_item(out, j, name_item(t.column_names[j]), counter);
+    for (int j = 1; j <= columns; ++j)
+        write_row_item(out, j, name_item(t.column_names[j]), counter);
     end_row(out, columns, out.to_file, counter);
 
     write_report_text(out, "COEFFICIENTS: ");

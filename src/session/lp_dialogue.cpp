@@ -15,9 +15,7 @@ void on_lp_event(void* context, LpEvent event, const LpTableau& tableau, int tab
     case LpEvent::Progress:
         write_line("COMPUTED LINEAR PROGRAMMING TABLEAU " + std::to_string(tableau_number));
         break;
-    case LpEvent::Display:
-        display_tableau(tableau, tableau_number, report);
-        break;
+    case LpEvent::Display: display_tableau(tableau, tableau_number, report); break;
     }
 }
 
@@ -46,9 +44,9 @@ void report_unbounded(const LpTableau& t, int tableau_number, bool displayed, Re
     if (displayed) display_tableau(t, tableau_number, out);
     int counter = 0;
     write_margin(out);
-    write_counted_line(out, "*** UNBOUNDED MAXIMUM (IN TABLEAU " + std::to_string(tableau_number) +
-                                ") ***",
-                       counter);
+    write_counted_line(
+        out, "*** UNBOUNDED MAXIMUM (IN TABLEAU " + std::to_string(tableau_number) + ") ***",
+        counter);
     if (out.to_file) write_line("FOUND AN UNBOUNDED MAXIMUM");
 }
 

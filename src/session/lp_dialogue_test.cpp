@@ -20,8 +20,7 @@ using lad_test::shape;
 
 // A solve with the session's observer: progress lines on the screen,
 // displays into `out`.
-LpOptions lp_dialogue_options(ReportOutput& out, int display = LP_DISPLAY_NONE,
-                                  bool finish = false)
+LpOptions lp_dialogue_options(ReportOutput& out, int display = LP_DISPLAY_NONE, bool finish = false)
 {
     LpOptions options;
     options.finish = finish;
@@ -50,7 +49,7 @@ TEST(LpDialogue, UnboundedTaskReportsItsTableau)
             if (!lad_test::open_file_report(out, path)) end_program(99);
             unbounded_task(e.tableau());
             LpStatus status = solve_lp(e.tableau(), e.work.lad.snapshot,
-                                  lp_dialogue_options(out, mode), e.lad(), e.result());
+                                       lp_dialogue_options(out, mode), e.lad(), e.result());
             if (status == LpStatus::Unbounded) {
                 report_unbounded(e.tableau(), e.result().pivot_count + 1,
                                  mode == LP_DISPLAY_FIRST_AND_OPTIMAL, out);
@@ -66,7 +65,8 @@ TEST(LpDialogue, UnboundedTaskReportsItsTableau)
         std::size_t display = run.report.find("SIMPLEX-TABLEAU 1\n");
         if (mode == LP_DISPLAY_NONE) {
             EXPECT_EQ(display, std::string::npos);
-            EXPECT_NE(run.screen.find("COMPUTED LINEAR PROGRAMMING TABLEAU 1\n"), std::string::npos);
+            EXPECT_NE(run.screen.find("COMPUTED LINEAR PROGRAMMING TABLEAU 1\n"),
+                      std::string::npos);
         } else {
             // The first tableau, and the same one again before the line.
             std::size_t again = run.report.find("SIMPLEX-TABLEAU 1\n", display + 1);
@@ -78,7 +78,8 @@ TEST(LpDialogue, UnboundedTaskReportsItsTableau)
 
 TEST(LpDialogue, LevelFailureEndsTheProgramWithTheGuardsMessage)
 {
-    lad_test::ChildRun run = lad_test::run_in_child([](const std::string&) { report_level_failure(); });
+    lad_test::ChildRun run =
+        lad_test::run_in_child([](const std::string&) { report_level_failure(); });
     EXPECT_EQ(run.status, EXIT_STATUS_FAILURE);
     EXPECT_EQ(run.screen, "\aPROGRAM FAILURE IN MODULE ruzu_avainsarake\n");
 }
@@ -87,14 +88,13 @@ TEST(LpDialogue, ProgressLineForEveryTableau)
 {
     lad_test::ChildRun run = lad_test::run_in_child([](const std::string&) {
         Engine e;
-        lad_test::load_data_text(lad_test::read_text_file(lad_test::engine_data_path("stackloss.dat")),
-                                 e.data);
+        lad_test::load_data_text(
+            lad_test::read_text_file(lad_test::engine_data_path("stackloss.dat")), e.data);
         lad_test::set_model(e, "STACKLOSS", {"AIRFLOW", "WATERTEMP", "ACIDCONC"});
         build_lp_task(e.data, e.model(), e.tableau());
         take_lp_snapshot(e.tableau(), e.work.lad.snapshot);
         ReportOutput out;
-        solve_lp(e.tableau(), e.work.lad.snapshot, lp_dialogue_options(out), e.lad(),
-                 e.result());
+        solve_lp(e.tableau(), e.work.lad.snapshot, lp_dialogue_options(out), e.lad(), e.result());
         end_program(e.result().pivot_count);
     });
     ASSERT_GT(run.status, 0);
@@ -128,8 +128,8 @@ TEST(LpDialogue, DisplayOfTheFirstAndTheOptimalTableau)
             ReportOutput out;
             if (!lad_test::open_file_report(out, path)) end_program(99);
             LpStatus status = solve_lp(e.tableau(), e.work.lad.snapshot,
-                                  lp_dialogue_options(out, LP_DISPLAY_FIRST_AND_OPTIMAL),
-                                  e.lad(), e.result());
+                                       lp_dialogue_options(out, LP_DISPLAY_FIRST_AND_OPTIMAL),
+                                       e.lad(), e.result());
             close_report_stream(out);
             end_program(status == LpStatus::Ok ? e.result().pivot_count : 98);
         });

@@ -126,10 +126,12 @@ TEST(ModelSpec, HelpTextsUseTheBoxCharacters)
     EXPECT_NE(run.screen.find("To exit multiple LAD regression analysis \u2502 type END \u2502\n"),
               std::string::npos)
         << run.screen;
-    EXPECT_NE(run.screen.find("\u250c\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2510"),
-              std::string::npos);
-    EXPECT_NE(run.screen.find("\u2514\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2518"),
-              std::string::npos);
+    EXPECT_NE(
+        run.screen.find("\u250c\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2510"),
+        std::string::npos);
+    EXPECT_NE(
+        run.screen.find("\u2514\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2518"),
+        std::string::npos);
     EXPECT_NE(run.screen.find("       n               \u250c\u2500\u2500\u2500\u2500\u252c\u2500 "
                               "absolute deviation\n"),
               std::string::npos);

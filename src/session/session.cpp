@@ -64,10 +64,7 @@ void show_names_in_file_help()
     });
 }
 
-void show_echo_help()
-{
-    write_help({"Echoes the contents of the input file on the screen."});
-}
+void show_echo_help() { write_help({"Echoes the contents of the input file on the screen."}); }
 
 void show_print_observations_help()
 {
@@ -172,7 +169,8 @@ bool read_data_set(SessionState& s)
     if (from_file) {
         int error = 0;
         if (!text_input_open(s.input_file, system_path(s.input.input_file_name), error)) {
-            if (error != TEXT_INPUT_NOT_A_FILE) raise_runtime_error(runtime_error_number_for_errno(error, false));
+            if (error != TEXT_INPUT_NOT_A_FILE)
+                raise_runtime_error(runtime_error_number_for_errno(error, false));
             refuse_input_not_a_file(s.input.input_file_name);
             return false;
         }
@@ -199,8 +197,10 @@ bool read_data_set(SessionState& s)
         if (from_file) close_input_file(s);
         return false;
     }
-    if (from_file) begin_progress_line("Wait");
-    else write_line("After the last observation write END");
+    if (from_file)
+        begin_progress_line("Wait");
+    else
+        write_line("After the last observation write END");
 
     RowSource source = row_source(s, from_file);
     bool failed = read_observations(source, data, s.work.reader);
@@ -277,7 +277,8 @@ void offer_residuals(SessionState& s)
     while (ask_yes_no("PRINT THE RESIDUALS", 'N', residuals)) show_residuals_help();
     if (!residuals) return;
     const LadWork& work = s.work.lad;
-    write_residual_listing(s.report, s.data, work.model, work.result, RESULT_WIDTH, RESULT_DECIMALS);
+    write_residual_listing(s.report, s.data, work.model, work.result, RESULT_WIDTH,
+                           RESULT_DECIMALS);
     report_written_notice(s.report, "RESIDUALS");
 }
 
@@ -287,7 +288,8 @@ void offer_diagrams(SessionState& s)
     DiagramWork& work = s.work.diagrams;
     for (;;) {
         bool draw = false;
-        while (ask_yes_no("DRAW LOW-RESOLUTION SCATTER DIAGRAMS", 'N', draw)) show_low_resolution_help();
+        while (ask_yes_no("DRAW LOW-RESOLUTION SCATTER DIAGRAMS", 'N', draw))
+            show_low_resolution_help();
         if (!draw) break;
         character_diagram_dialogue(s.report, s.data, lad.model, lad.result, work);
     }
@@ -297,7 +299,8 @@ void offer_diagrams(SessionState& s)
             show_high_resolution_help();
         }
         if (!draw) break;
-        graphics_diagram_dialogue(s.report, s.data, lad.model, lad.result, work, s.use_cga_graphics);
+        graphics_diagram_dialogue(s.report, s.data, lad.model, lad.result, work,
+                                  s.use_cga_graphics);
     }
 }
 
@@ -410,7 +413,8 @@ void run_session(int argc, char** argv)
 
     for (;;) {
         if (run_pass(s) == PassEnd::Exit) exit_program();
-        if (!ask_yes_no_self_explanatory("AGAIN (from the beginning of the program)", 'N')) exit_program();
+        if (!ask_yes_no_self_explanatory("AGAIN (from the beginning of the program)", 'N'))
+            exit_program();
         con_clear_window();
     }
 }

@@ -31,7 +31,8 @@ void std_write(std::string_view text)
 // Flushes what was written; a failure is told on standard error and ends the program.
 void std_finish()
 {
-    if (std::fflush(stdout) != 0 && g_std_write_error == 0) g_std_write_error = errno != 0 ? errno : EIO;
+    if (std::fflush(stdout) != 0 && g_std_write_error == 0)
+        g_std_write_error = errno != 0 ? errno : EIO;
     if (g_std_write_error == 0) return;
     std::fprintf(stderr, "%s: cannot write to standard output: %s\n", COMMAND_NAME,
                  std::strerror(g_std_write_error));
@@ -113,9 +114,7 @@ CommandLineParse parse_parameters(int count, const char* const* parameters)
         if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
         std::string_view rest = param.size() > 2 ? param.substr(2) : std::string_view{};
         switch (letter) {
-        case 'h':
-            line.help_requested = true;
-            break;
+        case 'h': line.help_requested = true; break;
         case 'c':
             if (param.size() > 2) {
                 int value = 0;
@@ -139,8 +138,7 @@ CommandLineParse parse_parameters(int count, const char* const* parameters)
         case 'o':
             if (param.size() > 2) line.output_file_name = command_line_name(rest);
             break;
-        default:
-            break;
+        default: break;
         }
     }
     if (count >= 1 && std::strcmp(parameters[0], "?") == 0) line.help_requested = true;
@@ -161,7 +159,8 @@ CommandLine parse_command_line(int argc, char** argv)
 void command_line_error(std::string_view message)
 {
     refusal_line();
-    refusal_line(std::string(PROGRAM_NAME) + CREDIT_TEXT + ", (Ver. " + VERSION_TEXT + ") " + RELEASE_DATE);
+    refusal_line(std::string(PROGRAM_NAME) + CREDIT_TEXT + ", (Ver. " + VERSION_TEXT + ") " +
+                 RELEASE_DATE);
     refusal_line(AFFILIATION_TEXT);
     refusal_line(CONTACT_TEXT);
     refusal_line();
@@ -243,10 +242,14 @@ void draw_title_banner()
 void show_info_box()
 {
     con_set_text_colour(HELP_COLOUR);
-    write_line("\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-               "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB");
+    write_line(
+        "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+        "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+        "\xBB");
     write_line("\xBA Enter ? for information on any item below \xBA");
-    write_line("\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-               "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC");
+    write_line(
+        "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+        "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+        "\xBC");
     con_set_text_colour(NORMAL_COLOUR);
 }

@@ -41,7 +41,11 @@ TEST(CommandLine, Switches)
         {{"/c4", "?"}, false, 4, "", ""},
         {{"/"}, false, 6, "", ""},
         // Names are taken as the shell passes them, UTF-8 or not, every character kept.
-        {{"/i\xC3\x84\xC3\x96.DAT", "/o\xC3\x85.LIS"}, false, 6, "\xC3\x84\xC3\x96.DAT", "\xC3\x85.LIS"},
+        {{"/i\xC3\x84\xC3\x96.DAT", "/o\xC3\x85.LIS"},
+         false,
+         6,
+         "\xC3\x84\xC3\x96.DAT",
+         "\xC3\x85.LIS"},
         {{"/i\xC5\x82x.dat", "/o\xE2\x82\xAC.lis"}, false, 6, "\xC5\x82x.dat", "\xE2\x82\xAC.lis"},
         {{"/i\x8E\x99.DAT"}, false, 6, "\x8E\x99.DAT", ""},
     };
@@ -80,7 +84,7 @@ TEST(CommandLine, BadColumnValues)
         {{"/c0"}, 2, ""},
         {{"/c16"}, 2, ""},
         {{"/c-5"}, 2, ""},
-        {{"/h", "/c99"}, 2, ""},   // every parameter is read before the help screen
+        {{"/h", "/c99"}, 2, ""},  // every parameter is read before the help screen
         {{"/C15", "/c8y"}, 1, "/c8y"},
     };
     for (const auto& c : cases) {

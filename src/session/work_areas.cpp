@@ -95,7 +95,8 @@ std::size_t work_step_bytes(int step)
 std::size_t required_storage_bytes()
 {
     std::size_t bytes = 0;
-    for (int step = WORK_STEP_TABLEAUX; work_step_counted(step); ++step) bytes += work_step_bytes(step);
+    for (int step = WORK_STEP_TABLEAUX; work_step_counted(step); ++step)
+        bytes += work_step_bytes(step);
     return bytes;
 }
 
@@ -125,10 +126,8 @@ void allocate_storage(DataMatrix& data, WorkStorage& work)
     Shortage shortage = reserve_everything(data, work);
     std::set_new_handler(previous);
     switch (shortage) {
-    case Shortage::None:
-        break;
-    case Shortage::Tableau:
-        out_of_memory("OUT OF MEMORY FOR HUGE POINTERS");
+    case Shortage::None: break;
+    case Shortage::Tableau: out_of_memory("OUT OF MEMORY FOR HUGE POINTERS");
     case Shortage::Store:
         // The check above promised room for everything; the system may still refuse.
         out_of_memory("OUT OF MEMORY");
@@ -136,10 +135,7 @@ void allocate_storage(DataMatrix& data, WorkStorage& work)
     install_out_of_memory_handler();
 }
 
-void install_out_of_memory_handler()
-{
-    std::set_new_handler(handle_failed_allocation);
-}
+void install_out_of_memory_handler() { std::set_new_handler(handle_failed_allocation); }
 
 void set_storage_failure_at(int request)
 {

@@ -43,12 +43,43 @@ std::vector<const void*> bound_pointers(const DataMatrix& d, const WorkStorage& 
     const LpTableau& t = l.tableau;
     const LpSnapshot& s = l.snapshot;
     const LadResult& r = l.result;
-    return {d.names, d.values, d.missing, w.row_values, w.row_missing, w.row_items, w.recall_lines,
-            l.sort_work, g.x, g.y, l.cross_products, g.grid, l.accuracy_work, l.finish,
-            l.columns, l.ranges,
-            m.used_variables, m.incomplete, m.explaining_names, t.column_names, t.row_names,
-            t.level_names, t.rows, t.rhs, t.objective, t.criteria, t.basis, s.rows, s.rhs, s.basis,
-            r.coefficients, r.means, r.medians, r.predicted, r.residuals, r.std_errors, r.t_values,
+    return {d.names,
+            d.values,
+            d.missing,
+            w.row_values,
+            w.row_missing,
+            w.row_items,
+            w.recall_lines,
+            l.sort_work,
+            g.x,
+            g.y,
+            l.cross_products,
+            g.grid,
+            l.accuracy_work,
+            l.finish,
+            l.columns,
+            l.ranges,
+            m.used_variables,
+            m.incomplete,
+            m.explaining_names,
+            t.column_names,
+            t.row_names,
+            t.level_names,
+            t.rows,
+            t.rhs,
+            t.objective,
+            t.criteria,
+            t.basis,
+            s.rows,
+            s.rhs,
+            s.basis,
+            r.coefficients,
+            r.means,
+            r.medians,
+            r.predicted,
+            r.residuals,
+            r.std_errors,
+            r.t_values,
             r.probabilities};
 }
 
@@ -94,7 +125,8 @@ TEST(Storage, ReservationBindsEveryStore)
     EXPECT_EQ(data_column(data, MAX_VARIABLES)[OBSERVATION_SLOTS], 1.5);
     work.lad.cross_products[MAX_VARIABLES * (MAX_VARIABLES + 1) + MAX_VARIABLES] = 1;
     work.diagrams.grid[DIAGRAM_GRID_ROWS * DIAGRAM_GRID_COLUMNS - 1] = '*';
-    work.lad.sort_work[OBSERVATION_SLOTS] = work.diagrams.x[OBSERVATION_SLOTS] = work.diagrams.y[OBSERVATION_SLOTS] = 2;
+    work.lad.sort_work[OBSERVATION_SLOTS] = work.diagrams.x[OBSERVATION_SLOTS] =
+        work.diagrams.y[OBSERVATION_SLOTS] = 2;
     work.lad.result.predicted[OBSERVATION_SLOTS] = work.lad.result.residuals[OBSERVATION_SLOTS] = 3;
     work.lad.model.incomplete[OBSERVATION_SLOTS] = 1;
     work.lad.model.used_variables[MAX_VARIABLES] = -1;
@@ -103,7 +135,8 @@ TEST(Storage, ReservationBindsEveryStore)
     work.lad.tableau.column_names[MAX_LP_COLUMNS] = "D202";
     work.lad.tableau.row_names[MAX_LP_ROWS] = "R80";
     work.lad.tableau.level_names[1] = "LEVEL1";
-    work.lad.tableau.rhs[MAX_LP_ROWS] = work.lad.snapshot.rhs[MAX_LP_ROWS] = work.lad.accuracy_work[MAX_LP_ROWS] = 5;
+    work.lad.tableau.rhs[MAX_LP_ROWS] = work.lad.snapshot.rhs[MAX_LP_ROWS] =
+        work.lad.accuracy_work[MAX_LP_ROWS] = 5;
     work.lad.tableau.basis[MAX_LP_ROWS] = work.lad.snapshot.basis[MAX_LP_ROWS] = 6;
     work.lad.tableau.rows[MAX_LP_ROWS][LP_ROW_STRIDE - 1] = 7;
 
@@ -156,7 +189,8 @@ TEST(Storage, EveryFailedRequestLeavesNothingReserved)
         reserved = reserve_storage(data, work);
         if (!reserved) {
             ++failures;
-            for (const void* p : bound_pointers(data, work)) ASSERT_EQ(p, nullptr) << "request " << n;
+            for (const void* p : bound_pointers(data, work))
+                ASSERT_EQ(p, nullptr) << "request " << n;
         } else {
             release_storage(data, work);
         }
@@ -176,8 +210,8 @@ TEST(Storage, EveryStepTakesTheSizeItsTableCounts)
     std::size_t counted = 0;
     for (int step = WORK_STEP_TABLEAUX; step <= WORK_STEP_BEYOND_TABLE; ++step) {
         const std::size_t before = g_work_area_trace.bytes;
-        ASSERT_TRUE(reserve_data_step(step, data, work.reader) && reserve_lad_step(step, work.lad) &&
-                    reserve_diagram_step(step, work.diagrams))
+        ASSERT_TRUE(reserve_data_step(step, data, work.reader) &&
+                    reserve_lad_step(step, work.lad) && reserve_diagram_step(step, work.diagrams))
             << step;
         const std::size_t taken = g_work_area_trace.bytes - before;
         EXPECT_EQ(taken, work_step_bytes(step)) << "step " << step;
@@ -204,7 +238,8 @@ ChildRun allocate_with_headroom(std::size_t headroom)
                 std::fclose(f);
             }
             std::size_t used = 0;
-            if (!parse_kilobyte_field(std::string_view(status, length), "VmSize", used)) return std::string("no VmSize");
+            if (!parse_kilobyte_field(std::string_view(status, length), "VmSize", used))
+                return std::string("no VmSize");
             struct rlimit lim {};
             ::getrlimit(RLIMIT_AS, &lim);
             lim.rlim_cur = used + headroom;
@@ -243,10 +278,10 @@ TEST(Storage, EachStageHasItsMessage)
         std::string message;
     };
     const Case cases[] = {
-        {1, "<BEL>OUT OF MEMORY FOR HUGE POINTERS\n"},                   // the first row table
-        {MAX_LP_ROWS + 2, "<BEL>OUT OF MEMORY FOR HUGE POINTERS\n"},     // the copy's row table
+        {1, "<BEL>OUT OF MEMORY FOR HUGE POINTERS\n"},                      // the first row table
+        {MAX_LP_ROWS + 2, "<BEL>OUT OF MEMORY FOR HUGE POINTERS\n"},        // the copy's row table
         {2 * (MAX_LP_ROWS + 1), "<BEL>OUT OF MEMORY FOR HUGE POINTERS\n"},  // the copy's last row
-        {2 * (MAX_LP_ROWS + 1) + 1, "<BEL>OUT OF MEMORY\n"},             // the data matrix
+        {2 * (MAX_LP_ROWS + 1) + 1, "<BEL>OUT OF MEMORY\n"},                // the data matrix
         {2 * (MAX_LP_ROWS + 1) + 60, "<BEL>OUT OF MEMORY\n"},
     };
     for (const Case& c : cases) {
@@ -268,12 +303,14 @@ TEST(Storage, EachStageHasItsMessage)
 // program reports, and never crashes, whatever the limit.
 TEST(Storage, ShortAddressSpaceGivesAMessageNeverACrash)
 {
-    if (ADDRESS_SANITIZER) GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
+    if (ADDRESS_SANITIZER)
+        GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
     const std::size_t required = required_storage_bytes();
     bool out_of_memory = false;
     bool reserved = false;
     std::string outcomes;  // shown when an outcome was never seen
-    for (std::size_t headroom = 4096; headroom < 2 * required + (1u << 20) && !reserved; headroom += 4096) {
+    for (std::size_t headroom = 4096; headroom < 2 * required + (1u << 20) && !reserved;
+         headroom += 4096) {
         ChildRun run = allocate_with_headroom(headroom);
         outcomes += std::to_string(headroom) + ": " + run.out + "\n";
         ASSERT_LT(run.status, 128) << outcomes;
@@ -285,8 +322,10 @@ TEST(Storage, ShortAddressSpaceGivesAMessageNeverACrash)
             continue;
         }
         EXPECT_EQ(run.status, EXIT_STATUS_FAILURE) << outcomes;
-        if (rest == "<BEL>OUT OF MEMORY\n") out_of_memory = true;
-        else ASSERT_EQ(rest, "<BEL>OUT OF MEMORY FOR HUGE POINTERS\n") << outcomes;
+        if (rest == "<BEL>OUT OF MEMORY\n")
+            out_of_memory = true;
+        else
+            ASSERT_EQ(rest, "<BEL>OUT OF MEMORY FOR HUGE POINTERS\n") << outcomes;
     }
     EXPECT_TRUE(out_of_memory) << outcomes;
     EXPECT_TRUE(reserved) << outcomes;

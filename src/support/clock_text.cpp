@@ -7,9 +7,9 @@
 
 namespace {
 
-const char* const MONTH_NAMES[12] = {"January", "February", "March", "April", "May", "June",
-                                     "July", "August", "September", "October", "November",
-                                     "December"};
+const char* const MONTH_NAMES[12] = {"January",   "February", "March",    "April",
+                                     "May",       "June",     "July",     "August",
+                                     "September", "October",  "November", "December"};
 const char WEEKDAYS[] = "SunMonTueWedThuFriSat";
 
 std::string two_digits(int v)
@@ -38,20 +38,15 @@ Real whole_quotient(Real x, Real y)
     return std::trunc(x / y);
 }
 
-Real whole_remainder(Real x, Real y)
-{
-    return std::trunc(x - y * whole_quotient(x, y));
-}
+Real whole_remainder(Real x, Real y) { return std::trunc(x - y * whole_quotient(x, y)); }
 
-Real seconds_since_midnight()
-{
-    return stamp_of(read_clock());
-}
+Real seconds_since_midnight() { return stamp_of(read_clock()); }
 
 std::string date_text_for(int year, int month, int day, int weekday)
 {
     std::string text(WEEKDAYS + 3 * weekday, 3);
-    return text + "-" + std::to_string(day) + "-" + MONTH_NAMES[month - 1] + "-" + std::to_string(year);
+    return text + "-" + std::to_string(day) + "-" + MONTH_NAMES[month - 1] + "-" +
+           std::to_string(year);
 }
 
 std::string date_text()
@@ -85,15 +80,9 @@ std::string elapsed_text(Real start, Real now)
            tens_and_units(seconds) + "." + tens_and_units(hundredths);
 }
 
-void write_date_time()
-{
-    con_write("DATE: " + date_text() + " " + time_text());
-}
+void write_date_time() { con_write("DATE: " + date_text() + " " + time_text()); }
 
-void write_elapsed(Real start)
-{
-    con_write(elapsed_text(start, seconds_since_midnight()));
-}
+void write_elapsed(Real start) { con_write(elapsed_text(start, seconds_since_midnight())); }
 
 void write_closing_time_line(Real start)
 {

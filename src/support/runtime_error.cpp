@@ -10,8 +10,8 @@
 namespace {
 
 struct RuntimeErrorState {
-    bool occurred = false;  // the error address is set
-    bool reporting = false; // the report is being written or has been
+    bool occurred = false;   // the error address is set
+    bool reporting = false;  // the report is being written or has been
     int number = 0;
     std::uintptr_t address = 0;
 };
@@ -105,7 +105,8 @@ void report_runtime_error()
     g_error.reporting = true;
     g_report_text.clear();
     con_line_end();
-    line("A runtime error number " + std::to_string(g_error.number) + " has occurred" + " in KOVRAMEL");
+    line("A runtime error number " + std::to_string(g_error.number) + " has occurred" +
+         " in KOVRAMEL");
     line(std::string("Interpretation: ") + runtime_error_text(g_error.number));
     std::uintptr_t offset = code_offset(g_error.address);
     line("The error address is " + hex_word(static_cast<std::uint16_t>(offset >> 16)) + ":" +

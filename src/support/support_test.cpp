@@ -12,9 +12,9 @@ TEST(ClockText, ElapsedTimes)
     const Case cases[] = {
         {100.0, 100.0 + 187.45, "ELAPSED: 00:03:07.45"},
         {500.0, 500.004, "ELAPSED: 00:00:00.00"},
-        {23 * 3600 + 59 * 60 + 50.0, 5.5, "ELAPSED: 00:00:15.50"},   // across midnight
+        {23 * 3600 + 59 * 60 + 50.0, 5.5, "ELAPSED: 00:00:15.50"},  // across midnight
         {0.0, 10 * 3600 + 5 * 60 + 3.07, "ELAPSED: 10:05:03.07"},
-        {0.0, 0.996, "ELAPSED: 00:00:01.00"},                        // rounding reaches a second
+        {0.0, 0.996, "ELAPSED: 00:00:01.00"},  // rounding reaches a second
     };
     for (const auto& c : cases) {
         EXPECT_EQ(elapsed_text(c.start, c.now), c.expected) << c.start << " " << c.now;

@@ -58,8 +58,7 @@ inline bool work_request_refused()
 }
 
 // count elements, each set to its value-initialised state.
-template <class T>
-bool reserve_work_block(T*& block, std::size_t count)
+template <class T> bool reserve_work_block(T*& block, std::size_t count)
 {
     if (work_request_refused()) return false;
     block = new (std::nothrow) T[count]();
@@ -67,8 +66,7 @@ bool reserve_work_block(T*& block, std::size_t count)
     return block != nullptr;
 }
 
-template <class T>
-void release_work_block(T*& block)
+template <class T> void release_work_block(T*& block)
 {
     delete[] block;
     block = nullptr;
@@ -78,7 +76,7 @@ void release_work_block(T*& block)
 inline Real* reserve_aligned_work_block(std::size_t bytes, std::size_t alignment)
 {
     if (work_request_refused()) return nullptr;
-    void* p = ::operator new(bytes, std::align_val_t{alignment}, std::nothrow);
+    void* p = ::operator new (bytes, std::align_val_t{alignment}, std::nothrow);
     if (p == nullptr) return nullptr;
     std::memset(p, 0, bytes);
     g_work_area_trace.bytes += bytes;
@@ -87,7 +85,7 @@ inline Real* reserve_aligned_work_block(std::size_t bytes, std::size_t alignment
 
 inline void release_aligned_work_block(Real*& block, std::size_t alignment)
 {
-    if (block != nullptr) ::operator delete(block, std::align_val_t{alignment});
+    if (block != nullptr) ::operator delete (block, std::align_val_t{alignment});
     block = nullptr;
 }
 
@@ -167,8 +165,7 @@ inline bool reserve_work_texts(std::string*& texts, std::size_t count)
 // The sizes the tables count: a block of count elements, and a text array
 // of count texts that may reach the full length (a short text is only the
 // string itself).
-template <class T>
-constexpr std::size_t work_block_bytes(std::size_t count)
+template <class T> constexpr std::size_t work_block_bytes(std::size_t count)
 {
     return count * sizeof(T);
 }
@@ -179,8 +176,7 @@ constexpr std::size_t work_texts_bytes(std::size_t count)
 }
 
 // One block of a layer's table, over the layer's record of pointers.
-template <class Owner>
-struct WorkArea {
+template <class Owner> struct WorkArea {
     int step;
     std::size_t bytes;
     bool (*reserve)(Owner&);

@@ -65,28 +65,45 @@ void run(std::string_view command)
 {
     std::size_t eq = command.find('=');
     std::string_view name = command.substr(0, eq);
-    std::string_view value = eq == std::string_view::npos ? std::string_view{} : command.substr(eq + 1);
+    std::string_view value =
+        eq == std::string_view::npos ? std::string_view{} : command.substr(eq + 1);
     int n[3] = {0, 0, 0};
-    if (name == "clear") con_clear_screen();
-    else if (name == "clearwindow") con_clear_window();
-    else if (name == "line") con_line_end();
-    else if (name == "bell") con_bell();
-    else if (name == "flush") con_flush();
-    else if (name == "flush-ahead") con_flush_type_ahead();
-    else if (name == "text") write_utf8(value);
-    else if (name == "mark") g_mark = con_mark();
-    else if (name == "erase") con_erase_since(g_mark);
-    else if (name == "window") { numbers(value, n, 2); con_set_window(n[0], n[1]); }
-    else if (name == "colour") {
+    if (name == "clear")
+        con_clear_screen();
+    else if (name == "clearwindow")
+        con_clear_window();
+    else if (name == "line")
+        con_line_end();
+    else if (name == "bell")
+        con_bell();
+    else if (name == "flush")
+        con_flush();
+    else if (name == "flush-ahead")
+        con_flush_type_ahead();
+    else if (name == "text")
+        write_utf8(value);
+    else if (name == "mark")
+        g_mark = con_mark();
+    else if (name == "erase")
+        con_erase_since(g_mark);
+    else if (name == "window") {
+        numbers(value, n, 2);
+        con_set_window(n[0], n[1]);
+    } else if (name == "colour") {
         int count = numbers(value, n, 3);
         con_set_text_colour(n[0], count > 2 && n[2] != 0);
         con_set_background(n[1]);
-    } else if (name == "column") { numbers(value, n, 1); con_goto_column(n[0]); }
-    else if (name == "shape") { numbers(value, n, 2); con_set_cursor_shape({n[0], n[1]}); }
-    else if (name == "lines") {
+    } else if (name == "column") {
+        numbers(value, n, 1);
+        con_goto_column(n[0]);
+    } else if (name == "shape") {
+        numbers(value, n, 2);
+        con_set_cursor_shape({n[0], n[1]});
+    } else if (name == "lines") {
         std::size_t comma = value.find(',');
         int count = std::atoi(std::string(value.substr(0, comma)).c_str());
-        std::string prefix = comma == std::string_view::npos ? "" : std::string(value.substr(comma + 1));
+        std::string prefix =
+            comma == std::string_view::npos ? "" : std::string(value.substr(comma + 1));
         for (int i = 1; i <= count; ++i) write_line(prefix + std::to_string(i));
     } else if (name == "keys") {
         numbers(value, n, 1);

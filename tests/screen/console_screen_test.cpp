@@ -30,8 +30,8 @@ ScreenOptions probe(std::vector<std::string> commands)
 // The three fixed rows and a window below them, as the program sets them up.
 std::vector<std::string> with_banner(std::vector<std::string> more)
 {
-    std::vector<std::string> commands = {"clear", "text=TOP1", "line", "text=TOP2", "line", "text=TOP3",
-                                         "window=4,24"};
+    std::vector<std::string> commands = {"clear", "text=TOP1", "line",       "text=TOP2",
+                                         "line",  "text=TOP3", "window=4,24"};
     commands.insert(commands.end(), more.begin(), more.end());
     return commands;
 }
@@ -90,7 +90,8 @@ TEST(ConsoleScreen, ErasingSinceAMarkTakesBackWhatFollowedIt)
         std::vector<std::string> before;
         std::vector<std::string> rows;  // rows 4 to 24 after "text=NEXT"
     };
-    std::vector<std::string> filled;  // the window full to its last row: LINE1 .. LINE20, cursor on row 24
+    std::vector<std::string>
+        filled;  // the window full to its last row: LINE1 .. LINE20, cursor on row 24
     for (int i = 1; i <= 20; ++i) filled.push_back("LINE" + std::to_string(i));
     std::vector<std::string> scrolled(filled.begin() + 3, filled.end());
     scrolled.push_back("NEXT");
@@ -106,7 +107,8 @@ TEST(ConsoleScreen, ErasingSinceAMarkTakesBackWhatFollowedIt)
     };
     for (const Case& c : cases) {
         std::vector<std::string> commands = c.before;
-        for (const char* more : {"mark", "lines=3,WARNING", "erase", "text=NEXT", "keys=1"}) commands.push_back(more);
+        for (const char* more : {"mark", "lines=3,WARNING", "erase", "text=NEXT", "keys=1"})
+            commands.push_back(more);
         ProbeRun run;
         ASSERT_TRUE(run.start(probe(with_banner(commands))));
         Screen& s = run.s;
@@ -114,8 +116,9 @@ TEST(ConsoleScreen, ErasingSinceAMarkTakesBackWhatFollowedIt)
         screen_pump(s, 50);
         EXPECT_EQ(screen_row(s, 3), "TOP3") << c.what;
         for (int r = 4; r <= 24; ++r) {
-            EXPECT_EQ(screen_row(s, r), c.rows[static_cast<std::size_t>(r - 4)]) << c.what << " row " << r << "\n"
-                                                                                 << screen_dump(s);
+            EXPECT_EQ(screen_row(s, r), c.rows[static_cast<std::size_t>(r - 4)])
+                << c.what << " row " << r << "\n"
+                << screen_dump(s);
         }
         EXPECT_FALSE(screen_has_text(s, "WARNING")) << c.what;
         screen_send(s, "k");
@@ -136,9 +139,14 @@ TEST(ConsoleScreen, TextWrapsAtColumn80ToTheNextRowOfTheWindow)
         {"exactly 80", {"text=" + repeat('y', 80)}, {{4, repeat('y', 80)}, {5, ""}}, 5, 1},
         {"on the last row the window scrolls",
          {"lines=20,L", "text=" + repeat('a', 80) + "b"},
-         {{3, "TOP3"}, {22, "L20"}, {23, repeat('a', 80)}, {24, "b"}}, 24, 2},
+         {{3, "TOP3"}, {22, "L20"}, {23, repeat('a', 80)}, {24, "b"}},
+         24,
+         2},
         {"a line end on the last row scrolls",
-         {"lines=21,L"}, {{3, "TOP3"}, {4, "L2"}, {23, "L21"}, {24, ""}}, 24, 1},
+         {"lines=21,L"},
+         {{3, "TOP3"}, {4, "L2"}, {23, "L21"}, {24, ""}},
+         24,
+         1},
     };
     for (const Case& c : cases) {
         std::vector<std::string> commands = c.commands;
@@ -146,11 +154,18 @@ TEST(ConsoleScreen, TextWrapsAtColumn80ToTheNextRowOfTheWindow)
         ProbeRun run;
         ASSERT_TRUE(run.start(probe(with_banner(commands))));
         Screen& s = run.s;
-        ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, c.rows.back().first) == c.rows.back().second &&
-                                                      screen_row(s, c.rows.front().first) == c.rows.front().second; }))
-            << c.what << "\n" << screen_dump(s);
+        ASSERT_TRUE(screen_wait_until(s,
+                                      [&] {
+                                          return screen_row(s, c.rows.back().first) ==
+                                                     c.rows.back().second &&
+                                                 screen_row(s, c.rows.front().first) ==
+                                                     c.rows.front().second;
+                                      }))
+            << c.what << "\n"
+            << screen_dump(s);
         screen_pump(s, 50);
-        for (const auto& [row, text] : c.rows) EXPECT_EQ(screen_row(s, row), text) << c.what << " row " << row;
+        for (const auto& [row, text] : c.rows)
+            EXPECT_EQ(screen_row(s, row), text) << c.what << " row " << row;
         int row = 0, column = 0;
         screen_cursor(s, row, column);
         EXPECT_EQ(row, c.cursor_row) << c.what;
@@ -173,20 +188,24 @@ TEST(ConsoleScreen, ColoursAreTheDosPaletteAndNoColorDropsThem)
         std::vector<Expected> words;
     };
     const std::vector<Case> cases = {
-        {"colours", {},
+        {"colours",
+         {},
          {{"YELLOW", ANSI_BRIGHT_YELLOW, ANSI_BLACK, false, false, false},
           {"CYAN", ANSI_BRIGHT_CYAN, ANSI_BLACK, false, false, false},
           {"BLINK", ANSI_BRIGHT_RED, ANSI_BLUE, false, true, false}}},
-        {"NO_COLOR", {{"NO_COLOR", "1"}},
+        {"NO_COLOR",
+         {{"NO_COLOR", "1"}},
          {{"YELLOW", DEFAULT_COLOUR, DEFAULT_COLOUR, true, false, false},
           {"CYAN", DEFAULT_COLOUR, DEFAULT_COLOUR, true, false, false},
           {"BLINK", DEFAULT_COLOUR, DEFAULT_COLOUR, true, true, true}}},
-        {"empty NO_COLOR", {{"NO_COLOR", ""}},
+        {"empty NO_COLOR",
+         {{"NO_COLOR", ""}},
          {{"YELLOW", ANSI_BRIGHT_YELLOW, ANSI_BLACK, false, false, false}}},
     };
     for (const Case& c : cases) {
-        ScreenOptions o = probe(with_banner({"colour=14,0", "text=YELLOW ", "colour=11,0", "text=CYAN ",
-                                             "colour=12,1,1", "text=BLINK", "keys=1"}));
+        ScreenOptions o =
+            probe(with_banner({"colour=14,0", "text=YELLOW ", "colour=11,0", "text=CYAN ",
+                               "colour=12,1,1", "text=BLINK", "keys=1"}));
         o.env = c.env;
         ProbeRun run;
         ASSERT_TRUE(run.start(o));
@@ -211,7 +230,8 @@ TEST(ConsoleScreen, ColoursAreTheDosPaletteAndNoColorDropsThem)
 TEST(ConsoleScreen, ClearingTheWindowPaintsItsRowsInItsColours)
 {
     ProbeRun run;
-    ASSERT_TRUE(run.start(probe(with_banner({"lines=5,OLD", "colour=15,1", "clearwindow", "text=IN", "keys=1"}))));
+    ASSERT_TRUE(run.start(
+        probe(with_banner({"lines=5,OLD", "colour=15,1", "clearwindow", "text=IN", "keys=1"}))));
     Screen& s = run.s;
     ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, 4) == "IN"; })) << screen_dump(s);
     screen_pump(s, 50);
@@ -220,7 +240,8 @@ TEST(ConsoleScreen, ClearingTheWindowPaintsItsRowsInItsColours)
     ScreenCell in = screen_cell(s, 4, 1);
     EXPECT_EQ(in.fg, ANSI_BRIGHT_WHITE);
     EXPECT_EQ(in.bg, ANSI_BLUE);
-    for (auto [row, column] : {std::pair{4, 80}, std::pair{12, 40}, std::pair{24, 1}, std::pair{24, 80}}) {
+    for (auto [row, column] :
+         {std::pair{4, 80}, std::pair{12, 40}, std::pair{24, 1}, std::pair{24, 80}}) {
         EXPECT_EQ(screen_cell(s, row, column).bg, ANSI_BLUE) << row << "," << column;
     }
     // The fixed rows and row 25 are outside the window.
@@ -236,8 +257,12 @@ TEST(ConsoleScreen, KeysArriveAsOneEventEach)
     ASSERT_TRUE(run.start(probe({"text=READY", "line", "keys=12"})));
     Screen& s = run.s;
     ASSERT_TRUE(screen_wait_for_text(s, "READY"));
-    const std::vector<VTermKey> keys = {VTERM_KEY_HOME, VTERM_KEY_UP, VTermKey(VTERM_KEY_FUNCTION(1)),
-                                        VTermKey(VTERM_KEY_FUNCTION(12)), VTERM_KEY_RIGHT, VTERM_KEY_INS};
+    const std::vector<VTermKey> keys = {VTERM_KEY_HOME,
+                                        VTERM_KEY_UP,
+                                        VTermKey(VTERM_KEY_FUNCTION(1)),
+                                        VTermKey(VTERM_KEY_FUNCTION(12)),
+                                        VTERM_KEY_RIGHT,
+                                        VTERM_KEY_INS};
     for (VTermKey k : keys) {
         screen_send_key(s, k);
     }
@@ -299,7 +324,8 @@ TEST(ConsoleScreen, ATerminalThatAnswersLateOrNeverStillWorks)
 TEST(ConsoleScreen, FlushingTypeAheadDropsWaitingKeysOnly)
 {
     ProbeRun run;
-    ASSERT_TRUE(run.start(probe({"text=READY", "sleep=1000", "flush-ahead", "text=FLUSHED", "keys=1"})));
+    ASSERT_TRUE(
+        run.start(probe({"text=READY", "sleep=1000", "flush-ahead", "text=FLUSHED", "keys=1"})));
     Screen& s = run.s;
     ASSERT_TRUE(screen_wait_for_text(s, "READY"));
     screen_send(s, "zz");
@@ -377,7 +403,8 @@ TEST(ConsoleScreen, StopRestoresTheTerminalAndContinueRedraws)
     ASSERT_FALSE(screen_has_text(s, "WAITING"));
     screen_signal(s, SIGCONT);
     ASSERT_TRUE(screen_wait_stopped(s, false));
-    ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, 4) == "WAITING"; })) << screen_dump(s);
+    ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, 4) == "WAITING"; }))
+        << screen_dump(s);
     EXPECT_EQ(screen_row(s, 1), "TOP1");
     EXPECT_EQ(screen_cell(s, 4, 1).fg, ANSI_BRIGHT_YELLOW);
     EXPECT_TRUE(screen_wait_until(s, [&] { return raw_mode(screen_termios(s)); }));
@@ -394,14 +421,16 @@ TEST(ConsoleScreen, StopRestoresTheTerminalAndContinueRedraws)
 TEST(ConsoleScreen, ResizeRedrawsAndKeepsTheWindow)
 {
     ProbeRun run;
-    ASSERT_TRUE(run.start(probe(with_banner({"lines=5,LINE", "keys=1", "lines=30,MORE", "keys=1"}))));
+    ASSERT_TRUE(
+        run.start(probe(with_banner({"lines=5,LINE", "keys=1", "lines=30,MORE", "keys=1"}))));
     Screen& s = run.s;
     ASSERT_TRUE(screen_wait_for_text(s, "LINE5"));
     screen_pump(s, 50);
     screen_feed(s, "\x1b[H\x1b[2J");
     screen_resize(s, 30, 100);
-    ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, 1) == "TOP1" && screen_row(s, 8) == "LINE5"; }))
-        << screen_dump(s);
+    ASSERT_TRUE(screen_wait_until(s, [&] {
+        return screen_row(s, 1) == "TOP1" && screen_row(s, 8) == "LINE5";
+    })) << screen_dump(s);
     screen_send(s, "q");
     ASSERT_TRUE(screen_wait_for_text(s, "MORE30"));
     screen_pump(s, 50);
@@ -432,8 +461,10 @@ TEST(ConsoleScreen, ASmallTerminalIsToldOnceAndKeepsTheKeysAfterTheOneThatGoesOn
         ProbeRun run;
         ASSERT_TRUE(run.start(o));
         Screen& s = run.s;
-        ASSERT_TRUE(screen_wait_for_text(s, "Press any key to go on.")) << c.what << "\n" << screen_dump(s);
-        EXPECT_TRUE(screen_has_text(s, "The terminal is smaller than 80 x 24 (it has 60 x 20)")) << screen_dump(s);
+        ASSERT_TRUE(screen_wait_for_text(s, "Press any key to go on.")) << c.what << "\n"
+                                                                        << screen_dump(s);
+        EXPECT_TRUE(screen_has_text(s, "The terminal is smaller than 80 x 24 (it has 60 x 20)"))
+            << screen_dump(s);
         screen_send(s, c.keys);
         ASSERT_TRUE(screen_wait_exit(s)) << c.what << "\n" << screen_dump(s);
         EXPECT_EQ(s.status, 0);
@@ -474,24 +505,27 @@ TEST(ConsoleScreen, ASmallTerminalFollowsTheCursorAndWrapsWideLines)
     const std::string wide = "W" + repeat('-', 73) + "E";  // 75 characters
     for (Size size : {Size{18, 60}, Size{15, 80}, Size{10, 40}, Size{15, 100}, Size{30, 60}}) {
         const std::string what = std::to_string(size.columns) + " x " + std::to_string(size.rows);
-        ScreenOptions o = probe(with_banner({"lines=40,LINE", "text=" + wide, "keys=1", "clearwindow",
-                                             "text=AGAIN", "keys=1"}));
+        ScreenOptions o = probe(with_banner(
+            {"lines=40,LINE", "text=" + wide, "keys=1", "clearwindow", "text=AGAIN", "keys=1"}));
         o.rows = size.rows;
         o.columns = size.columns;
         ProbeRun run;
         ASSERT_TRUE(run.start(o));
         Screen& s = run.s;
-        ASSERT_TRUE(screen_wait_for_text(s, "Press any key to go on.")) << what << "\n" << screen_dump(s);
+        ASSERT_TRUE(screen_wait_for_text(s, "Press any key to go on.")) << what << "\n"
+                                                                        << screen_dump(s);
         screen_send(s, "k");
         const int width = size.columns < 80 ? size.columns : 80;
         const std::vector<std::string> pieces = wrapped(wide, width);
         const int last = size.rows < 25 ? size.rows : 25;
         // With 30 rows of 60 columns the window's rows take 42 rows in all.
         ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, last) == pieces.back(); }))
-            << what << "\n" << screen_dump(s);
+            << what << "\n"
+            << screen_dump(s);
         screen_pump(s, 50);
         for (std::size_t i = 0; i < pieces.size(); ++i) {
-            EXPECT_EQ(screen_row(s, last - static_cast<int>(pieces.size() - 1 - i)), pieces[i]) << what;
+            EXPECT_EQ(screen_row(s, last - static_cast<int>(pieces.size() - 1 - i)), pieces[i])
+                << what;
         }
         const int before = last - static_cast<int>(pieces.size());
         EXPECT_EQ(screen_row(s, before), "LINE40") << what << "\n" << screen_dump(s);
@@ -503,8 +537,9 @@ TEST(ConsoleScreen, ASmallTerminalFollowsTheCursorAndWrapsWideLines)
         EXPECT_EQ(screen_cell(s, last, 1).fg, 7) << what << ": the text keeps its colours";
 
         screen_send(s, "q");
-        ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, 4) == "AGAIN"; })) << what << "\n"
-                                                                                        << screen_dump(s);
+        ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, 4) == "AGAIN"; }))
+            << what << "\n"
+            << screen_dump(s);
         EXPECT_EQ(screen_row(s, 1), std::string("TOP1")) << what;
         EXPECT_EQ(screen_row(s, 5), "") << what;
         screen_cursor(s, row, column);
@@ -531,7 +566,8 @@ TEST(ConsoleScreen, ASmallTerminalKeepsEveryLineInItsScrollback)
     Screen& s = run.s;
     ASSERT_TRUE(screen_wait_for_text(s, "Press any key to go on.")) << screen_dump(s);
     screen_send(s, "k");
-    ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, 17) == "LINE60"; })) << screen_dump(s);
+    ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, 17) == "LINE60"; }))
+        << screen_dump(s);
     screen_pump(s, 50);
     // The three fixed rows, 60 lines and the cursor's row, of which 18 are in sight.
     EXPECT_EQ(s.lines_scrolled_out, 3 + 60 + 1 - 18);
@@ -545,13 +581,14 @@ TEST(ConsoleScreen, ASmallTerminalKeepsEveryLineInItsScrollback)
 TEST(ConsoleScreen, ResizingToASmallTerminalAndBackKeepsTheLayout)
 {
     ProbeRun run;
-    ASSERT_TRUE(run.start(probe(with_banner({"lines=30,LINE", "text=ASK? ", "keys=1", "lines=2,MORE",
-                                             "keys=1"}))));
+    ASSERT_TRUE(run.start(
+        probe(with_banner({"lines=30,LINE", "text=ASK? ", "keys=1", "lines=2,MORE", "keys=1"}))));
     Screen& s = run.s;
     ASSERT_TRUE(screen_wait_for_text(s, "ASK?"));
     screen_pump(s, 50);
     screen_resize(s, 12, 50);
-    ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, 12) == "ASK?"; })) << screen_dump(s);
+    ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, 12) == "ASK?"; }))
+        << screen_dump(s);
     EXPECT_EQ(screen_row(s, 11), "LINE30");
     EXPECT_EQ(screen_row(s, 1), "LINE20");
     int row = 0, column = 0;
@@ -559,7 +596,8 @@ TEST(ConsoleScreen, ResizingToASmallTerminalAndBackKeepsTheLayout)
     EXPECT_EQ(row, 12);
     EXPECT_EQ(column, 6);
     screen_send(s, "q");
-    ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, 11) == "MORE2"; })) << screen_dump(s);
+    ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, 11) == "MORE2"; }))
+        << screen_dump(s);
     EXPECT_EQ(screen_row(s, 9), "ASK? [113,0]");
 
     screen_resize(s, 25, 80);

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr int ANSI_LIGHT_GREY = 7;     // the variable list
-constexpr int ANSI_BRIGHT_YELLOW = 11; // normal text
-constexpr int ANSI_BRIGHT_CYAN = 14;   // help texts
+constexpr int ANSI_LIGHT_GREY = 7;      // the variable list
+constexpr int ANSI_BRIGHT_YELLOW = 11;  // normal text
+constexpr int ANSI_BRIGHT_CYAN = 14;    // help texts
 
 constexpr const char* QUESTION = "INPUT FROM FILE (n,Y)? ";
 constexpr int ANSWER_COLUMN = 24;  // the column after the question
@@ -43,11 +43,11 @@ void expect_line(Screen& s, const std::string& keys, const std::string& text, in
 {
     screen_send(s, keys);
     int at = 0;
-    bool ok = screen_wait_until(s, [&] {
-        return cursor_row_text(s, at) == text && at == column;
-    }, 5000);
-    EXPECT_TRUE(ok) << "after " << keys.size() << " bytes: '" << cursor_row_text(s, at) << "' at " << at
-                    << ", wanted '" << text << "' at " << column << "\n" << screen_dump(s);
+    bool ok = screen_wait_until(
+        s, [&] { return cursor_row_text(s, at) == text && at == column; }, 5000);
+    EXPECT_TRUE(ok) << "after " << keys.size() << " bytes: '" << cursor_row_text(s, at) << "' at "
+                    << at << ", wanted '" << text << "' at " << column << "\n"
+                    << screen_dump(s);
 }
 
 void quit(Screen& s)
@@ -63,23 +63,28 @@ TEST(DialogueScreen, LineEditorDrawsEveryEdit)
     Screen s;
     ASSERT_TRUE(start(s));
     const std::string q = QUESTION;
-    const std::string shown = "INPUT FROM FILE (n,Y)?";  // a row is read without its trailing blanks
+    const std::string shown =
+        "INPUT FROM FILE (n,Y)?";  // a row is read without its trailing blanks
     expect_line(s, "abc", q + "abc", ANSWER_COLUMN + 3);
-    expect_line(s, "\x1b[H", q + "abc", ANSWER_COLUMN);            // Home
-    expect_line(s, "X", q + "Xabc", ANSWER_COLUMN + 1);            // insert in front
-    expect_line(s, "\x1b[2~" "Y", q + "XYbc", ANSWER_COLUMN + 2);  // Ins, then overwrite
-    expect_line(s, "\x1b[F", q + "XYbc", ANSWER_COLUMN + 4);       // End
-    expect_line(s, "\x7f", q + "XYb", ANSWER_COLUMN + 3);          // Backspace
+    expect_line(s, "\x1b[H", q + "abc", ANSWER_COLUMN);  // Home
+    expect_line(s, "X", q + "Xabc", ANSWER_COLUMN + 1);  // insert in front
+    expect_line(s,
+                "\x1b[2~"
+                "Y",
+                q + "XYbc", ANSWER_COLUMN + 2);                          // Ins, then overwrite
+    expect_line(s, "\x1b[F", q + "XYbc", ANSWER_COLUMN + 4);             // End
+    expect_line(s, "\x7f", q + "XYb", ANSWER_COLUMN + 3);                // Backspace
     expect_line(s, "\x1b[D\x1b[D\x1b[3~", q + "Xb", ANSWER_COLUMN + 1);  // Left twice, Del
-    screen_send(s, "\x1b");                                        // Esc clears the line
+    screen_send(s, "\x1b");                                              // Esc clears the line
     screen_pump(s, 300);
     expect_line(s, "", shown, ANSWER_COLUMN);
-    expect_line(s, "\x1b[A", q + "Xb", ANSWER_COLUMN + 2);         // Cursor-Up recalls it
+    expect_line(s, "\x1b[A", q + "Xb", ANSWER_COLUMN + 2);  // Cursor-Up recalls it
 
     // Enter: refused with the complaint and the signal; the question again below.
     int bells = s.bells;
     screen_send(s, "\r");
-    ASSERT_TRUE(screen_wait_for_text(s, "Type N or Y or ? or just press Enter (for the Upper-case choice)"))
+    ASSERT_TRUE(
+        screen_wait_for_text(s, "Type N or Y or ? or just press Enter (for the Upper-case choice)"))
         << screen_dump(s);
     EXPECT_GT(s.bells, bells);
     int column = 0;
@@ -89,7 +94,8 @@ TEST(DialogueScreen, LineEditorDrawsEveryEdit)
 
     // "?" shows the help in light cyan; the question comes back in yellow.
     screen_send(s, "?\r");
-    ASSERT_TRUE(screen_wait_for_text(s, "Input can be given from the keyboard, or can be read from a file."))
+    ASSERT_TRUE(screen_wait_for_text(
+        s, "Input can be given from the keyboard, or can be read from a file."))
         << screen_dump(s);
     screen_pump(s, 100);
     int row = 0;
@@ -116,7 +122,7 @@ TEST(DialogueScreen, VariableListAndThePagePauseOfAListing)
     EXPECT_EQ(screen_cell(s, row, 13).fg, ANSI_LIGHT_GREY);
     EXPECT_EQ(screen_cell(s, row + 1, 1).fg, ANSI_BRIGHT_YELLOW);  // "Multiple regression analysis"
 
-    screen_send(s, "Y\rX\r\r");   // the model; no display of the LP task
+    screen_send(s, "Y\rX\r\r");  // the model; no display of the LP task
     ASSERT_TRUE(screen_wait_for_text(s, "PRINT THE RESIDUALS")) << screen_dump(s);
     screen_send(s, "y\r");
     // The listing stops after its 18th observation line.

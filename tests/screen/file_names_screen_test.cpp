@@ -12,7 +12,8 @@
 namespace {
 
 ScreenOptions options_of(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& cwd, const std::vector<std::pair<std::string, std::string>>& env)
+                         const std::string& cwd,
+                         const std::vector<std::pair<std::string, std::string>>& env)
 {
     ScreenOptions o;
     o.program = program;
@@ -82,7 +83,8 @@ TEST(PlainOutputFromATerminal, TypingIsShownAsItHappens)
     kv_test::ScratchDir dir;  // a short current directory keeps the messages on one row
     const Case cases[] = {
         {"TERM=dumb", options_of("", {"/iSTACK.DAT"}, dir.path, {{"TERM", "dumb"}})},
-        {"output through a pipe", options_of("/bin/sh", {"-c", "'" + program + "' /iSTACK.DAT | cat"}, dir.path, {})},
+        {"output through a pipe",
+         options_of("/bin/sh", {"-c", "'" + program + "' /iSTACK.DAT | cat"}, dir.path, {})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,8 +107,9 @@ TEST(PlainOutputFromATerminal, TypingIsShownAsItHappens)
         screen_send_key(s, VTERM_KEY_LEFT);
         screen_send_key(s, VTERM_KEY_BACKSPACE);
         screen_send_key(s, VTERM_KEY_DEL);
-        ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, row) == "INPUT FILE NAME? abSTACKAT"; }))
-            << screen_dump(s);
+        ASSERT_TRUE(screen_wait_until(s, [&] {
+            return screen_row(s, row) == "INPUT FILE NAME? abSTACKAT";
+        })) << screen_dump(s);
         expect_cursor(s, row, 18 + 7);
         // Esc clears the line; the answer typed then is the one taken.
         screen_send_key(s, VTERM_KEY_ESCAPE);
@@ -144,8 +147,9 @@ TEST(FileNameField, ScrollsSidewaysForALongPath)
         expect_cursor(s, row, 18);
 
         screen_send_key(s, VTERM_KEY_END);
-        ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, row) == "INPUT FILE NAME? " + path.substr(38); }))
-            << screen_dump(s);
+        ASSERT_TRUE(screen_wait_until(s, [&] {
+            return screen_row(s, row) == "INPUT FILE NAME? " + path.substr(38);
+        })) << screen_dump(s);
         expect_cursor(s, row, 80);
 
         // Typing at the end scrolls on; Home shows the start again.
@@ -154,9 +158,9 @@ TEST(FileNameField, ScrollsSidewaysForALongPath)
             return screen_row(s, row) == "INPUT FILE NAME? " + (path + "/x.dat").substr(44);
         })) << screen_dump(s);
         screen_send_key(s, VTERM_KEY_HOME);
-        ASSERT_TRUE(
-            screen_wait_until(s, [&] { return screen_row(s, row) == "INPUT FILE NAME? " + path.substr(0, 62); }))
-            << screen_dump(s);
+        ASSERT_TRUE(screen_wait_until(s, [&] {
+            return screen_row(s, row) == "INPUT FILE NAME? " + path.substr(0, 62);
+        })) << screen_dump(s);
         expect_cursor(s, row, 18);
         // Nothing is ever written in column 80, and no row below is touched.
         EXPECT_EQ(screen_cell(s, row, 80).ch, U' ');
@@ -203,7 +207,8 @@ TEST(FileNameField, EveryCharacterOfANameIsTypedAndShown)
     screen_pump(s, 100);
     expect_cursor(s, row, 22);
     screen_send_key(s, VTERM_KEY_BACKSPACE);
-    ASSERT_TRUE(screen_wait_until(s, [&] { return screen_cell(s, row, 20).ch == U'\u636e'; })) << screen_dump(s);
+    ASSERT_TRUE(screen_wait_until(s, [&] { return screen_cell(s, row, 20).ch == U'\u636e'; }))
+        << screen_dump(s);
     screen_pump(s, 100);
     EXPECT_EQ(screen_cell(s, row, 22).ch, U'.');
     EXPECT_EQ(screen_cell(s, row, 26).ch, U' ');
@@ -234,7 +239,8 @@ TEST(FileNameField, AltAndALetterChangesNothing)
     screen_pump(s, 100);
     int row = row_starting_with(s, "INPUT FILE NAME?");
     const int bells = s.bells;
-    screen_send(s, "\x1b" "d");
+    screen_send(s, "\x1b"
+                   "d");
     ASSERT_TRUE(screen_wait_until(s, [&] { return s.bells > bells; })) << screen_dump(s);
     screen_pump(s, 200);
     EXPECT_EQ(screen_row(s, row), "INPUT FILE NAME? word");
@@ -254,7 +260,8 @@ TEST(FileNameField, EveryCharacterOfANameInASmallWindow)
     screen_send(s, " \r");
     ASSERT_TRUE(screen_wait_for_text(s, "INPUT FILE NAME?")) << screen_dump(s);
     screen_type(s, "\u0142x\u6570\u636e.dat");
-    ASSERT_TRUE(screen_wait_for_text(s, "INPUT FILE NAME? \u0142x\u6570\u636e.dat")) << screen_dump(s);
+    ASSERT_TRUE(screen_wait_for_text(s, "INPUT FILE NAME? \u0142x\u6570\u636e.dat"))
+        << screen_dump(s);
     screen_pump(s, 100);
     int row = row_starting_with(s, "INPUT FILE NAME?");
     expect_cursor(s, row, 28);

@@ -75,18 +75,22 @@ void start_to_graphics(Session& session, const ScreenOptions& extra = {})
 // The picture is up when its prompt stands on the window's last row.
 bool picture_shown(Screen& s, int rows)
 {
-    return screen_wait_until(s, [&] { return screen_row(s, rows).find(PROMPT) != std::string::npos; }, 5000);
+    return screen_wait_until(
+        s, [&] { return screen_row(s, rows).find(PROMPT) != std::string::npos; }, 5000);
 }
 
 // Back on the text screen: the offer of the next diagram follows the answer to
 // "USE CGA GRAPHICS", `gap` rows below it.
 bool next_offer_shown(Screen& s, int gap = 1)
 {
-    return screen_wait_until(s, [&] {
-        int row = 0, column = 0;
-        return screen_find(s, "USE CGA GRAPHICS (n,Y)?", row, column) && row + gap <= s.rows
-               && screen_row(s, row + gap) == NEXT_OFFER;
-    }, 5000);
+    return screen_wait_until(
+        s,
+        [&] {
+            int row = 0, column = 0;
+            return screen_find(s, "USE CGA GRAPHICS (n,Y)?", row, column) && row + gap <= s.rows &&
+                   screen_row(s, row + gap) == NEXT_OFFER;
+        },
+        5000);
 }
 
 void finish(Screen& s)
@@ -108,7 +112,8 @@ TEST(GraphicsScreen, ThePictureShowsEveryPointAndLeavesNoFalseWarnings)
     screen_pump(s, 100);
     // The title sits on the frame, so the observation at the top left of the
     // plot area (row 4, columns 15 and 16) shows as dots.
-    EXPECT_NE(screen_row(s, 3).find("SCATTER DIAGRAM WITH VALUES PREDICTED BY THE MODEL"), std::string::npos)
+    EXPECT_NE(screen_row(s, 3).find("SCATTER DIAGRAM WITH VALUES PREDICTED BY THE MODEL"),
+              std::string::npos)
         << screen_dump(s);
     EXPECT_TRUE(braille(screen_cell(s, 4, 16).ch)) << screen_dump(s);
     EXPECT_NE(screen_row(s, 5).find("20.000"), std::string::npos) << screen_dump(s);
@@ -119,7 +124,8 @@ TEST(GraphicsScreen, ThePictureShowsEveryPointAndLeavesNoFalseWarnings)
     // the next question follows the answer to "USE CGA GRAPHICS".
     ASSERT_TRUE(next_offer_shown(s)) << screen_dump(s);
     screen_pump(s, 100);
-    EXPECT_FALSE(screen_has_text(s, "Sorry: Your PC lacks suitable graphics facilities")) << screen_dump(s);
+    EXPECT_FALSE(screen_has_text(s, "Sorry: Your PC lacks suitable graphics facilities"))
+        << screen_dump(s);
     EXPECT_FALSE(screen_has_text(s, "Graphics hardware detected as")) << screen_dump(s);
     EXPECT_FALSE(screen_has_text(s, "Try enter to continue")) << screen_dump(s);
     finish(s);
@@ -140,12 +146,14 @@ Size text_picture_size(Size window)
 }
 
 // Whether the texts are shown whole or not at all.
-void expect_whole_or_absent(const Screen& s, const std::vector<std::string>& texts, const std::string& where)
+void expect_whole_or_absent(const Screen& s, const std::vector<std::string>& texts,
+                            const std::string& where)
 {
     for (const std::string& text : texts) {
         const std::string start = text.substr(0, 6);
         if (!screen_has_text(s, start)) continue;
-        EXPECT_TRUE(screen_has_text(s, text)) << where << ": " << text << " cut\n" << screen_dump(s);
+        EXPECT_TRUE(screen_has_text(s, text)) << where << ": " << text << " cut\n"
+                                              << screen_dump(s);
     }
 }
 
@@ -163,10 +171,10 @@ TEST(GraphicsScreen, ThePictureFillsTheWindowAndIsDrawnAgainWhenItIsResized)
     ASSERT_TRUE(picture_shown(s, 24)) << screen_dump(s);
     EXPECT_TRUE(screen_has_text(s, "SCATTER DIAGRAM")) << screen_dump(s);
 
-    const std::vector<std::string> texts = {"SCATTER DIAGRAM WITH VALUES PREDICTED BY THE MODEL", "20.000",
-                                            "3.000", "1.000", "5.000"};
-    for (Size size : {Size{10, 40}, Size{15, 80}, Size{18, 60}, Size{25, 80}, Size{30, 100}, Size{40, 120},
-                      Size{60, 200}, Size{24, 80}}) {
+    const std::vector<std::string> texts = {"SCATTER DIAGRAM WITH VALUES PREDICTED BY THE MODEL",
+                                            "20.000", "3.000", "1.000", "5.000"};
+    for (Size size : {Size{10, 40}, Size{15, 80}, Size{18, 60}, Size{25, 80}, Size{30, 100},
+                      Size{40, 120}, Size{60, 200}, Size{24, 80}}) {
         const std::string where = std::to_string(size.rows) + " x " + std::to_string(size.columns);
         screen_resize(s, size.rows, size.columns);
         const Size picture = text_picture_size(size);
@@ -178,7 +186,8 @@ TEST(GraphicsScreen, ThePictureFillsTheWindowAndIsDrawnAgainWhenItIsResized)
             for (int c = 1; c <= picture.columns; ++c) dotted += braille(screen_cell(s, r, c).ch);
             // Nothing right of the picture.
             for (int c = picture.columns + 1; c <= size.columns; ++c) {
-                EXPECT_EQ(screen_cell(s, r, c).ch, U' ') << where << " row " << r << " column " << c;
+                EXPECT_EQ(screen_cell(s, r, c).ch, U' ')
+                    << where << " row " << r << " column " << c;
             }
         }
         EXPECT_GT(dotted, picture.columns / 2) << where << "\n" << screen_dump(s);
@@ -228,7 +237,8 @@ TEST(GraphicsScreen, AfterAPictureAndResizesCtrlCStillEndsTheProgram)
     EXPECT_EQ(later.find("\xe2\xa1"), std::string::npos) << "braille after the picture";
 
     screen_send(s, "\x03");
-    ASSERT_TRUE(screen_wait_for_text(s, "Press TAB to confirm, any other key to cancel")) << screen_dump(s);
+    ASSERT_TRUE(screen_wait_for_text(s, "Press TAB to confirm, any other key to cancel"))
+        << screen_dump(s);
     screen_pump(s, 100);
     screen_send(s, "\t");
     ASSERT_TRUE(screen_wait_exit(s)) << screen_dump(s);
@@ -250,7 +260,8 @@ TEST(GraphicsScreen, APictureFileIsToldBeforeTheKeyWait)
     ASSERT_TRUE(screen_wait_for_text(s, "PRESS ANY KEY TO CONTINUE")) << screen_dump(s);
     screen_pump(s, 100);
     int row = 0, column = 0;
-    ASSERT_TRUE(screen_find(s, "GRAPHICS FILE " + picture + " WRITTEN", row, column)) << screen_dump(s);
+    ASSERT_TRUE(screen_find(s, "GRAPHICS FILE " + picture + " WRITTEN", row, column))
+        << screen_dump(s);
     EXPECT_EQ(screen_row(s, row + 1), "PRESS ANY KEY TO CONTINUE");
     EXPECT_FALSE(screen_has_text(s, "Sorry: Your PC lacks")) << screen_dump(s);
     EXPECT_TRUE(kv_test::read_file(picture, kv_test::MISSING_FILE).rfind("\x89PNG", 0) == 0);
@@ -281,7 +292,8 @@ struct SixelPicture {
 int count_of(const std::string& text, const std::string& part)
 {
     int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
     return n;
 }
 
@@ -297,7 +309,8 @@ SixelPicture last_sixel(const std::string& output)
     const std::string body = output.substr(data, end - data);
     if (std::sscanf(body.c_str(), "\"1;1;%d;%d", &p.width, &p.height) != 2) return p;
     p.ends_with_new_line = !body.empty() && body.back() == '-';
-    p.lit.assign(static_cast<std::size_t>(p.height), std::vector<bool>(static_cast<std::size_t>(p.width)));
+    p.lit.assign(static_cast<std::size_t>(p.height),
+                 std::vector<bool>(static_cast<std::size_t>(p.width)));
     std::size_t i = body.find("#1;2;100;100;100");
     if (i == std::string::npos) return p;
     i += std::strlen("#1;2;100;100;100");
@@ -323,11 +336,13 @@ SixelPicture last_sixel(const std::string& output)
             c = body[i];
         }
         for (int k = 0; k < 6; ++k) {
-            if (((c - 63) & (1 << k)) != 0) p.painted_height = std::max(p.painted_height, band + k + 1);
+            if (((c - 63) & (1 << k)) != 0)
+                p.painted_height = std::max(p.painted_height, band + k + 1);
         }
         for (int r = 0; r < repeat; ++r, ++x) {
             for (int k = 0; k < 6; ++k) {
-                if (colour == 1 && ((c - 63) & (1 << k)) != 0 && band + k < p.height && x < p.width) {
+                if (colour == 1 && ((c - 63) & (1 << k)) != 0 && band + k < p.height &&
+                    x < p.width) {
                     p.lit[static_cast<std::size_t>(band + k)][static_cast<std::size_t>(x)] = true;
                 }
             }
@@ -367,13 +382,15 @@ TEST(GraphicsScreen, TheSixelPictureFillsTheWindowWithoutScrolling)
         Screen& s = session.s;
         screen_send(s, "\r");
         int images = 0;
-        const Size sizes[] = {{25, 80}, {18, 60}, {12, 40}, {21, 80}, {40, 120}, {60, 200}, {15, 100}, {24, 80}};
+        const Size sizes[] = {{25, 80},  {18, 60},  {12, 40},  {21, 80},
+                              {40, 120}, {60, 200}, {15, 100}, {24, 80}};
         for (Size size : sizes) {
-            const std::string where = std::to_string(size.rows) + " x " + std::to_string(size.columns)
-                                      + ", cells " + std::to_string(t.cell_width) + " x "
-                                      + std::to_string(t.cell_height);
+            const std::string where =
+                std::to_string(size.rows) + " x " + std::to_string(size.columns) + ", cells " +
+                std::to_string(t.cell_width) + " x " + std::to_string(t.cell_height);
             if (images > 0) screen_resize(s, size.rows, size.columns);
-            ASSERT_TRUE(screen_wait_until(s, [&] { return count_of(s.output, SIXEL_START) > images; }, 5000))
+            ASSERT_TRUE(screen_wait_until(
+                s, [&] { return count_of(s.output, SIXEL_START) > images; }, 5000))
                 << where;
             images = count_of(s.output, SIXEL_START);
             screen_pump(s, 100);
@@ -387,8 +404,8 @@ TEST(GraphicsScreen, TheSixelPictureFillsTheWindowWithoutScrolling)
             // Rows painted below the height would make the image taller than it
             // says, and a terminal that shows them (mlterm) scrolls the screen.
             EXPECT_EQ(p.painted_height, p.height) << where;
-            EXPECT_TRUE(p.width == room_width || p.height == room_height) << where << ": " << p.width << " x "
-                                                                           << p.height;
+            EXPECT_TRUE(p.width == room_width || p.height == room_height)
+                << where << ": " << p.width << " x " << p.height;
             EXPECT_NEAR(p.width * 400.0 / 640, p.height, 1.0) << where;
             EXPECT_FALSE(p.ends_with_new_line) << where;
             EXPECT_NE(p.before.find("\x1b[0;97;40m\x1b[2J\x1b[1;1H"), std::string::npos) << where;
@@ -422,7 +439,8 @@ Dots screen_dots(const Screen& s, int rows, int columns)
     Dots d;
     d.width = columns * 2;
     d.height = rows * 4;
-    d.set.assign(static_cast<std::size_t>(d.height), std::vector<bool>(static_cast<std::size_t>(d.width)));
+    d.set.assign(static_cast<std::size_t>(d.height),
+                 std::vector<bool>(static_cast<std::size_t>(d.width)));
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= columns; ++c) {
             const char32_t cell = screen_cell(s, r, c).ch;
@@ -476,14 +494,25 @@ TEST(GraphicsScreen, ObservedAndPredictedPointsLookDifferentInBraille)
     ASSERT_TRUE(screen_start(session.s, o, error)) << error;
     Screen& s = session.s;
     for (const auto& [question, keys] : std::vector<std::pair<std::string, std::string>>{
-             {"INPUT FROM FILE (n,Y)?", ""}, {"INPUT FILE NAME?", ""},
-             {"VARIABLE NAMES ALREADY IN INPUT FILE", ""}, {"ECHO INPUT ON SCREEN", ""},
-             {"OUTPUT FILE NAME?", "OUT.LIS"}, {"FORMFEED", ""}, {"LEFT MARGIN", ""},
+             {"INPUT FROM FILE (n,Y)?", ""},
+             {"INPUT FILE NAME?", ""},
+             {"VARIABLE NAMES ALREADY IN INPUT FILE", ""},
+             {"ECHO INPUT ON SCREEN", ""},
+             {"OUTPUT FILE NAME?", "OUT.LIS"},
+             {"FORMFEED", ""},
+             {"LEFT MARGIN", ""},
              {"PRINT OBSERVATIONS", ""},
-             {"NAME DEPENDENT VARIABLE?", "Y"}, {"VARIABLES>", "X"}, {"DISPLAY LP-TASK", ""},
-             {"PRINT THE RESIDUALS", ""}, {"DRAW LOW-RESOLUTION SCATTER DIAGRAMS", ""},
-             {"DRAW HIGH-RESOLUTION SCATTER DIAGRAMS", "y"}, {"SELECT: DRAW RESIDUALS", ""}, {"X-AXIS?", "Y"},
-             {"Y-AXIS?", "X"}, {"INCLUDE PREDICTED VALUES", "y"}, {"USE CGA GRAPHICS", ""}}) {
+             {"NAME DEPENDENT VARIABLE?", "Y"},
+             {"VARIABLES>", "X"},
+             {"DISPLAY LP-TASK", ""},
+             {"PRINT THE RESIDUALS", ""},
+             {"DRAW LOW-RESOLUTION SCATTER DIAGRAMS", ""},
+             {"DRAW HIGH-RESOLUTION SCATTER DIAGRAMS", "y"},
+             {"SELECT: DRAW RESIDUALS", ""},
+             {"X-AXIS?", "Y"},
+             {"Y-AXIS?", "X"},
+             {"INCLUDE PREDICTED VALUES", "y"},
+             {"USE CGA GRAPHICS", ""}}) {
         answer(s, question, keys);
     }
     ASSERT_TRUE(picture_shown(s, 25)) << screen_dump(s);

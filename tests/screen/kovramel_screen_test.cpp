@@ -97,8 +97,9 @@ TEST(ProgramScreen, BannerRowsNeverScrollWithTheWindow)
     const std::string banner[3] = {screen_row(s, 1), screen_row(s, 2), screen_row(s, 3)};
     // Every refused answer writes a complaint and asks again, one row lower.
     for (int i = 0; i < 15; ++i) screen_send(s, "x\r");
-    ASSERT_TRUE(screen_wait_until(s, [&] { return !screen_has_text(s, "HEAP AVAILABLE") && s.bells >= 15; }))
-        << screen_dump(s);
+    ASSERT_TRUE(screen_wait_until(s, [&] {
+        return !screen_has_text(s, "HEAP AVAILABLE") && s.bells >= 15;
+    })) << screen_dump(s);
     screen_pump(s, 200);
     for (int r = 1; r <= 3; ++r) EXPECT_EQ(screen_row(s, r), banner[r - 1]) << r;
     EXPECT_FALSE(screen_has_text(s, "Enter ? for information"));
@@ -128,10 +129,12 @@ TEST(ProgramScreen, TerminalIsRestoredAfterEveryTerminatingSignal)
         const char* name;
     };
     const Case cases[] = {
-        {SIGHUP, "SIGHUP"},     {SIGINT, "SIGINT"},       {SIGQUIT, "SIGQUIT"}, {SIGUSR1, "SIGUSR1"},
-        {SIGUSR2, "SIGUSR2"},   {SIGALRM, "SIGALRM"},     {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"},
-        {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},   {SIGIO, "SIGIO"},     {SIGPWR, "SIGPWR"},
-        {SIGSYS, "SIGSYS"},     {SIGTRAP, "SIGTRAP"},     {SIGRTMIN, "SIGRTMIN"}, {SIGRTMAX, "SIGRTMAX"},
+        {SIGHUP, "SIGHUP"},     {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},
+        {SIGUSR1, "SIGUSR1"},   {SIGUSR2, "SIGUSR2"}, {SIGALRM, "SIGALRM"},
+        {SIGXCPU, "SIGXCPU"},   {SIGXFSZ, "SIGXFSZ"}, {SIGVTALRM, "SIGVTALRM"},
+        {SIGPROF, "SIGPROF"},   {SIGIO, "SIGIO"},     {SIGPWR, "SIGPWR"},
+        {SIGSYS, "SIGSYS"},     {SIGTRAP, "SIGTRAP"}, {SIGRTMIN, "SIGRTMIN"},
+        {SIGRTMAX, "SIGRTMAX"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,8 +152,7 @@ TEST(ProgramScreen, TerminalIsRestoredAfterEveryTerminatingSignal)
 // program (it is still in the program's buffer when the signal comes).
 TEST(ProgramScreen, TerminatingSignalKeepsTheReportWrittenSoFar)
 {
-    const char* const DATA =
-        "X Y\n1 2.5\n2 3.75\n3 7.25\n4 8.5\n5 11.25\n6 12.5\n7 15.75\n";
+    const char* const DATA = "X Y\n1 2.5\n2 3.75\n3 7.25\n4 8.5\n5 11.25\n6 12.5\n7 15.75\n";
     for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signal_number);
         kv_test::ScratchDir dir;

@@ -96,14 +96,14 @@ int on_pushline(int, const VTermScreenCell*, void* user)
 }
 
 const VTermScreenCallbacks CALLBACKS = {
-    nullptr,       // damage
-    nullptr,       // moverect
-    nullptr,       // movecursor
-    on_termprop,   // settermprop
-    on_bell,       // bell
-    nullptr,       // resize
-    on_pushline,   // sb_pushline
-    nullptr,       // sb_popline
+    nullptr,      // damage
+    nullptr,      // moverect
+    nullptr,      // movecursor
+    on_termprop,  // settermprop
+    on_bell,      // bell
+    nullptr,      // resize
+    on_pushline,  // sb_pushline
+    nullptr,      // sb_popline
 };
 
 void note_exit(Screen& s)
@@ -113,8 +113,10 @@ void note_exit(Screen& s)
     pid_t r = waitpid(s.shell, &st, WNOHANG);
     if (r != s.shell) return;
     s.exited = true;
-    if (WIFEXITED(st)) s.status = WEXITSTATUS(st);
-    else if (WIFSIGNALED(st)) s.status = 128 + WTERMSIG(st);
+    if (WIFEXITED(st))
+        s.status = WEXITSTATUS(st);
+    else if (WIFSIGNALED(st))
+        s.status = 128 + WTERMSIG(st);
 }
 
 // Reads once, waiting at most `ms`; false when nothing more will come.
@@ -212,7 +214,8 @@ bool screen_start(Screen& s, const ScreenOptions& o, std::string& error)
     vterm_screen_set_callbacks(s.vts, &CALLBACKS, &s);
     vterm_screen_enable_altscreen(s.vts, 1);
     vterm_screen_reset(s.vts, 1);
-    if (!o.user_cursor_shape.empty()) vterm_input_write(s.vt, o.user_cursor_shape.data(), o.user_cursor_shape.size());
+    if (!o.user_cursor_shape.empty())
+        vterm_input_write(s.vt, o.user_cursor_shape.data(), o.user_cursor_shape.size());
 
     std::string program_path = o.program.empty() ? std::string(KOVRAMEL_BINARY) : o.program;
     if (access(program_path.c_str(), X_OK) != 0) {
@@ -355,7 +358,8 @@ bool screen_has_text(const Screen& s, std::string_view utf8)
 
 bool screen_wait_for_text(Screen& s, std::string_view utf8, int timeout_ms)
 {
-    return screen_wait_until(s, [&] { return screen_has_text(s, utf8); }, timeout_ms);
+    return screen_wait_until(
+        s, [&] { return screen_has_text(s, utf8); }, timeout_ms);
 }
 
 ScreenCell screen_cell(const Screen& s, int row, int column)
@@ -388,7 +392,8 @@ void screen_cursor(const Screen& s, int& row, int& column)
 
 bool screen_wait_exit(Screen& s, int timeout_ms)
 {
-    bool ended = screen_wait_until(s, [&] { return s.exited; }, timeout_ms);
+    bool ended = screen_wait_until(
+        s, [&] { return s.exited; }, timeout_ms);
     if (ended) screen_pump(s, 0);
     return ended;
 }
@@ -402,7 +407,8 @@ bool screen_wait_stopped(Screen& s, bool stopped, int timeout_ms)
         std::size_t paren = line.rfind(')');
         return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'T';
     };
-    return screen_wait_until(s, [&] { return is_stopped() == stopped; }, timeout_ms);
+    return screen_wait_until(
+        s, [&] { return is_stopped() == stopped; }, timeout_ms);
 }
 
 termios screen_termios(const Screen& s)
@@ -458,7 +464,8 @@ void expect_terminal_restored(Screen& s, const std::string& program_first_row)
     for (int i = 1; i <= 30; ++i) shell += "shell " + std::to_string(i) + "\r\n";
     int scrolled_before = s.lines_scrolled_out;
     screen_feed(s, shell);
-    EXPECT_NE(screen_row(s, 1), program_first_row) << "the fixed rows are still fixed:\n" << screen_dump(s);
+    EXPECT_NE(screen_row(s, 1), program_first_row) << "the fixed rows are still fixed:\n"
+                                                   << screen_dump(s);
     EXPECT_GT(s.lines_scrolled_out, scrolled_before);
 
     screen_feed(s, "\x1b[1;1H" + repeat('w', 100));

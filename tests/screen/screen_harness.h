@@ -16,15 +16,15 @@
 #include <vterm.h>
 
 struct ScreenOptions {
-    std::string program;                  // empty: the kovramel binary
+    std::string program;  // empty: the kovramel binary
     std::vector<std::string> args;
-    std::string cwd;                      // empty: the test's current directory
+    std::string cwd;                                       // empty: the test's current directory
     std::vector<std::pair<std::string, std::string>> env;  // set in the program's environment
-    std::vector<std::string> unset_env;   // NO_COLOR, COLORTERM, COLUMNS and LINES are always unset
+    std::vector<std::string> unset_env;  // NO_COLOR, COLORTERM, COLUMNS and LINES are always unset
     int rows = 25;
     int columns = 80;
-    std::string user_cursor_shape;        // sent to the terminal model before the start, e.g. "\x1b[4 q"
-    bool terminal_answers = true;         // false: the terminal never answers the program's questions
+    std::string user_cursor_shape;  // sent to the terminal model before the start, e.g. "\x1b[4 q"
+    bool terminal_answers = true;   // false: the terminal never answers the program's questions
     // Not empty: the terminal's answer to the device-attributes question
     // instead of the model's own ("?1;2"), for example "?63;1;2;4;6" for sixel graphics.
     std::string device_attributes;
@@ -47,8 +47,8 @@ struct ScreenCell {
 
 struct Screen {
     int master = -1;
-    pid_t shell = -1;       // the stand-in shell: the session leader
-    pid_t program = -1;     // the program, in its own foreground process group
+    pid_t shell = -1;    // the stand-in shell: the session leader
+    pid_t program = -1;  // the program, in its own foreground process group
     VTerm* vt = nullptr;
     VTermScreen* vts = nullptr;
     int rows = 25, columns = 80;
@@ -57,15 +57,15 @@ struct Screen {
     int cell_width = 0, cell_height = 0;
 
     int bells = 0;
-    int cursor_shape = 0;   // VTERM_PROP_CURSORSHAPE_*
+    int cursor_shape = 0;  // VTERM_PROP_CURSORSHAPE_*
     bool cursor_blink = true;
     bool cursor_visible = true;
     bool alternate_screen = false;
     int lines_scrolled_out = 0;  // rows that left the top of the terminal into its scrollback
 
     bool exited = false;
-    int status = -1;        // exit status, or 128 + signal
-    std::string output;     // every byte the program wrote
+    int status = -1;     // exit status, or 128 + signal
+    std::string output;  // every byte the program wrote
 
     Screen() = default;
     Screen(const Screen&) = delete;
@@ -101,7 +101,7 @@ bool screen_wait_exit(Screen& s, int timeout_ms = 10000);
 // Whether the program is stopped (job control), within the time.
 bool screen_wait_stopped(Screen& s, bool stopped, int timeout_ms = 10000);
 
-termios screen_termios(const Screen& s);   // the terminal's settings now
+termios screen_termios(const Screen& s);  // the terminal's settings now
 void screen_signal(Screen& s, int signal_number);
 void screen_resize(Screen& s, int rows, int columns);
 // Bytes written to the terminal model as if another program wrote them (a

@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr const char* DATA = "X1 X2 Y\n1 3 2.5\n2 1 4.1\n3 4 5.9\n4 2 8.2\n5 6 9.7\n6 5 12.4\n7 3 13.8\n8 7 16.5\n";
+constexpr const char* DATA =
+    "X1 X2 Y\n1 3 2.5\n2 1 4.1\n3 4 5.9\n4 2 8.2\n5 6 9.7\n6 5 12.4\n7 3 13.8\n8 7 16.5\n";
 
 int view_width(const Screen& s) { return s.columns < 80 ? s.columns : 80; }
 
@@ -40,7 +41,8 @@ std::string text_before_cursor(const Screen& s, int back)
 
 bool ends_with(const std::string& text, const std::string& end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // Waits until the cursor stands right after the prompt, in sight, then types
@@ -48,7 +50,8 @@ bool ends_with(const std::string& text, const std::string& end)
 void answer(Screen& s, const std::string& prompt, const std::string& keys)
 {
     ASSERT_TRUE(screen_wait_until(s, [&] { return ends_with(text_before_cursor(s, 2), prompt); }))
-        << s.columns << " x " << s.rows << ": [" << prompt << "]\n" << screen_dump(s);
+        << s.columns << " x " << s.rows << ": [" << prompt << "]\n"
+        << screen_dump(s);
     screen_pump(s, 30);
     screen_send(s, keys + "\r");
 }
@@ -96,19 +99,24 @@ TEST(SmallWindow, EveryQuestionIsInSightAndTheShellPromptFollowsTheClosingLine)
         answer(s, "DISPLAY LP-TASK (Warning: May produce extensive output) (N,y)? ", "");
         // The results: the last lines of the table, every column of it, and the
         // question after it.
-        ASSERT_TRUE(screen_wait_until(s, [&] {
-            return ends_with(text_before_cursor(s, 2), "PRINT THE RESIDUALS (N,y)? ");
-        })) << what << "\n" << screen_dump(s);
+        ASSERT_TRUE(screen_wait_until(
+            s, [&] { return ends_with(text_before_cursor(s, 2), "PRINT THE RESIDUALS (N,y)? "); }))
+            << what << "\n"
+            << screen_dump(s);
         const std::string results = text_before_cursor(s, s.rows - 1);
-        EXPECT_NE(results.find("INACCURACY OF THE LP SOLUTION       ="), std::string::npos) << what << "\n"
-                                                                                         << screen_dump(s);
+        EXPECT_NE(results.find("INACCURACY OF THE LP SOLUTION       ="), std::string::npos)
+            << what << "\n"
+            << screen_dump(s);
         if (size.rows >= 18) {
-            EXPECT_NE(results.find("t-VALUE      Prob>|t|"), std::string::npos) << what << "\n" << screen_dump(s);
+            EXPECT_NE(results.find("t-VALUE      Prob>|t|"), std::string::npos) << what << "\n"
+                                                                                << screen_dump(s);
         }
         if (size.rows >= 15) {
             EXPECT_NE(results.find("    X2 "), std::string::npos) << what << "\n" << screen_dump(s);
-            EXPECT_NE(results.find("NUMBER OF OBSERVATIONS              =             8"), std::string::npos)
-                << what << "\n" << screen_dump(s);
+            EXPECT_NE(results.find("NUMBER OF OBSERVATIONS              =             8"),
+                      std::string::npos)
+                << what << "\n"
+                << screen_dump(s);
         }
         screen_send(s, "\r");
         answer(s, "DRAW LOW-RESOLUTION SCATTER DIAGRAMS (N,y)? ", "");
@@ -173,7 +181,8 @@ TEST(SmallWindow, AQuestionStaysInSightWhenTheWindowShrinks)
     ASSERT_TRUE(screen_wait_for_text(s, "ENTER TO CONTINUE:")) << screen_dump(s);
     screen_pump(s, 30);
     screen_send(s, "\r");
-    ASSERT_TRUE(screen_wait_for_text(s, "DRAW LOW-RESOLUTION SCATTER DIAGRAMS (N,y)?")) << screen_dump(s);
+    ASSERT_TRUE(screen_wait_for_text(s, "DRAW LOW-RESOLUTION SCATTER DIAGRAMS (N,y)?"))
+        << screen_dump(s);
     // Large again: the banner on its rows and the question on the window's last.
     screen_resize(s, 25, 80);
     ASSERT_TRUE(screen_wait_until(s, [&] { return screen_row(s, 1).rfind("Vernaluxis", 0) == 0; }))
@@ -247,15 +256,17 @@ TEST(SmallWindow, TheListingPausesBeforeItsLinesLeaveTheWindow)
         int next = 1;
         int pauses = 0;
         while (next + size.page_lines - 1 <= 40) {
-            ASSERT_TRUE(screen_wait_until(s, [&] {
-                return ends_with(text_before_cursor(s, 0), "ENTER TO CONTINUE: ");
-            })) << what << " after line " << next - 1 << "\n" << screen_dump(s);
+            ASSERT_TRUE(screen_wait_until(
+                s, [&] { return ends_with(text_before_cursor(s, 0), "ENTER TO CONTINUE: "); }))
+                << what << " after line " << next - 1 << "\n"
+                << screen_dump(s);
             screen_pump(s, 30);
             std::vector<int> want;
             for (int i = next; i < next + size.page_lines; ++i) want.push_back(i);
             const std::vector<int> seen = residual_numbers(s);
             const std::size_t lines = want.size();
-            const auto first = seen.size() >= lines ? seen.end() - static_cast<long>(lines) : seen.begin();
+            const auto first =
+                seen.size() >= lines ? seen.end() - static_cast<long>(lines) : seen.begin();
             const std::vector<int> page(first, seen.end());
             EXPECT_EQ(page, want) << what << "\n" << screen_dump(s);
             next += size.page_lines;
@@ -265,7 +276,8 @@ TEST(SmallWindow, TheListingPausesBeforeItsLinesLeaveTheWindow)
         EXPECT_GE(pauses, 2) << what;
         answer(s, "DRAW LOW-RESOLUTION SCATTER DIAGRAMS (N,y)? ", "");
         screen_send(s, "\x03");
-        ASSERT_TRUE(screen_wait_for_text(s, "Press TAB to confirm")) << what << "\n" << screen_dump(s);
+        ASSERT_TRUE(screen_wait_for_text(s, "Press TAB to confirm")) << what << "\n"
+                                                                     << screen_dump(s);
         screen_send(s, "\t");
         ASSERT_TRUE(screen_wait_exit(s)) << what << "\n" << screen_dump(s);
         EXPECT_EQ(s.status, 0) << what;
@@ -296,23 +308,29 @@ TEST(SmallWindow, AfterABurstOfResizesTheScreenHasTheLastSize)
         answer(s, "NAME DEPENDENT VARIABLE? ", "Y");
         answer(s, "VARIABLES> ", "X1 X2");
         answer(s, "DISPLAY LP-TASK (Warning: May produce extensive output) (N,y)? ", "");
-        ASSERT_TRUE(screen_wait_until(s, [&] { return ends_with(text_before_cursor(s, 0), prompt); }))
-            << screen_dump(s);
+        ASSERT_TRUE(screen_wait_until(s, [&] {
+            return ends_with(text_before_cursor(s, 0), prompt);
+        })) << screen_dump(s);
         screen_pump(s, 50);
         for (int i = 0; i < 400; ++i) {
-            if (i % 2 == 0) screen_resize(s, 10 + i % 7, 40);
-            else screen_resize(s, 60, 200 - i % 5);
+            if (i % 2 == 0)
+                screen_resize(s, 10 + i % 7, 40);
+            else
+                screen_resize(s, 60, 200 - i % 5);
         }
         screen_resize(s, 23, 167);
         // The results fill the window; the question stands on its last row.
-        const bool drawn = screen_wait_until(s, [&] {
-            int row = 0, column = 0;
-            screen_cursor(s, row, column);
-            return row == 23 && column == static_cast<int>(prompt.size()) + 1 &&
-                   screen_row(s, 23) == "PRINT THE RESIDUALS (N,y)?" &&
-                   screen_row(s, 22).rfind("INACCURACY OF THE LP SOLUTION", 0) == 0 &&
-                   screen_row(s, 1).rfind("The kovramel project", 0) == 0;
-        }, 3000);
+        const bool drawn = screen_wait_until(
+            s,
+            [&] {
+                int row = 0, column = 0;
+                screen_cursor(s, row, column);
+                return row == 23 && column == static_cast<int>(prompt.size()) + 1 &&
+                       screen_row(s, 23) == "PRINT THE RESIDUALS (N,y)?" &&
+                       screen_row(s, 22).rfind("INACCURACY OF THE LP SOLUTION", 0) == 0 &&
+                       screen_row(s, 1).rfind("The kovramel project", 0) == 0;
+            },
+            3000);
         ASSERT_TRUE(drawn) << "round " << round << "\n" << screen_dump(s);
         screen_send(s, "\x03");
         ASSERT_TRUE(screen_wait_for_text(s, "Press TAB to confirm")) << screen_dump(s);

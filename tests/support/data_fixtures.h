@@ -45,7 +45,8 @@ inline std::vector<DataFixture> data_fixtures()
 inline std::string with_file_name(std::string text, const std::string& file)
 {
     const std::string mark = "<file>";
-    for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), file);
+    for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+        text.replace(at, mark.size(), file);
     return text;
 }
 

@@ -9,8 +9,7 @@
 
 namespace kv_test {
 
-template <class Work>
-struct TestStorage {
+template <class Work> struct TestStorage {
     DataMatrix data;
     Work work;
     bool reserved = false;

@@ -77,8 +77,10 @@ inline std::string show_bells(std::string_view raw)
 {
     std::string out;
     for (char c : raw) {
-        if (c == '\a') out += "<BEL>";
-        else out.push_back(c);
+        if (c == '\a')
+            out += "<BEL>";
+        else
+            out.push_back(c);
     }
     return out;
 }
@@ -185,8 +187,8 @@ struct ChildOptions {
     int question_wait_seconds = 5;
     std::vector<std::pair<std::string, std::string>> env;  // set in the child
     std::vector<std::string> unset_env;                    // removed in the child, before `env`
-    int timeout_seconds = 120;  // then the child is killed: a hang is a failure
-    bool capture_stderr = false;     // otherwise the child writes to the test's own stderr
+    int timeout_seconds = 120;        // then the child is killed: a hang is a failure
+    bool capture_stderr = false;      // otherwise the child writes to the test's own stderr
     bool close_output_early = false;  // nobody reads the child's output: it writes to a closed pipe
 };
 
@@ -257,9 +259,9 @@ inline bool give_input(int fd, const std::string& input, std::size_t& written)
 struct DialogueFeed {
     const ChildOptions& options;
     std::string keys;
-    std::size_t next = 0;       // the next exchange
-    std::size_t searched = 0;   // where in the output the next question is looked for
-    bool complete = false;      // every key is in `keys`
+    std::size_t next = 0;      // the next exchange
+    std::size_t searched = 0;  // where in the output the next question is looked for
+    bool complete = false;     // every key is in `keys`
 
     // Nothing more is typed: the input ends after what is in `keys`.
     void give_up() { complete = true; }
@@ -305,7 +307,8 @@ inline ChildOutput run_child(const ChildOptions& options, const std::function<vo
     int out[2] = {-1, -1};
     int err[2] = {-1, -1};
     if (::pipe(in) != 0 || ::pipe(out) != 0 || (options.capture_stderr && ::pipe(err) != 0)) {
-        for (int* fd : {&in[0], &in[1], &out[0], &out[1], &err[0], &err[1]}) detail::close_pipe_end(*fd);
+        for (int* fd : {&in[0], &in[1], &out[0], &out[1], &err[0], &err[1]})
+            detail::close_pipe_end(*fd);
         return result;
     }
     // A child that ends before reading its keys is no death of the test program.
@@ -314,7 +317,8 @@ inline ChildOutput run_child(const ChildOptions& options, const std::function<vo
     detail::DialogueFeed feed{options, {}, 0, 0, false};
     feed.follow(result.out);
     std::size_t written = 0;
-    if (!detail::give_input(in[1], feed.keys, written) && feed.complete) detail::close_pipe_end(in[1]);
+    if (!detail::give_input(in[1], feed.keys, written) && feed.complete)
+        detail::close_pipe_end(in[1]);
 
     // Nothing the test program has buffered may reach the child's output.
     std::fflush(nullptr);
@@ -356,13 +360,15 @@ inline ChildOutput run_child(const ChildOptions& options, const std::function<vo
         if (seen != heard) {
             heard = seen;
             quiet_since = Clock::now();
-        } else if (Clock::now() - quiet_since > std::chrono::seconds(options.question_wait_seconds)) {
+        } else if (Clock::now() - quiet_since >
+                   std::chrono::seconds(options.question_wait_seconds)) {
             feed.give_up();
         }
         if (feed.complete && written == feed.keys.size()) detail::close_pipe_end(in[1]);
     };
     while (in[1] >= 0 || out[0] >= 0 || err[0] >= 0) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
             result.timed_out = true;
             ::kill(pid, SIGKILL);
@@ -380,7 +386,8 @@ inline ChildOutput run_child(const ChildOptions& options, const std::function<vo
             fds[count] = {in[1], POLLOUT, 0};
             watched[count++] = &in[1];
         }
-        int ready = ::poll(fds, static_cast<nfds_t>(count), static_cast<int>(std::min<long long>(left, 100)));
+        int ready = ::poll(fds, static_cast<nfds_t>(count),
+                           static_cast<int>(std::min<long long>(left, 100)));
         if (ready < 0 && errno != EINTR) break;
         if (ready == 0) {
             follow_dialogue();
@@ -403,7 +410,8 @@ inline ChildOutput run_child(const ChildOptions& options, const std::function<vo
             bool open = fd == &in[1]
                             ? detail::give_input(*fd, feed.keys, written) ||
                                   (!feed.complete && written == feed.keys.size())
-                            : detail::take_output(*fd, fd == &out[0] ? result.out : result.err) != detail::Flow::Ended;
+                            : detail::take_output(*fd, fd == &out[0] ? result.out : result.err) !=
+                                  detail::Flow::Ended;
             if (!open) detail::close_pipe_end(*fd);
         }
         follow_dialogue();

@@ -85,7 +85,9 @@ void choose_first_fit(LpDescentWork& d)
         const Wide size = column_size(d, q);
         if (best == 0 || size == 0) continue;
         const Wide pivot = a[best][q];
-        if (!(std::fabs(pivot) > tolerance * size) || !(std::fabs(pivot) > ROUNDING_MARGIN * bound[best][q])) continue;
+        if (!(std::fabs(pivot) > tolerance * size) ||
+            !(std::fabs(pivot) > ROUNDING_MARGIN * bound[best][q]))
+            continue;
         d.kept[q] = true;
         d.kept_column[d.kept_count] = q;
         d.through[d.kept_count] = best;
@@ -227,12 +229,14 @@ Edge choose_edge(const LpDescentWork& d, bool stalled)
     solve_through_transposed(d, terms, lambda_terms);
     Edge best;
     for (int r = 0; r < d.kept_count; ++r) {
-        const Wide tolerance = SLOPE_TOLERANCE * (1 + std::fabs(lambda[r]) + std::fabs(lambda_terms[r]));
+        const Wide tolerance =
+            SLOPE_TOLERANCE * (1 + std::fabs(lambda[r]) + std::fabs(lambda_terms[r]));
         for (int direction : {1, -1}) {
             const Wide slope = 1 - direction * lambda[r];
             if (!(slope < -tolerance)) continue;
-            const bool better = best.position < 0 ||
-                                (stalled ? d.through[r] < d.through[best.position] : slope < best.slope);
+            const bool better =
+                best.position < 0 ||
+                (stalled ? d.through[r] < d.through[best.position] : slope < best.slope);
             if (better) best = Edge{r, direction, slope};
         }
     }
@@ -279,7 +283,8 @@ int reach_along(LpDescentWork& d, const Edge& edge, bool& moved)
         at[i] = d.residual[i] / change[i];
         ++bends;
     }
-    std::sort(bend, bend + bends, [&](int a, int b) { return at[a] < at[b] || (at[a] == at[b] && a < b); });
+    std::sort(bend, bend + bends,
+              [&](int a, int b) { return at[a] < at[b] || (at[a] == at[b] && a < b); });
     Wide slope = edge.slope;
     for (int q = 0; q < bends; ++q) {
         const int i = bend[q];

@@ -24,10 +24,10 @@ using Long = long double;
 
 struct Task {
     int n = 0;
-    int p = 0;                            // coefficients, the intercept first
-    std::vector<std::vector<Long>> x;     // [i][q], x[i][0] = 1
+    int p = 0;                         // coefficients, the intercept first
+    std::vector<std::vector<Long>> x;  // [i][q], x[i][0] = 1
     std::vector<Long> y;
-    std::vector<bool> independent;        // the columns the reference fits use
+    std::vector<bool> independent;  // the columns the reference fits use
 };
 
 Long objective(const Task& t, const std::vector<Long>& b)
@@ -141,7 +141,9 @@ bool design_has_full_rank_in(const Task& t)
     for (int c = 0; c < k; ++c) {
         int pivot = -1;
         for (int r = rank; r < t.n; ++r) {
-            if (std::fabs(a[r][c]) > 1e-12L && (pivot < 0 || std::fabs(a[r][c]) > std::fabs(a[pivot][c]))) pivot = r;
+            if (std::fabs(a[r][c]) > 1e-12L &&
+                (pivot < 0 || std::fabs(a[r][c]) > std::fabs(a[pivot][c])))
+                pivot = r;
         }
         if (pivot < 0) return false;
         std::swap(a[rank], a[pivot]);
@@ -253,7 +255,8 @@ TEST(LadDescent, ObservationsOnOneLineDoNotMakeItGoRound)
     ASSERT_TRUE(descend_to_lad_fit(work, t, tableau_number));
     EXPECT_GT(d.steps, 0);
     EXPECT_LT(d.steps, LP_GUARD_PIVOTS_PER_SIZE * (d.m + d.p));
-    EXPECT_NEAR(static_cast<double>(d.objective), static_cast<double>(least_objective(task)), 1e-12);
+    EXPECT_NEAR(static_cast<double>(d.objective), static_cast<double>(least_objective(task)),
+                1e-12);
     EXPECT_NEAR(static_cast<double>(d.b[1]), 1.0, 1e-12);
     EXPECT_NEAR(static_cast<double>(d.b[2]), -1.0, 1e-12);
 }
@@ -346,13 +349,15 @@ TEST(LadDescent, LargeTasksOfMixedMagnitudesAlwaysHaveAFit)
             Long fit = r.intercept;
             size += std::fabs(y) + std::fabs((Long)r.intercept);
             for (int j = 1; j <= k; ++j) {
-                const Long term = (Long)r.coefficients[j] * e.data.values[j * DATA_COLUMN_STRIDE + i];
+                const Long term =
+                    (Long)r.coefficients[j] * e.data.values[j * DATA_COLUMN_STRIDE + i];
                 fit += term;
                 size += std::fabs(term);
             }
             sum += std::fabs(y - fit);
         }
-        EXPECT_NEAR(static_cast<double>(sum), r.sum_abs_residuals, static_cast<double>(1e-7L * size + 1e-30L));
+        EXPECT_NEAR(static_cast<double>(sum), r.sum_abs_residuals,
+                    static_cast<double>(1e-7L * size + 1e-30L));
     }
     EXPECT_GT(descended, 0);  // some of them come to the descent
 }
@@ -399,10 +404,12 @@ TEST(LadDescent, TasksWhosePivotsLoseTheirWayHaveTheirExactOptimum)
         long double sum = 0;
         for (int i = 1; i <= e.data.observation_count; ++i) {
             long double fit = r.intercept;
-            for (int j = 1; j <= 3; ++j) fit += (long double)r.coefficients[j] * e.data.values[j * DATA_COLUMN_STRIDE + i];
+            for (int j = 1; j <= 3; ++j)
+                fit += (long double)r.coefficients[j] * e.data.values[j * DATA_COLUMN_STRIDE + i];
             sum += std::fabs(e.data.values[4 * DATA_COLUMN_STRIDE + i] - fit);
         }
-        EXPECT_NEAR(static_cast<double>(r.sum_abs_residuals), static_cast<double>(least), 1e-9 * least);
+        EXPECT_NEAR(static_cast<double>(r.sum_abs_residuals), static_cast<double>(least),
+                    1e-9 * least);
         EXPECT_NEAR(static_cast<double>(sum), static_cast<double>(least), 1e-6 * least);
     }
 }

@@ -69,7 +69,8 @@ bool plainly_near_origin(const LpSnapshot& s, const LadShape& shape)
             if (i == 1 || v < lowest) lowest = v;
             if (i == 1 || v > highest) highest = v;
         }
-        if (!(larger(std::fabs(lowest), std::fabs(highest)) <= 4.9 * (highest - lowest))) return false;
+        if (!(larger(std::fabs(lowest), std::fabs(highest)) <= 4.9 * (highest - lowest)))
+            return false;
     }
     return true;
 }
@@ -156,9 +157,11 @@ void build_conditioned_task(LpFinishWork& work, const LpSnapshot& s, const LadSh
         const Wide y = ((Wide)shape.sign[i] * s.rhs[i] - c.y_centre) / c.y_scale;
         const Real sign = y < 0 ? -1.0 : 1.0;
         for (int pair = 0; 2 * pair < e; ++pair) {
-            const Real x = pair == 0 ? 1.0
-                                     : (Real)(((Wide)shape.sign[i] * s.rows[i][2 * pair + 1] -
-                                               c.centre[pair]) / c.scale[pair]);
+            const Real x =
+                pair == 0
+                    ? 1.0
+                    : (Real)(((Wide)shape.sign[i] * s.rows[i][2 * pair + 1] - c.centre[pair]) /
+                             c.scale[pair]);
             a[2 * pair + 1] = x == 0 ? 0.0 : sign * x;
             a[2 * pair + 2] = x == 0 ? 0.0 : -sign * x;
         }
@@ -353,7 +356,10 @@ void map_coefficients_back(const LpConditionedTask& c, const Wide* c_b, int e, W
     b[0] = a;
 }
 
-int coefficient_column(const Wide* b, int pair) { return b[pair] < 0 ? 2 * pair + 2 : 2 * pair + 1; }
+int coefficient_column(const Wide* b, int pair)
+{
+    return b[pair] < 0 ? 2 * pair + 2 : 2 * pair + 1;
+}
 
 // Maps the optimal basis of the conditioned tableau ct (its fresh values
 // computed) back to the task s and writes its fresh tableau over t
@@ -421,7 +427,8 @@ bool descend_in_conditioned_form(LpFinishWork& work, LpTableau& t, const LpSnaps
         // the fit passes through.
         int basis[MAX_LP_ROWS + 1];
         for (int i = 1; i <= m; ++i) basis[i] = d.side[i] > 0 ? e + i : e + m + i;
-        for (int q = 0; q < d.kept_count; ++q) basis[d.through[q]] = coefficient_column(b, d.kept_column[q]);
+        for (int q = 0; q < d.kept_count; ++q)
+            basis[d.through[q]] = coefficient_column(b, d.kept_column[q]);
         if (write_mapped_fit(work, t, s, shape, basis, b, whole_final)) return true;
         d.precision = std::fmax(d.precision * 1e4, (Real)1e-12);
     }

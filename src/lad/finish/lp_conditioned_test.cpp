@@ -33,7 +33,8 @@ TEST(NearOrigin, TheQuickTestNeverSaysNearWhereTheMediansSayFar)
         for (int j = 0; j <= k; ++j) {
             spread[j] = random() % 5 == 0 ? 0 : std::pow(10.0, static_cast<int>(random() % 7) - 3);
             // From the origin to 12 spreads away, where the two tests meet.
-            offset[j] = (random() % 4 == 0 ? 0 : 12 * unit(random)) * (spread[j] > 0 ? spread[j] : 1);
+            offset[j] =
+                (random() % 4 == 0 ? 0 : 12 * unit(random)) * (spread[j] > 0 ? spread[j] : 1);
         }
         std::string text;
         for (int j = 1; j <= k; ++j) text += "X" + std::to_string(j) + " ";

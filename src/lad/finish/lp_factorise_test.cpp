@@ -21,7 +21,7 @@ namespace {
 // The reference elimination: the same selection of singleton and dense columns,
 // then partial pivoting with each pivot column eliminated from all later ones.
 bool reference_factorise(const LpFinishWork& work, BasisFactor& f, const LpSnapshot& s,
-                      const int* basis, bool columns_in_order)
+                         const int* basis, bool columns_in_order)
 {
     const ColumnTable& c = work.column;
     const int m = work.m;
@@ -191,7 +191,8 @@ TEST(LpFactorise, ColumnByColumnIsTheStatedEliminationBitForBit)
         const bool in_order = trial % 2 == 1;
 
         auto reference = std::make_unique<BasisFactor>();
-        const bool reference_ok = reference_factorise(work, *reference, task.snapshot, basis.data(), in_order);
+        const bool reference_ok =
+            reference_factorise(work, *reference, task.snapshot, basis.data(), in_order);
         const bool ok = factorise(work, task.snapshot, basis.data(), in_order);
         ASSERT_EQ(ok, reference_ok) << "trial " << trial;
         if (!ok) {

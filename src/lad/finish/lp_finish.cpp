@@ -18,7 +18,7 @@ bool finish_takes(const LpTableau& t, const LpSnapshot& s)
 // Pivots on to an optimal basis from `basis` (usable: factorised, fresh
 // values computed and feasible), or from the starting basis when it is not.
 LpStatus finish_from(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, int* basis, bool usable,
-                int& tableau_number, LpStatus main_loop_status)
+                     int& tableau_number, LpStatus main_loop_status)
 {
     LpFinishOutcome outcome = LpFinishOutcome::Finished;
     if (!usable) {
@@ -51,21 +51,16 @@ LpStatus finish_from(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, int*
     case FinishEnd::Unbounded:
         work.report.outcome = LpFinishOutcome::Unbounded;
         return LpStatus::Unbounded;
-    case FinishEnd::Lost:
-        work.report.outcome = LpFinishOutcome::GaveUp;
-        return LpStatus::Ok;
-    case FinishEnd::Exhausted:
-        refresh(work, t, s, t.basis, true);
-        break;
-    case FinishEnd::Optimal:
-        break;
+    case FinishEnd::Lost: work.report.outcome = LpFinishOutcome::GaveUp; return LpStatus::Ok;
+    case FinishEnd::Exhausted: refresh(work, t, s, t.basis, true); break;
+    case FinishEnd::Optimal: break;
     }
     work.report.outcome = outcome;
     return LpStatus::Ok;
 }
 
-LpStatus check_and_finish(LpTableau& t, const LpSnapshot& s, int& tableau_number, LpStatus main_loop_status,
-                     LpFinishWork& work)
+LpStatus check_and_finish(LpTableau& t, const LpSnapshot& s, int& tableau_number,
+                          LpStatus main_loop_status, LpFinishWork& work)
 {
     if (!finish_takes(t, s)) {
         work.report.outcome = LpFinishOutcome::GaveUp;
@@ -82,7 +77,8 @@ LpStatus check_and_finish(LpTableau& t, const LpSnapshot& s, int& tableau_number
         compute_fresh_values(work, s, t.objective);
         if (fresh_feasible(work) && fresh_optimal(work)) {
             work.report.disagreement = tableau_disagreement(work, t, s);
-            if (main_loop_status == LpStatus::Ok && work.report.disagreement <= AGREEMENT_TOLERANCE) {
+            if (main_loop_status == LpStatus::Ok &&
+                work.report.disagreement <= AGREEMENT_TOLERANCE) {
                 work.report.outcome = LpFinishOutcome::Confirmed;
                 return LpStatus::Ok;
             }
@@ -104,7 +100,8 @@ LpStatus check_and_finish(LpTableau& t, const LpSnapshot& s, int& tableau_number
 }  // namespace
 
 LpStatus verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
-                         LpStatus main_loop_status, const LpObserver& observer, LpFinishWork& work)
+                              LpStatus main_loop_status, const LpObserver& observer,
+                              LpFinishWork& work)
 {
     work.report = LpFinishReport{};
     work.observer = observer;
@@ -115,8 +112,7 @@ LpStatus verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_nu
     const bool accepted = status == LpStatus::Ok && work.report.outcome != LpFinishOutcome::GaveUp;
     switch (finish_in_conditioned_form(work, t, s, tableau_number, accepted)) {
     case ConditionedEnd::NotLad:
-    case ConditionedEnd::Failed:
-        return status;
+    case ConditionedEnd::Failed: return status;
     case ConditionedEnd::Confirmed:
         if (accepted) return status;
         // An unbounded end or a basis given up on that is optimal after all:
@@ -128,8 +124,7 @@ LpStatus verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_nu
             if (!refresh(work, t, s, t.basis, true)) return status;
         }
         break;
-    case ConditionedEnd::Solved:
-        break;
+    case ConditionedEnd::Solved: break;
     }
     work.report.outcome = LpFinishOutcome::Conditioned;
     return LpStatus::Ok;

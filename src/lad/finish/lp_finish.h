@@ -39,19 +39,19 @@
 
 // What a verify_and_finish_lp did (for tests and the benchmark).
 enum class LpFinishOutcome {
-    NotRun,          // disabled
-    Confirmed,       // basis optimal, tableau values accurate: untouched
-    Refreshed,       // basis optimal, values replaced by the fresh ones
-    Finished,        // pivoted on to an optimal basis
-    Restarted,       // final basis unusable (singular or infeasible): finished from the start
-    Unbounded,       // the finish confirmed an unbounded column
-    Conditioned,     // solved in the conditioned form of a LAD task, mapped back
-    GaveUp           // no usable basis could be found; tableau left as it was
+    NotRun,       // disabled
+    Confirmed,    // basis optimal, tableau values accurate: untouched
+    Refreshed,    // basis optimal, values replaced by the fresh ones
+    Finished,     // pivoted on to an optimal basis
+    Restarted,    // final basis unusable (singular or infeasible): finished from the start
+    Unbounded,    // the finish confirmed an unbounded column
+    Conditioned,  // solved in the conditioned form of a LAD task, mapped back
+    GaveUp        // no usable basis could be found; tableau left as it was
 };
 struct LpFinishReport {
     LpFinishOutcome outcome = LpFinishOutcome::NotRun;
-    int extra_pivots = 0;        // pivots made by the finish
-    int refactorisations = 0;    // fresh factorisations of a basis
+    int extra_pivots = 0;      // pivots made by the finish
+    int refactorisations = 0;  // fresh factorisations of a basis
     // How far the main loop's tableau was from the fresh values of its basis
     // (the largest share of the terms of a value), when its basis was optimal.
     Real disagreement = 0;
@@ -121,8 +121,8 @@ constexpr int LP_MAX_COEFFICIENTS = MAX_VARIABLES;
 // The descent from fit to fit through observations of a conditioned LAD task
 // (see lad_descent.cpp): its data, the fit it has reached, and its work.
 struct LpDescentWork {
-    int m = 0;  // observations
-    int p = 0;  // coefficients, the intercept first
+    int m = 0;                                       // observations
+    int p = 0;                                       // coefficients, the intercept first
     LpWide x[MAX_LP_ROWS + 1][LP_MAX_COEFFICIENTS];  // the design, x[i][0] = 1
     LpWide y[MAX_LP_ROWS + 1];
     Real precision = 0;  // below this share of a column's size, directions are rounding
@@ -166,9 +166,9 @@ struct LpFinishWork {
     LpColumnTable column;
     bool is_basic[MAX_LP_COLUMNS + 1] = {};
     LpBasisFactor factor;
-    LpWide x[MAX_LP_ROWS + 1] = {};        // basic values by tableau row
-    LpWide y[MAX_LP_ROWS + 1] = {};        // duals by data row
-    Real d[LP_ROW_STRIDE] = {};          // criteria
+    LpWide x[MAX_LP_ROWS + 1] = {};  // basic values by tableau row
+    LpWide y[MAX_LP_ROWS + 1] = {};  // duals by data row
+    Real d[LP_ROW_STRIDE] = {};      // criteria
     Real d_terms[LP_ROW_STRIDE] = {};
     // The fresh tableau's dense part: the columns with entries in the free
     // rows, and B^-1 restricted to them for the dense rows.
@@ -179,7 +179,7 @@ struct LpFinishWork {
     // where the results read it (its basis, values, criteria and the
     // starting basis columns), when it is not shown.
     bool whole_tableau = true;
-    LpObserver observer;    // of the solve in progress: a progress step per pivot
+    LpObserver observer;  // of the solve in progress: a progress step per pivot
 };
 
 // The work area of the check and the finish, and the loop guard of the main
@@ -198,4 +198,5 @@ struct LpFinishArea {
 // Returns LpStatus::Ok, or LpStatus::Unbounded only when the finish confirms
 // that no row limits an improving column. work.report tells what it did.
 LpStatus verify_and_finish_lp(LpTableau& t, const LpSnapshot& s, int& tableau_number,
-                         LpStatus main_loop_status, const LpObserver& observer, LpFinishWork& work);
+                              LpStatus main_loop_status, const LpObserver& observer,
+                              LpFinishWork& work);

@@ -40,7 +40,10 @@ constexpr int MAX_FRESH_ROUNDS = 20;
 
 inline Real larger(Real a, Real b) { return a > b ? a : b; }
 
-inline Real value_scale_of_row(const LpFinishWork& work, int k) { return work.column.value_scale[work.factor.basis[k]]; }
+inline Real value_scale_of_row(const LpFinishWork& work, int k)
+{
+    return work.column.value_scale[work.factor.basis[k]];
+}
 
 inline bool improving(const LpFinishWork& work, int j, Real criterion)
 {
@@ -101,7 +104,7 @@ FinishEnd run_finish(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, int&
 // every row carries its sign s = +-1 in the first column and the deviations.
 struct LadShape {
     int coefficient_columns = 0;  // e
-    Real sign[MAX_LP_ROWS + 1];  // [1..m], set by lad_layout
+    Real sign[MAX_LP_ROWS + 1];   // [1..m], set by lad_layout
 };
 
 // The sizes of a LAD task and the signs of its rows, without the test of

@@ -134,7 +134,9 @@ int choose_leaving(const LpFinishWork& work, const LpTableau& t, int c, bool bla
             if (!(t.rows[k][c] > tolerance)) continue;
             const Real q = std::fmax(t.rhs[k], 0.0) / t.rows[k][c];
             if (q > limit) continue;
-            if (chosen == 0 || (bland ? t.basis[k] < t.basis[chosen] : t.rows[k][c] > t.rows[chosen][c])) chosen = k;
+            if (chosen == 0 ||
+                (bland ? t.basis[k] < t.basis[chosen] : t.rows[k][c] > t.rows[chosen][c]))
+                chosen = k;
         }
         ratio = smallest;
         return chosen;

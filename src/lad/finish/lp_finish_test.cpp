@@ -38,7 +38,10 @@ LpOptions finish_options(bool finish)
     return options;
 }
 
-const LpFinishReport& finish_report(lad_test::Engine& st) { return st.work.lad.finish->work.report; }
+const LpFinishReport& finish_report(lad_test::Engine& st)
+{
+    return st.work.lad.finish->work.report;
+}
 
 // ---- data sets -------------------------------------------------------------------------
 
@@ -120,7 +123,7 @@ struct Expected {
     std::vector<int> passes_through;   // observation numbers
     bool std_errors_available = false;
     double residual_scale = 0;
-    std::vector<double> std_errors;     // intercept first
+    std::vector<double> std_errors;  // intercept first
     std::vector<double> t_values;
     std::vector<double> probabilities;
 };
@@ -128,7 +131,8 @@ struct Expected {
 std::vector<double> numbers_after(const std::vector<std::string>& words)
 {
     std::vector<double> v;
-    for (std::size_t i = 1; i < words.size(); ++i) v.push_back(std::strtod(words[i].c_str(), nullptr));
+    for (std::size_t i = 1; i < words.size(); ++i)
+        v.push_back(std::strtod(words[i].c_str(), nullptr));
     return v;
 }
 
@@ -142,21 +146,31 @@ bool read_expected(const std::string& case_name, Expected& e)
         std::vector<std::string> w = words_of(line);
         if (w.empty() || w[0][0] == '#') continue;
         const std::string& key = w[0];
-        if (key == "data") e.data_file = w.at(1);
+        if (key == "data")
+            e.data_file = w.at(1);
         else if (key == "model") {
             e.dependent = w.at(1);
             e.explaining.assign(w.begin() + 2, w.end());
-        } else if (key == "observations") e.observations = std::stoi(w.at(1));
-        else if (key == "objective") e.objective = numbers_after(w).at(0);
-        else if (key == "unique") e.unique = w.at(1) == "1";
-        else if (key == "coefficients") e.coefficients = numbers_after(w);
+        } else if (key == "observations")
+            e.observations = std::stoi(w.at(1));
+        else if (key == "objective")
+            e.objective = numbers_after(w).at(0);
+        else if (key == "unique")
+            e.unique = w.at(1) == "1";
+        else if (key == "coefficients")
+            e.coefficients = numbers_after(w);
         else if (key == "passes_through") {
             for (double d : numbers_after(w)) e.passes_through.push_back((int)d);
-        } else if (key == "std_errors_available") e.std_errors_available = w.at(1) == "1";
-        else if (key == "residual_scale") e.residual_scale = numbers_after(w).at(0);
-        else if (key == "std_errors") e.std_errors = numbers_after(w);
-        else if (key == "t_values") e.t_values = numbers_after(w);
-        else if (key == "probabilities") e.probabilities = numbers_after(w);
+        } else if (key == "std_errors_available")
+            e.std_errors_available = w.at(1) == "1";
+        else if (key == "residual_scale")
+            e.residual_scale = numbers_after(w).at(0);
+        else if (key == "std_errors")
+            e.std_errors = numbers_after(w);
+        else if (key == "t_values")
+            e.t_values = numbers_after(w);
+        else if (key == "probabilities")
+            e.probabilities = numbers_after(w);
     }
     return !e.data_file.empty() && !e.coefficients.empty();
 }
@@ -174,7 +188,7 @@ struct Regression {
     std::vector<Real> residuals;     // by observation number (index 0 unused)
     bool std_errors_available = false;
     Real residual_scale = 0;
-    std::vector<Real> std_errors;     // intercept first
+    std::vector<Real> std_errors;  // intercept first
     std::vector<Real> t_values;
     std::vector<Real> probabilities;
 };
@@ -246,7 +260,6 @@ Regression run_regression(lad_test::Engine& st, bool finish)
     return r;
 }
 
-
 bool same_bits(Real a, Real b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 bool same_bits(const std::vector<Real>& a, const std::vector<Real>& b)
@@ -305,7 +318,8 @@ bool same_image(const TableauImage& a, const TableauImage& b)
            std::memcmp(a.entries.data(), b.entries.data(), a.entries.size() * sizeof(Real)) == 0;
 }
 
-// ---- small tasks and their optimum found by enumeration ------------------------------------------
+// ---- small tasks and their optimum found by enumeration
+// ------------------------------------------
 
 struct Point {
     double x;
@@ -397,9 +411,8 @@ double best_vertex(const LpSnapshot& s, const Real* objective, int rows, int col
 void fill_beale(LpTableau& t)
 {
     clear_lp_tableau(t);
-    const double a[3][7] = {{1, 0, 0, 0.25, -8, -1, 9},
-                            {0, 1, 0, 0.5, -12, -0.5, 3},
-                            {0, 0, 1, 0, 0, 1, 0}};
+    const double a[3][7] = {
+        {1, 0, 0, 0.25, -8, -1, 9}, {0, 1, 0, 0.5, -12, -0.5, 3}, {0, 0, 1, 0, 0, 1, 0}};
     const double b[3] = {0, 0, 1};
     const double c[7] = {0, 0, 0, 0.75, -20, 0.5, -6};
     t.row_count = 3;
@@ -450,8 +463,10 @@ const char* outcome_name(LpFinishOutcome o)
 
 bool load_case(lad_test::Engine& st, const std::string& name, Expected& e)
 {
-    return st.reserved && read_expected(name, e) && load_data_file(FINISH_DATA + e.data_file, st.data) &&
-           set_model(st, e.dependent, e.explaining) && st.work.lad.model.complete_count == e.observations;
+    return st.reserved && read_expected(name, e) &&
+           load_data_file(FINISH_DATA + e.data_file, st.data) &&
+           set_model(st, e.dependent, e.explaining) &&
+           st.work.lad.model.complete_count == e.observations;
 }
 
 // ---- the loop guard ----------------------------------------------------------------------------
@@ -521,7 +536,8 @@ TEST(LpLoopGuard, StopsBeyondItsPivotLimit)
     }
 }
 
-// ---- the check leaves right tableaux alone ----------------------------------------------------------
+// ---- the check leaves right tableaux alone
+// ----------------------------------------------------------
 
 TEST(LpFinish, LeavesEverythingAsItIsWhereTheMainLoopIsRight)
 {
@@ -532,13 +548,14 @@ TEST(LpFinish, LeavesEverythingAsItIsWhereTheMainLoopIsRight)
         ASSERT_TRUE(load_case(st, name, e));
         Regression alone = run_regression(st, false);
         ASSERT_EQ(alone.status, LpStatus::Ok);
-        ASSERT_NEAR(alone.objective, e.objective, 1e-12 * e.objective) << "the main loop is right here";
+        ASSERT_NEAR(alone.objective, e.objective, 1e-12 * e.objective)
+            << "the main loop is right here";
 
         // The check on the main loop's final tableau changes no bit of it.
         const TableauImage before = image_of(st.work.lad.tableau);
         int tableau_number = alone.pivots + 1;
-        EXPECT_EQ(verify_and_finish_lp(st.work.lad.tableau, st.work.lad.snapshot, tableau_number, LpStatus::Ok, LpObserver{},
-                                   st.work.lad.finish->work),
+        EXPECT_EQ(verify_and_finish_lp(st.work.lad.tableau, st.work.lad.snapshot, tableau_number,
+                                       LpStatus::Ok, LpObserver{}, st.work.lad.finish->work),
                   LpStatus::Ok);
         EXPECT_EQ(finish_report(st).outcome, LpFinishOutcome::Confirmed);
         EXPECT_EQ(tableau_number, alone.pivots + 1);
@@ -575,21 +592,46 @@ struct TinyCase {
 };
 
 const TinyCase TINY_CASES[] = {
-    {"stops short", {{6e-06, 7}, {1e-06, 9}, {3e-06, 5}, {5e-06, 1.5}, {8e-06, 8.5}, {7e-06, 5.5}, {9e-06, 4.5}},
+    {"stops short",
+     {{6e-06, 7}, {1e-06, 9}, {3e-06, 5}, {5e-06, 1.5}, {8e-06, 8.5}, {7e-06, 5.5}, {9e-06, 4.5}},
      LpStatus::Ok},
-    {"stops short, x of 1E-8", {{5e-08, 8.5}, {6e-08, 10.5}, {5e-08, 10.5}, {4e-08, 1}, {2e-08, 8.5}},
+    {"stops short, x of 1E-8",
+     {{5e-08, 8.5}, {6e-08, 10.5}, {5e-08, 10.5}, {4e-08, 1}, {2e-08, 8.5}},
      LpStatus::Ok},
-    {"stops three pivots short", {{1e-08, 2.5}, {3e-08, 4}, {8e-08, 6}, {8e-08, 8.5}, {7e-08, 4}, {7e-08, 3}},
+    {"stops three pivots short",
+     {{1e-08, 2.5}, {3e-08, 4}, {8e-08, 6}, {8e-08, 8.5}, {7e-08, 4}, {7e-08, 3}},
      LpStatus::Ok},
     {"stops short, 8 points",
-     {{6e-08, 2.5}, {1e-08, 9}, {6e-08, 6.5}, {8e-08, 6.5}, {2e-08, 10.5}, {7e-08, 8}, {5e-08, 8.5}, {1e-08, 9.5}},
+     {{6e-08, 2.5},
+      {1e-08, 9},
+      {6e-08, 6.5},
+      {8e-08, 6.5},
+      {2e-08, 10.5},
+      {7e-08, 8},
+      {5e-08, 8.5},
+      {1e-08, 9.5}},
      LpStatus::Ok},
     {"false unbounded",
-     {{5e-06, 9.5}, {7e-06, 10.5}, {2e-06, 5}, {1e-06, 5}, {4e-06, 8.5}, {3e-06, 3}, {1e-06, 3.5}, {7e-06, 4}},
+     {{5e-06, 9.5},
+      {7e-06, 10.5},
+      {2e-06, 5},
+      {1e-06, 5},
+      {4e-06, 8.5},
+      {3e-06, 3},
+      {1e-06, 3.5},
+      {7e-06, 4}},
      LpStatus::Unbounded},
-    {"false unbounded, 7 points", {{2e-06, 2.5}, {2e-06, 3.5}, {7e-06, 10}, {6e-06, 10}, {9e-06, 10.5}, {4e-06, 3}, {3e-06, 7.5}},
+    {"false unbounded, 7 points",
+     {{2e-06, 2.5},
+      {2e-06, 3.5},
+      {7e-06, 10},
+      {6e-06, 10},
+      {9e-06, 10.5},
+      {4e-06, 3},
+      {3e-06, 7.5}},
      LpStatus::Unbounded},
-    {"false unbounded at an optimal basis", {{7e-06, 1.5}, {4e-06, 8.5}, {2e-06, 8}, {4e-06, 2.5}, {7e-06, 10}},
+    {"false unbounded at an optimal basis",
+     {{7e-06, 1.5}, {4e-06, 8.5}, {2e-06, 8}, {4e-06, 2.5}, {7e-06, 10}},
      LpStatus::Unbounded},
 };
 
@@ -614,7 +656,8 @@ TEST(LpFinish, TakesTasksTheCleaningSpoiltToTheOptimum)
         EXPECT_NEAR(finished.objective, best, 1e-12 * best);
         EXPECT_GE(finished.pivots, alone.pivots);
         // The basic values reach 1E8 here (the slope per tiny unit).
-        const double size = std::max(std::fabs(finished.coefficients[0]), std::fabs(finished.coefficients[1]));
+        const double size =
+            std::max(std::fabs(finished.coefficients[0]), std::fabs(finished.coefficients[1]));
         EXPECT_LT(finished.lp_inaccuracy, 1e-14 * size);
     }
 }
@@ -631,13 +674,23 @@ TEST(LpFinish, SolvesAnIllConditionedTaskInItsConditionedForm)
         bool conditioned;           // the checks of the original task fail
     };
     const FarCase cases[] = {
-        {"five observations near 1E8", 1e8,
-         {{99999999.61, 1.04}, {100000000.05, 4.86}, {99999999.83, 4.39}, {99999999.83, 1.6},
+        {"five observations near 1E8",
+         1e8,
+         {{99999999.61, 1.04},
+          {100000000.05, 4.86},
+          {99999999.83, 4.39},
+          {99999999.83, 1.6},
           {100000000.06, 4.38}},
          true},
-        {"X about 1E7 plus or minus 0.1", 1e7,
-         {{9999999.93, 2.5}, {10000000.08, 7.25}, {10000000.01, 4}, {9999999.97, 3.5},
-          {10000000.05, 5.75}, {9999999.91, 1.25}, {10000000.02, 6}},
+        {"X about 1E7 plus or minus 0.1",
+         1e7,
+         {{9999999.93, 2.5},
+          {10000000.08, 7.25},
+          {10000000.01, 4},
+          {9999999.97, 3.5},
+          {10000000.05, 5.75},
+          {9999999.91, 1.25},
+          {10000000.02, 6}},
          false},
     };
     for (const FarCase& c : cases) {
@@ -665,7 +718,8 @@ TEST(LpFinish, SolvesAnIllConditionedTaskInItsConditionedForm)
         // the data's spread) in the data's own arithmetic.
         EXPECT_NEAR(finished.objective, best, 1e-7 * best);
         EXPECT_GT(finished.extra_pivots, 0);
-        const double size = std::max(std::fabs(finished.coefficients[0]), std::fabs(finished.coefficients[1]));
+        const double size =
+            std::max(std::fabs(finished.coefficients[0]), std::fabs(finished.coefficients[1]));
         EXPECT_LT(finished.lp_inaccuracy, 1e-14 * size);
     }
 }
@@ -699,8 +753,9 @@ TEST(LpFinish, EndsACyclingTaskAtItsOptimum)
 
     // The solver with its guard and finish ends, at the optimum.
     fill_beale(t);
-    ASSERT_EQ(solve_lp(t, st.work.lad.snapshot, finish_options(true), st.work.lad, st.work.lad.result),
-              LpStatus::Ok);
+    ASSERT_EQ(
+        solve_lp(t, st.work.lad.snapshot, finish_options(true), st.work.lad, st.work.lad.result),
+        LpStatus::Ok);
     EXPECT_NEAR(basic_objective(t), best, 1e-12);
     EXPECT_TRUE(test_optimality(t));
 }
@@ -731,8 +786,8 @@ TEST(LpFinish, ConfirmsATrulyUnboundedTask)
     t.filled_width = lp_row_width(3);
     take_lp_snapshot(t, st.work.lad.snapshot);
     int tableau_number = 1;
-    EXPECT_EQ(verify_and_finish_lp(t, st.work.lad.snapshot, tableau_number, LpStatus::Unbounded, LpObserver{},
-                                   st.work.lad.finish->work),
+    EXPECT_EQ(verify_and_finish_lp(t, st.work.lad.snapshot, tableau_number, LpStatus::Unbounded,
+                                   LpObserver{}, st.work.lad.finish->work),
               LpStatus::Unbounded);
     EXPECT_EQ(finish_report(st).outcome, LpFinishOutcome::Unbounded);
 }
@@ -781,8 +836,9 @@ TEST(LpFinish, RepairsAnInfeasibleOrSingularFinalBasis)
         ASSERT_TRUE(c.spoil == Spoil::TwinOfCoefficient || !is_basic(twin(t.basis[deviation_row])));
 
         int tableau_number = 100;
-        ASSERT_EQ(verify_and_finish_lp(t, st.work.lad.snapshot, tableau_number, LpStatus::Ok, LpObserver{},
-                                   st.work.lad.finish->work), LpStatus::Ok);
+        ASSERT_EQ(verify_and_finish_lp(t, st.work.lad.snapshot, tableau_number, LpStatus::Ok,
+                                       LpObserver{}, st.work.lad.finish->work),
+                  LpStatus::Ok);
         EXPECT_EQ(finish_report(st).outcome, c.outcome);
         EXPECT_EQ(tableau_number, 100 + finish_report(st).extra_pivots);
         EXPECT_GT(tableau_number, 100);
@@ -790,7 +846,8 @@ TEST(LpFinish, RepairsAnInfeasibleOrSingularFinalBasis)
         read_results(st, repaired);
         EXPECT_NEAR(repaired.objective, e.objective, 1e-12 * e.objective);
         for (std::size_t j = 0; j < e.coefficients.size(); ++j) {
-            EXPECT_NEAR(repaired.coefficients[j], e.coefficients[j], 1e-10 * std::fabs(e.coefficients[j]));
+            EXPECT_NEAR(repaired.coefficients[j], e.coefficients[j],
+                        1e-10 * std::fabs(e.coefficients[j]));
         }
     }
 }
@@ -798,7 +855,8 @@ TEST(LpFinish, RepairsAnInfeasibleOrSingularFinalBasis)
 // The numbers of the tableaux the observer is told of as computed.
 void record_progress(void* context, LpEvent event, const LpTableau&, int tableau_number)
 {
-    if (event == LpEvent::Progress) static_cast<std::vector<int>*>(context)->push_back(tableau_number);
+    if (event == LpEvent::Progress)
+        static_cast<std::vector<int>*>(context)->push_back(tableau_number);
 }
 
 TEST(LpFinish, TellsTheObserverOfEachOfItsPivots)
@@ -823,13 +881,13 @@ TEST(LpFinish, TellsTheObserverOfEachOfItsPivots)
 // ---- real data --------------------------------------------------------------------------------
 
 const char* const REAL_CASES[] = {
-    "state_area",       "state_income", "state_population", "savings_sr", "savings_dpi",
-    "longley_employed", "longley_gnp",  "air_ozone",        "full_size",  "unit_size",
-    "unit_five",        "stack_loss",
+    "state_area",  "state_income",     "state_population", "savings_sr",
+    "savings_dpi", "longley_employed", "longley_gnp",      "air_ozone",
+    "full_size",   "unit_size",        "unit_five",        "stack_loss",
 };
 
-void expect_relative(const std::vector<Real>& got, const std::vector<double>& want, double tolerance,
-                     const char* what)
+void expect_relative(const std::vector<Real>& got, const std::vector<double>& want,
+                     double tolerance, const char* what)
 {
     ASSERT_EQ(got.size(), want.size()) << what;
     for (std::size_t j = 0; j < want.size(); ++j) {
@@ -839,8 +897,8 @@ void expect_relative(const std::vector<Real>& got, const std::vector<double>& wa
 
 TEST(FinishOnRealData, ReachesTheMinimumAndTheFiguresOfTheExactFit)
 {
-    std::printf("%-17s %-40s | %s\n", "task", "main loop alone: objective (excess) pivots inaccuracy",
-                "with the finish");
+    std::printf("%-17s %-40s | %s\n", "task",
+                "main loop alone: objective (excess) pivots inaccuracy", "with the finish");
     for (const char* name : REAL_CASES) {
         SCOPED_TRACE(name);
         lad_test::Engine st;
@@ -912,10 +970,12 @@ TEST(LpFinish, TableauNotShownIsWrittenWhereTheResultsReadIt)
             EXPECT_EQ(a.basis[i], b.basis[i]);
             EXPECT_TRUE(same_bits(a.rhs[i], b.rhs[i])) << i;
             for (int k = 1; k <= a.row_count; ++k) {
-                EXPECT_TRUE(same_bits(a.rows[i][s.basis[k]], b.rows[i][s.basis[k]])) << i << " " << k;
+                EXPECT_TRUE(same_bits(a.rows[i][s.basis[k]], b.rows[i][s.basis[k]]))
+                    << i << " " << k;
             }
         }
-        for (int j = 1; j <= a.column_count; ++j) EXPECT_TRUE(same_bits(a.criteria[j], b.criteria[j])) << j;
+        for (int j = 1; j <= a.column_count; ++j)
+            EXPECT_TRUE(same_bits(a.criteria[j], b.criteria[j])) << j;
     }
     EXPECT_GT(partial_writes, 0);
 }
@@ -931,9 +991,10 @@ TEST(LpFinish, ListedDivisionGivesTheQuotients)
 {
     const Real infinity = std::numeric_limits<Real>::infinity();
     const Real nan = std::numeric_limits<Real>::quiet_NaN();
-    const Real values[] = {0.0, -0.0, 1.0, -2.5, 3e-300, -7e305, infinity, -infinity, nan, -nan,
-                           0.1, 5e-6};
-    const Real divisors[] = {1.0, -1.0, 2.0, -3.0, 0.5, 0.0, -0.0, infinity, -infinity, nan, 1e-310};
+    const Real values[] = {0.0,      -0.0,      1.0, -2.5, 3e-300, -7e305,
+                           infinity, -infinity, nan, -nan, 0.1,    5e-6};
+    const Real divisors[] = {1.0,  -1.0,     2.0,       -3.0, 0.5,   0.0,
+                             -0.0, infinity, -infinity, nan,  1e-310};
     constexpr int COUNT = sizeof values / sizeof values[0];
     std::vector<int> list;
     for (int j = 1; j <= COUNT; j += 1 + j % 2) list.push_back(j);

@@ -67,7 +67,8 @@ void find_twins(LpFinishWork& work, const LpSnapshot& s)
         } else if (c.nonzeros[j] > 1 && j > 1 && c.twin[j - 1] == 0 &&
                    c.nonzeros[j - 1] == c.nonzeros[j] && c.size[j - 1] == c.size[j]) {
             bool negated = true;
-            for (int i = 1; i <= work.m && negated; ++i) negated = s.rows[i][j - 1] == -s.rows[i][j];
+            for (int i = 1; i <= work.m && negated; ++i)
+                negated = s.rows[i][j - 1] == -s.rows[i][j];
             if (negated) {
                 c.twin[j - 1] = j;
                 c.twin[j] = j - 1;
@@ -81,8 +82,8 @@ void find_twins(LpFinishWork& work, const LpSnapshot& s)
 // values of the nonzero entries, which are the row and the value of the one
 // entry of a singleton column. The size of a column is the sum of its
 // magnitudes.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-void survey_columns_in_groups(LpFinishWork& work, const LpSnapshot& s)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+survey_columns_in_groups(LpFinishWork& work, const LpSnapshot& s)
 {
     work.pivot_tolerance = PIVOT_TOLERANCE;
     work.singular_tolerance = SINGULAR_TOLERANCE;
@@ -267,7 +268,8 @@ void solve_basic_values(LpFinishWork& work, const LpSnapshot& s)
         const int i = f.singleton_row[k];
         if (i == 0) continue;
         Wide sum = s.rhs[i];
-        for (int q = 1; q <= p; ++q) sum -= (Wide)entry(s, i, f.basis[f.dense_tableau_row[q]]) * v[q];
+        for (int q = 1; q <= p; ++q)
+            sum -= (Wide)entry(s, i, f.basis[f.dense_tableau_row[q]]) * v[q];
         work.x[k] = sum / f.singleton_value[k];
     }
 }
@@ -310,8 +312,8 @@ void solve_duals(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
 // d := c - y A with the magnitude of the terms of each criterion. The duals
 // come from the extended solve; rounding them and summing in double adds
 // errors far below the tolerances.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-void price_columns(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+price_columns(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
 {
     const int width = lp_row_width(work.n);
     Real rounded_y[MAX_LP_ROWS + 1];
@@ -469,8 +471,8 @@ int wanted_columns(const LpFinishWork& work, const LpSnapshot& s, bool final, bo
 
 // The dense part: the wanted columns with entries in the free rows, and
 // B^-1 restricted to them for the dense rows, solved in double.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-int solve_dense_part(LpFinishWork& work, const LpSnapshot& s, const bool* wanted)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) int
+solve_dense_part(LpFinishWork& work, const LpSnapshot& s, const bool* wanted)
 {
     const BasisFactor& f = work.factor;
     const ColumnTable& c = work.column;
@@ -545,9 +547,9 @@ namespace {
 // When the wanted columns are many, a row's entries there are written four at
 // a time over the padded width, with the wanted columns as a mask (entry 0,
 // the padding and the other columns kept as they are).
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-void write_fresh_rows(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, const bool* wanted,
-                      const int* list, int listed, int dense)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+write_fresh_rows(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, const bool* wanted,
+                 const int* list, int listed, int dense)
 {
     const BasisFactor& f = work.factor;
     const int m = work.m;
@@ -618,9 +620,9 @@ void write_fresh_rows(LpFinishWork& work, LpTableau& t, const LpSnapshot& s, con
 // Entries of the wanted columns negligible beside their row's and column's
 // sizes become 0. Over all columns at once, the others kept as they are, when
 // the wanted ones are many (the loop then runs on whole groups of entries).
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-void clear_negligible(const LpFinishWork& work, LpTableau& t, const bool* wanted, const int* list,
-                      int listed)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+clear_negligible(const LpFinishWork& work, LpTableau& t, const bool* wanted, const int* list,
+                 int listed)
 {
     const BasisFactor& f = work.factor;
     const ColumnTable& c = work.column;

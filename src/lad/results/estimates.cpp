@@ -9,8 +9,7 @@
 
 #include "lad/lad.h"
 
-void check_lp_accuracy(const LpTableau& t, const LpSnapshot& s, LadWork& work,
-                       LadResult& result)
+void check_lp_accuracy(const LpTableau& t, const LpSnapshot& s, LadWork& work, LadResult& result)
 {
     // The starting basic columns were unit columns, so their final columns
     // hold the inverse of the final basis: w is the basic solution recomputed
@@ -79,7 +78,8 @@ void extract_estimates(const LpTableau& t, const ModelSpec& model, LadResult& re
     bool off_fit[MAX_LP_ROWS + 1] = {};
     for (int i = 1; i <= m; ++i) {
         const int j = t.basis[i];
-        if (j > e && j <= e + 2 * m && t.rhs[i] != 0) off_fit[j - e <= m ? j - e : j - e - m] = true;
+        if (j > e && j <= e + 2 * m && t.rhs[i] != 0)
+            off_fit[j - e <= m ? j - e : j - e - m] = true;
     }
     // Row r belongs to the r-th complete observation in data order.
     int r = 0;

@@ -24,9 +24,9 @@ void fit(Engine& e)
 {
     ASSERT_EQ(build_lp_task(e.data, e.model(), e.tableau()), LpStatus::Ok);
     take_lp_snapshot(e.tableau(), e.work.lad.snapshot);
-    ASSERT_EQ(solve_lp(e.tableau(), e.work.lad.snapshot, lad_test::quiet_options(), e.lad(),
-                       e.result()),
-              LpStatus::Ok);
+    ASSERT_EQ(
+        solve_lp(e.tableau(), e.work.lad.snapshot, lad_test::quiet_options(), e.lad(), e.result()),
+        LpStatus::Ok);
     check_lp_accuracy(e.tableau(), e.work.lad.snapshot, e.lad(), e.result());
     extract_estimates(e.tableau(), e.model(), e.result());
     compute_means(e.data, e.model(), e.result());
@@ -73,12 +73,12 @@ TEST(Estimates, FitMeasuresForGivenEstimates)
         // leaves the relative residuals undefined, in any units.
         {"X Y\n1 2\n2 0\n3 9\n", 2, 0, false, 0, true, 0},
         {"X Y\n1 2\n2 0.00000045\n3 9\n", 2, 0, false, 0, true, 0},
-        {"X Y\n1 2\n2 0.00000046\n3 9\n", 2, 0, true,
-         (0 + 1.99999954 / 0.00000046 + 7.0 / 9) / 3, true, 0},
+        {"X Y\n1 2\n2 0.00000046\n3 9\n", 2, 0, true, (0 + 1.99999954 / 0.00000046 + 7.0 / 9) / 3,
+         true, 0},
         {"X Y\n1 0.000002\n2 0.00000000000045\n3 0.000009\n", 0.000002, 0, false, 0, true, 0},
         // In units of 1E-6 every y counts (an absolute floor would leave them all out).
-        {"X Y\n1 0.000002\n2 0.000004\n3 0.000009\n", 0.000004, 0, true,
-         (1.0 + 0 + 5.0 / 9) / 3, true, 0},
+        {"X Y\n1 0.000002\n2 0.000004\n3 0.000009\n", 0.000004, 0, true, (1.0 + 0 + 5.0 / 9) / 3,
+         true, 0},
         // A constant y: no coefficient of determination.
         {"X Y\n1 5\n2 5\n3 5\n", 5, 0, true, 0, false, 0},
     };
@@ -94,7 +94,8 @@ TEST(Estimates, FitMeasuresForGivenEstimates)
         compute_fit(e.data, e.model(), r);
         EXPECT_EQ(r.relative_available, c.relative_available);
         if (c.relative_available) {
-            EXPECT_NEAR(r.mean_abs_relative, c.mean_abs_relative, 1e-9 * c.mean_abs_relative + 1e-15);
+            EXPECT_NEAR(r.mean_abs_relative, c.mean_abs_relative,
+                        1e-9 * c.mean_abs_relative + 1e-15);
         }
         EXPECT_EQ(r.determination_available, c.determination_available);
         if (c.determination_available) {
@@ -147,7 +148,7 @@ TEST(Estimates, SortAscending)
         std::vector<Real> values(static_cast<std::size_t>(count) + 1, 0);
         for (int i = 1; i <= count; ++i) {
             Real v = trial % 3 == 0 ? few(rng) : any(rng);  // many duplicates, or none
-            if (trial % 5 == 1) v = count - i;             // descending
+            if (trial % 5 == 1) v = count - i;              // descending
             values[static_cast<std::size_t>(i)] = v;
         }
         std::vector<Real> expected(values.begin() + 1, values.end());
@@ -275,8 +276,8 @@ TEST(Estimates, ResidualsOfTheObservationsOnTheFitAreZero)
     // The slope through observations 1 and 5, in the arithmetic of the data.
     const Real slope = (4.38 - 1.04) / (100000000.06 - 99999999.61);
     EXPECT_NEAR(r.coefficients[1], slope, 1e-15 * slope);
-    EXPECT_NEAR(r.sum_abs_residuals, std::fabs(r.residuals[2]) + std::fabs(r.residuals[4]) +
-                                         std::fabs(r.residuals[5]),
+    EXPECT_NEAR(r.sum_abs_residuals,
+                std::fabs(r.residuals[2]) + std::fabs(r.residuals[4]) + std::fabs(r.residuals[5]),
                 1e-15);
 
     // Given estimates: beside terms of about 10 a residual of 1E-15 of an
@@ -284,8 +285,8 @@ TEST(Estimates, ResidualsOfTheObservationsOnTheFitAreZero)
     // values were not accurate); off the fit even 1E-15 is kept, and so is a
     // residual in units of 1E-9.
     Engine g;
-    load(g, "X Y\n1 3.000000000000001\n2 5.0000000001\n3 0.000000007\n4 9.000000000000001\n",
-         "Y", {"X"});
+    load(g, "X Y\n1 3.000000000000001\n2 5.0000000001\n3 0.000000007\n4 9.000000000000001\n", "Y",
+         {"X"});
     LadResult& given = g.result();
     compute_medians(g.data, g.model(), g.lad(), given);
     given.intercept = 1;

@@ -125,8 +125,8 @@ void measure(const Real* values, const ModelSpec& model, int count, FaceReal& ce
 void set_tolerances(FitRangeWork& w)
 {
     const Real raised = FACE_PRECISION_MULTIPLE * w.precision;
-    w.criterion_tolerance = std::fmin(std::fmax(FACE_CRITERION_TOLERANCE, raised),
-                                      FACE_SCREEN_TOLERANCE);
+    w.criterion_tolerance =
+        std::fmin(std::fmax(FACE_CRITERION_TOLERANCE, raised), FACE_SCREEN_TOLERANCE);
     w.range_share = std::fmax(FIT_RANGE_SHARE, raised);
     w.sum_share = std::fmax(FACE_SUM_SHARE, raised);
     w.slack_share = std::fmax(static_cast<Real>(ZERO_SLACK_SHARE), 10 * w.precision);
@@ -480,8 +480,7 @@ bool extremes(FitRangeWork& w, const FaceReal* c, FaceReal& low, FaceReal& high)
         FaceReal value = dot(c, w.point, w.p);
         if (end == FaceEnd::Unbounded) {
             value = turn == 0 ? UNBOUNDED_END : -UNBOUNDED_END;
-        } else if (!(std::fabs(sum_at(w, nullptr) - w.corner_sum) <=
-                     w.sum_share * w.sum_terms)) {
+        } else if (!(std::fabs(sum_at(w, nullptr) - w.corner_sum) <= w.sum_share * w.sum_terms)) {
             return false;
         }
         (turn == 0 ? high : low) = value;

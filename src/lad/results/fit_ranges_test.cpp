@@ -62,16 +62,16 @@ struct ExactCase {
 };
 
 const ExactCase EXACT_CASES[] = {
-    {"square", true},    // a line through four points of a square
-    {"even", true},      // six observations on one variable
-    {"ties", true},      // integer data with ties
-    {"ties3", true},     // ... three variables, ranges with denominators 11, 19, 24 and 44
-    {"degen", true},     // a unique fit through three observations on a line: degenerate
-    {"perfect", true},   // five observations on a line
-    {"stackair", false}, // the stack loss on the air flow: degenerate, unique
-    {"decimals", true},  // unique: a zero criterion whose face is a point
-    {"line", false},     // seven observations on a line as far as decimal fractions allow
-    {"wild", true},      // values near 1E7 and 1E-6 in a column: other fits only nearly as good
+    {"square", true},     // a line through four points of a square
+    {"even", true},       // six observations on one variable
+    {"ties", true},       // integer data with ties
+    {"ties3", true},      // ... three variables, ranges with denominators 11, 19, 24 and 44
+    {"degen", true},      // a unique fit through three observations on a line: degenerate
+    {"perfect", true},    // five observations on a line
+    {"stackair", false},  // the stack loss on the air flow: degenerate, unique
+    {"decimals", true},   // unique: a zero criterion whose face is a point
+    {"line", false},      // seven observations on a line as far as decimal fractions allow
+    {"wild", true},       // values near 1E7 and 1E-6 in a column: other fits only nearly as good
 };
 
 TEST(FitRanges, ExactRangesOverAllTheBestFits)
@@ -235,13 +235,27 @@ TEST(FitRanges, ReferenceFitsWithUniqueDualsAreUnique)
     // R's duals of these fits lie strictly inside (-1, 1) on exactly k + 1
     // observations (scripts/r/engine_reference.R): the fit is unique.
     const char* references[] = {
-        "engine/stackloss",     "engine/missing",           "engine/perfect",
-        "engine/full",          "finish/air_ozone",         "finish/full_size",
-        "finish/longley_employed", "finish/longley_gnp",    "finish/savings_dpi",
-        "finish/savings_sr",    "finish/stack_loss",        "finish/state_area",
-        "finish/state_income",  "finish/state_population",  "finish/unit_five",
-        "finish/unit_size",     "scale/big",                "scale/centred",
-        "scale/five",           "scale/shifted",            "scale/small",
+        "engine/stackloss",
+        "engine/missing",
+        "engine/perfect",
+        "engine/full",
+        "finish/air_ozone",
+        "finish/full_size",
+        "finish/longley_employed",
+        "finish/longley_gnp",
+        "finish/savings_dpi",
+        "finish/savings_sr",
+        "finish/stack_loss",
+        "finish/state_area",
+        "finish/state_income",
+        "finish/state_population",
+        "finish/unit_five",
+        "finish/unit_size",
+        "scale/big",
+        "scale/centred",
+        "scale/five",
+        "scale/shifted",
+        "scale/small",
         "scale/unit",
     };
     for (const char* reference : references) {

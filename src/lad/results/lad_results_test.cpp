@@ -163,15 +163,16 @@ TEST(DigitsReference, TheAccuracyWarningMeansTheSameAtEveryScale)
     ASSERT_TRUE(fit_case("tiny", tiny, x));
     EXPECT_GT(tiny.result().lp_inaccuracy, 1.0);
     EXPECT_LT(tiny.result().lp_inaccuracy, 1e-12 * tiny.result().lp_solution_size);
-    EXPECT_FALSE(lp_solution_inaccurate(tiny.result().lp_inaccuracy, tiny.result().lp_solution_size));
+    EXPECT_FALSE(
+        lp_solution_inaccurate(tiny.result().lp_inaccuracy, tiny.result().lp_solution_size));
 
     // The stack loss in units of 1E-6 (the slopes too, so that the whole
     // basic solution is small): every basic value tripled, a distance far
     // below 1, is wrong in every digit.
     Engine micro;
     std::string text;
-    for (const std::string& line : kv_test::lines_of(
-             lad_test::read_text_file(lad_test::engine_data_path("stackloss.dat")))) {
+    for (const std::string& line :
+         kv_test::lines_of(lad_test::read_text_file(lad_test::engine_data_path("stackloss.dat")))) {
         const std::size_t blank = line.rfind(' ');
         if (line.empty() || line[0] == '!' || blank == std::string::npos ||
             line.rfind("AIRFLOW", 0) == 0) {

@@ -24,9 +24,9 @@ void clear_sort_work(LadWork& work)
 // their origin. Each variable is centred on its computed mean c and the sum
 // corrected by n d d', d being the mean of x - c, so that the rounding of
 // the means does not enter either.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-void fill_centred_cross_products(const DataMatrix& data, const ModelSpec& model,
-                                 const LadResult& result, Real* s)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+fill_centred_cross_products(const DataMatrix& data, const ModelSpec& model, const LadResult& result,
+                            Real* s)
 {
     const int k = model.explaining_count;
     const int n = model.complete_count;
@@ -62,9 +62,11 @@ Real residual_terms(const DataMatrix& data, const ModelSpec& model, const LadRes
     Real total = 0;
     for (int i = 1; i <= data.observation_count; ++i) {
         if (model.incomplete[i] != 0) continue;
-        total += std::fabs(data_value(data, model.used_variables[k + 1], i)) + std::fabs(result.intercept);
+        total += std::fabs(data_value(data, model.used_variables[k + 1], i)) +
+                 std::fabs(result.intercept);
         for (int j = 1; j <= k; ++j) {
-            total += std::fabs(data_value(data, model.used_variables[j], i) * result.coefficients[j]);
+            total +=
+                std::fabs(data_value(data, model.used_variables[j], i) * result.coefficients[j]);
         }
     }
     return total;
@@ -112,8 +114,8 @@ bool invert_cross_products(int last, Real* s)
     return true;
 }
 
-StdErrorsNote compute_standard_errors(const DataMatrix& data, const ModelSpec& model,
-                                      LadWork& work, LadResult& result)
+StdErrorsNote compute_standard_errors(const DataMatrix& data, const ModelSpec& model, LadWork& work,
+                                      LadResult& result)
 {
     const int k = model.explaining_count;
     const int n = model.complete_count;

@@ -38,8 +38,8 @@ TEST(CrossProducts, SweepInverts)
     EXPECT_NEAR(cross(s, 1, 1), 4.0 / 8, 1e-15);
 
     // A 5 x 5 cross-product matrix times its inverse is the identity.
-    const Real x[6][4] = {{1.2, -3, 0.5, 2}, {2.385, 1, -1, 0}, {0.1, 4, 2, -1},
-                          {-2, 0.5, 3, 1}, {3, -1.5, 0.25, 2.5}, {0.7, 2, -2, -3}};
+    const Real x[6][4] = {{1.2, -3, 0.5, 2}, {2.385, 1, -1, 0},    {0.1, 4, 2, -1},
+                          {-2, 0.5, 3, 1},   {3, -1.5, 0.25, 2.5}, {0.7, 2, -2, -3}};
     Real original[5][5] = {};
     for (int a = 0; a < 5; ++a) {
         for (int b = 0; b < 5; ++b) {
@@ -70,9 +70,9 @@ TEST(CrossProducts, SingularPivotsAreRefused)
         Real a, b, d;  // [[a, b], [b, d]]
     };
     const Case cases[] = {
-        {2, 2, 2},      // identical columns
-        {0, 0, 1},      // a zero first pivot
-        {-1, 0, 1},     // a negative one
+        {2, 2, 2},          // identical columns
+        {0, 0, 1},          // a zero first pivot
+        {-1, 0, 1},         // a negative one
         {1, 1, 1 + 1e-13},  // a second pivot below 1E-12 of its diagonal entry
         {0, 0, 0},          // a zero column
     };
@@ -145,7 +145,8 @@ TEST(StandardErrors, ResidualScaleFromTheOrderStatistics)
         {{"X Y\n-2 1\n-1 1\n0 1\n1 1\n2 1\n7 #\n", {1, 0.5}, {0, 1.5, 0, -2, 0.25, 0}},
          5 * (1.5 + 2) / 4},
         // A third zero residual is kept: w = (-1, 0, 1, 2), h = 2, f = 1.
-        {{"X Y\n1 1\n2 1\n3 1\n4 1\n5 1\n6 1\n", {1, 0.5}, {0, 0, 0, 1, -1, 2}}, 6 * (1 - -1) / 4.0},
+        {{"X Y\n1 1\n2 1\n3 1\n4 1\n5 1\n6 1\n", {1, 0.5}, {0, 0, 0, 1, -1, 2}},
+         6 * (1 - -1) / 4.0},
         // m = 12: h = 6, f = 2, the spread is w8 - w4 = 2 - -3.
         {{"X Y\n1 1\n2 1\n3 1\n4 1\n5 1\n6 1\n7 1\n8 1\n9 1\n10 1\n11 1\n12 1\n13 1\n14 1\n",
           {1, 0.5},
@@ -191,16 +192,17 @@ TEST(StandardErrors, CasesWithoutStandardErrors)
         StdErrorsNote note;  // the reason the engine tells
     };
     const Case cases[] = {
-        {"m = 2: h - f = 0", {"X Y\n1 1\n2 1\n3 1\n4 1\n", {1, 0.5}, {0, 0, 1, 2}},
+        {"m = 2: h - f = 0",
+         {"X Y\n1 1\n2 1\n3 1\n4 1\n", {1, 0.5}, {0, 0, 1, 2}},
          StdErrorsNote::NotEnoughObservations},
-        {"a perfect fit: no spread", {"X Y\n1 1\n2 1\n3 1\n4 1\n5 1\n", {1, 0.5}, {0, 0, 0, 0, 0}},
+        {"a perfect fit: no spread",
+         {"X Y\n1 1\n2 1\n3 1\n4 1\n5 1\n", {1, 0.5}, {0, 0, 0, 0, 0}},
          StdErrorsNote::None},
         {"the middle residuals are equal",
          {"X Y\n1 1\n2 1\n3 1\n4 1\n5 1\n6 1\n", {1, 0.5}, {0, 0, 1, 1, 1, 1}},
          StdErrorsNote::None},
         {"identical explaining variables",
-         {"X W Y\n1 1 1\n2 2 1\n3 3 1\n4 4 1\n5 5 1\n6 6 1\n", {1, 0.5, 0.25},
-          {0, 0, 0, 1, -1, 2}},
+         {"X W Y\n1 1 1\n2 2 1\n3 3 1\n4 4 1\n5 5 1\n6 6 1\n", {1, 0.5, 0.25}, {0, 0, 0, 1, -1, 2}},
          StdErrorsNote::None},
         {"a constant explaining variable and the intercept",
          {"X Y\n3 1\n3 1\n3 1\n3 1\n3 1\n", {1, 0.5}, {0, 1.5, 0, -2, 0.25}},

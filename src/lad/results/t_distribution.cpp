@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr Real EPS_GUARD = 1e-5;        // smallest divisor or logarithm argument accepted
-constexpr Real CF_EPS = 3e-7;           // relative convergence of the continued fraction
+constexpr Real EPS_GUARD = 1e-5;  // smallest divisor or logarithm argument accepted
+constexpr Real CF_EPS = 3e-7;     // relative convergence of the continued fraction
 constexpr int CF_MAX_ITERATIONS = 100;
 constexpr Real PROBABILITY_FLOOR = 5e-7;
-constexpr Real EXPONENT_LIMIT = 86;     // of the prefactor of the incomplete beta function
+constexpr Real EXPONENT_LIMIT = 86;  // of the prefactor of the incomplete beta function
 
-constexpr Real LANCZOS[6] = {76.18009173, -86.50532033, 24.01409822,
+constexpr Real LANCZOS[6] = {76.18009173,  -86.50532033,   24.01409822,
                              -1.231739516, 0.120858003e-2, -0.536382e-5};
 constexpr Real LANCZOS_SCALE = 2.50662827465;
 

@@ -20,10 +20,18 @@ TEST(TDistribution, ProbTMatchesRsPt)
         Real expected;
     };
     const Case cases[] = {
-        {0.5, 1, 0.647583617650433},   {2, 10, 0.96330598261463},   {-2, 10, 0.96330598261463},
-        {1.96, 1000, 0.974863407522126}, {3.5, 3, 0.980259481190359}, {0.1, 5, 0.53788492942267},
-        {10, 2, 0.995073771488337},    {-0.7, 30, 0.755339778250164}, {2.5, 19, 0.989129794415801},
-        {6, 60, 0.999999938565769},    {1, 1, 0.75},                {4.2, 7, 0.99798222003739},
+        {0.5, 1, 0.647583617650433},
+        {2, 10, 0.96330598261463},
+        {-2, 10, 0.96330598261463},
+        {1.96, 1000, 0.974863407522126},
+        {3.5, 3, 0.980259481190359},
+        {0.1, 5, 0.53788492942267},
+        {10, 2, 0.995073771488337},
+        {-0.7, 30, 0.755339778250164},
+        {2.5, 19, 0.989129794415801},
+        {6, 60, 0.999999938565769},
+        {1, 1, 0.75},
+        {4.2, 7, 0.99798222003739},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(prob_t(c.t, c.df), c.expected, 1e-6) << c.t << " " << c.df;
@@ -132,28 +140,32 @@ TEST(TDistribution, ConstantsFoundOnceGiveTheStatedValuesBitForBit)
 {
     std::mt19937 rng(1234);
     std::uniform_real_distribution<Real> spread(-8, 8);
-    const Real special[] = {0.0, -0.0, 1e-9, -1e-9, 0.5, 1, 2.385, 40, 1e30, -1e30,
-                            UNDEFINED_REAL, std::nan("")};
+    const Real special[] = {0.0, -0.0, 1e-9,  -1e-9,          0.5,         1, 2.385,
+                            40,  1e30, -1e30, UNDEFINED_REAL, std::nan("")};
     for (int df = -2; df <= 200; ++df) {
         const TDistribution distribution = t_distribution(df);
         for (Real t : special) {
-            EXPECT_TRUE(same_bits(prob_t(distribution, t), reference_prob_t(t, df))) << t << " " << df;
+            EXPECT_TRUE(same_bits(prob_t(distribution, t), reference_prob_t(t, df)))
+                << t << " " << df;
         }
         for (int i = 0; i < 20; ++i) {
             const Real t = spread(rng);
-            ASSERT_TRUE(same_bits(prob_t(distribution, t), reference_prob_t(t, df))) << t << " " << df;
+            ASSERT_TRUE(same_bits(prob_t(distribution, t), reference_prob_t(t, df)))
+                << t << " " << df;
             ASSERT_TRUE(same_bits(prob_t(t, df), reference_prob_t(t, df))) << t << " " << df;
         }
     }
     // Pairs whose gamma functions are undefined, or whose fraction is, and x
     // on both sides of the switch point, at its ends and outside them.
     const Real parameters[] = {-4.6, -1, 1e-6, 0.5, 1, 2, 3.5, 30, 500, UNDEFINED_REAL};
-    const Real xs[] = {-0.1, 0, 1e-12, 0.2, 0.5, 0.8, 1 - 1e-12, 1, 1.5, UNDEFINED_REAL, std::nan("")};
+    const Real xs[] = {-0.1, 0,   1e-12,          0.2,         0.5, 0.8, 1 - 1e-12,
+                       1,    1.5, UNDEFINED_REAL, std::nan("")};
     for (Real a : parameters) {
         for (Real b : parameters) {
             const BetaConstants constants = beta_constants(a, b);
             for (Real x : xs) {
-                EXPECT_TRUE(same_bits(incomplete_beta(constants, x), reference_incomplete_beta(a, b, x)))
+                EXPECT_TRUE(
+                    same_bits(incomplete_beta(constants, x), reference_incomplete_beta(a, b, x)))
                     << a << " " << b << " " << x;
                 EXPECT_TRUE(same_bits(incomplete_beta(a, b, x), reference_incomplete_beta(a, b, x)))
                     << a << " " << b << " " << x;

@@ -69,9 +69,8 @@ inline int stored_column(const LpTableau& t, int j)
 // updates, entry by entry. With f = 0 (rows the step leaves alone, and the
 // rows outside the task) the entry stays as it is: a clean value a gives
 // a - p * 0 = a and a zero stays +0.
-__attribute__((always_inline)) inline void eliminate_column(Real* __restrict target, Real p,
-                                                            const Real* __restrict factors,
-                                                            int height)
+__attribute__((always_inline)) inline void
+eliminate_column(Real* __restrict target, Real p, const Real* __restrict factors, int height)
 {
     Real* a = static_cast<Real*>(__builtin_assume_aligned(target, 64));
     const Real* f = static_cast<const Real*>(__builtin_assume_aligned(factors, 64));
@@ -101,7 +100,7 @@ __attribute__((always_inline)) inline void eliminate_two_columns(Real* __restric
 // (Its pivot-row entry is -p / p = -1 always.) A multiplier that underflows
 // to 0 would still clear its key entry: that step too is left to the plain one.
 __attribute__((always_inline)) inline bool step_factors(const LpTableau& t, int r, int c,
-                                                       const Real* key_column, Real* factors)
+                                                        const Real* key_column, Real* factors)
 {
     const int second = t.mirror_first + t.mirror_count;
     const bool in_block = c >= t.mirror_first && c < second + t.mirror_count;
@@ -153,8 +152,8 @@ struct PivotRow {
 // Only the free columns and the unit column of row r are read: the other
 // unit columns are 0 in row r. False when an entry is not finite (the
 // mirrored step needs every entry finite).
-__attribute__((always_inline)) inline bool gather_pivot_row(const LpColumnStore& store,
-                                                           const LpTableau& t, int r, PivotRow& row)
+__attribute__((always_inline)) inline bool
+gather_pivot_row(const LpColumnStore& store, const LpTableau& t, int r, PivotRow& row)
 {
     const SecondHalf h = second_half(t);
     const int width = lp_row_width(t.column_count);
@@ -189,8 +188,8 @@ __attribute__((always_inline)) inline bool gather_pivot_row(const LpColumnStore&
 // 1..column_count and its first place (a NaN is never larger); the lanes are
 // joined with the lowest place winning a tie. As in the plain scan, a NaN at
 // column 1, or no value larger than minus infinity, leaves column 1 the key.
-__attribute__((always_inline)) inline void eliminate_criteria(LpTableau& t, const Real* p,
-                                                             int c, LpCriteriaScan& scan)
+__attribute__((always_inline)) inline void eliminate_criteria(LpTableau& t, const Real* p, int c,
+                                                              LpCriteriaScan& scan)
 {
     const Real f = t.criteria[c] / p[c];
     Real* criteria = t.criteria;
@@ -209,8 +208,8 @@ __attribute__((always_inline)) inline void eliminate_criteria(LpTableau& t, cons
     const GroupMask key_place = {c, c, c, c};
     const GroupMask first = {1, 1, 1, 1};
     const GroupMask last = {t.column_count, t.column_count, t.column_count, t.column_count};
-    const GroupMask magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL,
-                                 0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+    const GroupMask magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL,
+                                 0x7fffffffffffffffLL};
     Group largest = lowest;
     GroupMask place = {};
     GroupMask any = {};
@@ -258,9 +257,9 @@ __attribute__((always_inline)) inline void eliminate_criteria(LpTableau& t, cons
 // checked: the columns where the pivot row is not 0, the right-hand sides,
 // the criteria and the pivot row's division.
 __attribute__((always_inline)) inline void eliminate_in_columns(LpTableau& t, LpColumnStore& store,
-                                                               int r, int c, PivotRow& row,
-                                                               const Real* factors,
-                                                               LpCriteriaScan& scan)
+                                                                int r, int c, PivotRow& row,
+                                                                const Real* factors,
+                                                                LpCriteriaScan& scan)
 {
     const SecondHalf h = second_half(t);
     const int height = lp_column_height(t.row_count);
@@ -323,7 +322,7 @@ void remove_free(LpColumnStore& store, int j)
 // negated unit column), each for one row only. The columns are counted over
 // their whole height: entry 0 and the padding below the rows are 0.
 __attribute__((always_inline)) inline bool mark_unit_columns(const LpTableau& t,
-                                                            LpColumnStore& store)
+                                                             LpColumnStore& store)
 {
     const SecondHalf h = second_half(t);
     const int height = store.height;
@@ -402,8 +401,8 @@ bool load_row(const LpTableau& t, LpColumnStore& store, int i)
 
 // The copy to and from the rows, in a copy for each kind of processor
 // (load_columns and store_columns are their one entry points).
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-bool load_in_groups(const LpTableau& t, LpColumnStore& store)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) bool
+load_in_groups(const LpTableau& t, LpColumnStore& store)
 {
     if (!mirror_fits(t)) return false;
     const int height = lp_column_height(t.row_count);
@@ -422,8 +421,8 @@ bool load_in_groups(const LpTableau& t, LpColumnStore& store)
     return holds && mark_unit_columns(t, store);
 }
 
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-void store_in_groups(const LpColumnStore& store, LpTableau& t)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+store_in_groups(const LpColumnStore& store, LpTableau& t)
 {
     const SecondHalf h = second_half(t);
     const int half = t.mirror_count;
@@ -460,8 +459,7 @@ bool load_columns(const LpTableau& t, LpColumnStore& store) { return load_in_gro
 
 void store_columns(const LpColumnStore& store, LpTableau& t) { store_in_groups(store, t); }
 
-const Real* stored_key_column(const LpColumnStore& store, const LpTableau& t, int key,
-                              Real* buffer)
+const Real* stored_key_column(const LpColumnStore& store, const LpTableau& t, int key, Real* buffer)
 {
     if (!stale(second_half(t), key)) return column_of(store, key);
     const Real* partner = column_of(store, key - t.mirror_count);
@@ -473,9 +471,9 @@ namespace {
 
 // The step with its kernels in one piece for each kind of processor; false
 // (and nothing changed) when the mirrored step cannot take it.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-bool mirrored_step(LpTableau& t, LpColumnStore& store, int r, int c, const Real* key_column,
-                   LpCriteriaScan& scan)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) bool
+mirrored_step(LpTableau& t, LpColumnStore& store, int r, int c, const Real* key_column,
+              LpCriteriaScan& scan)
 {
     PivotRow row;
     alignas(64) Real factors[LP_COLUMN_STRIDE];
@@ -496,8 +494,8 @@ bool mirrored_step(LpTableau& t, LpColumnStore& store, int r, int c, const Real*
 }
 
 // The criteria update alone, in a copy for each kind of processor.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-void criteria_in_groups(LpTableau& t, const Real* p, int c, LpCriteriaScan& scan)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+criteria_in_groups(LpTableau& t, const Real* p, int c, LpCriteriaScan& scan)
 {
     eliminate_criteria(t, p, c, scan);
 }

@@ -19,7 +19,16 @@ namespace {
 
 Real pick(std::mt19937& rng)
 {
-    static const Real values[] = {0.0, -0.0, 1.0, -1.0, 2.5, -2.5, 1e-12, -1e-12, 1e38, -1e300,
+    static const Real values[] = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.0,
+                                  2.5,
+                                  -2.5,
+                                  1e-12,
+                                  -1e-12,
+                                  1e38,
+                                  -1e300,
                                   std::numeric_limits<Real>::quiet_NaN(),
                                   std::numeric_limits<Real>::infinity(),
                                   -std::numeric_limits<Real>::infinity()};

@@ -82,8 +82,8 @@ namespace {
 
 // Whether the current basis was met within the window; remembers it when not.
 // (With a copy for each kind of processor: the hashes are compared in groups.)
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-bool seen_before(LpLoopGuard& guard)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) bool
+seen_before(LpLoopGuard& guard)
 {
     // The hashes are compared four at a time; the sets only where a hash matches.
     typedef std::uint64_t HashLanes __attribute__((vector_size(4 * sizeof(std::uint64_t))));

@@ -130,9 +130,9 @@ inline void eliminate_row(Real* a, const Real* pivot_row, Real f, int width, int
     }
 }
 
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-void eliminate_all(Real** rows, Real* rhs, Real* criteria, int row_count, int columns, int r,
-                   int c, bool all_rows)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+eliminate_all(Real** rows, Real* rhs, Real* criteria, int row_count, int columns, int r, int c,
+              bool all_rows)
 {
     const int width = lp_row_width(columns);
     Real* pivot_row = rows[r];

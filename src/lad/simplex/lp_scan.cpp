@@ -10,8 +10,8 @@ typedef long long LaneMask __attribute__((vector_size(LANES * sizeof(Real))));
 
 inline void load(Lanes& v, const Real* p) { std::memcpy(&v, p, sizeof v); }
 
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-bool positive_in(const Real* v, int from, int to)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) bool
+positive_in(const Real* v, int from, int to)
 {
     LaneMask any = {};
     const Lanes zero = {};
@@ -32,8 +32,8 @@ bool positive_in(const Real* v, int from, int to)
 // are joined, the lowest place winning a tie. The plain loop ends at the
 // first entry of the largest value, or at `from` when nothing beats v[from]
 // (also when v[from] is a NaN).
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-int largest_in(const Real* v, int from, int to, Real& best, bool& improving)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) int
+largest_in(const Real* v, int from, int to, Real& best, bool& improving)
 {
     best = v[from];
     const Lanes zero = {};
@@ -78,8 +78,8 @@ int largest_in(const Real* v, int from, int to, Real& best, bool& improving)
 // The ratios of the rows that may leave, UNDEFINED_REAL for the others; the
 // smallest and its first place followed lane by lane, then the lanes joined
 // with the lowest place winning a tie.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-int smallest_ratio_in(const Real* rhs, const Real* entries, int count)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) int
+smallest_ratio_in(const Real* rhs, const Real* entries, int count)
 {
     const Lanes zero = {};
     const Lanes none = {UNDEFINED_REAL, UNDEFINED_REAL, UNDEFINED_REAL, UNDEFINED_REAL};

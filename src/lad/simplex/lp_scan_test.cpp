@@ -15,7 +15,15 @@ namespace {
 
 Real pick(std::mt19937& rng)
 {
-    static const Real values[] = {0.0, -0.0, 1.0, -1.0, 2.5, -2.5, 3e-7, 1e38, 2e38,
+    static const Real values[] = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.0,
+                                  2.5,
+                                  -2.5,
+                                  3e-7,
+                                  1e38,
+                                  2e38,
                                   std::numeric_limits<Real>::quiet_NaN(),
                                   std::numeric_limits<Real>::infinity(),
                                   -std::numeric_limits<Real>::infinity()};
@@ -87,7 +95,8 @@ TEST(LpScan, RatioScanEqualsThePlainLoop)
             entries[static_cast<std::size_t>(i)] = pick(rng);
         }
         SCOPED_TRACE(trial);
-        ASSERT_EQ(first_smallest_ratio(rhs.data(), entries.data(), count), plain_ratio(rhs, entries, count));
+        ASSERT_EQ(first_smallest_ratio(rhs.data(), entries.data(), count),
+                  plain_ratio(rhs, entries, count));
     }
 }
 

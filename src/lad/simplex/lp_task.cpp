@@ -167,8 +167,8 @@ void negate_negative_rows(const DataMatrix& data, const ModelSpec& model, LpTabl
 
 // criteria[j] = c[j] - sum over the rows in order of a[i][j] * c[basis[i]],
 // accumulated row by row.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-void compute_starting_criteria(LpTableau& t)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+compute_starting_criteria(LpTableau& t)
 {
     const Real* c = t.objective;
     Real* criteria = t.criteria;
@@ -198,9 +198,12 @@ LpStatus build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau
     const int n = model.complete_count;
     const int columns = 2 * k + 2 + 2 * n;
     LpStatus status = LpStatus::Ok;
-    if (n < 3) status = LpStatus::TooFew;
-    else if (n > MAX_LP_ROWS) status = LpStatus::TooMany;
-    else if (columns > MAX_LP_COLUMNS) status = LpStatus::TooLarge;
+    if (n < 3)
+        status = LpStatus::TooFew;
+    else if (n > MAX_LP_ROWS)
+        status = LpStatus::TooMany;
+    else if (columns > MAX_LP_COLUMNS)
+        status = LpStatus::TooLarge;
     if (status != LpStatus::Ok) {
         clear_lp_tableau(t);
         return status;

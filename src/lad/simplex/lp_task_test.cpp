@@ -53,9 +53,9 @@ TEST(LpTask, LayoutOfASmallTask)
     EXPECT_EQ(t.rhs[1], 2);
     EXPECT_EQ(t.rhs[2], 1);
     EXPECT_EQ(t.rhs[3], 0);
-    EXPECT_EQ(t.basis[1], 5);   // P1
-    EXPECT_EQ(t.basis[2], 9);   // N2: the negated row starts from its negative deviation
-    EXPECT_EQ(t.basis[3], 7);   // P3: y = 0 keeps the positive one
+    EXPECT_EQ(t.basis[1], 5);  // P1
+    EXPECT_EQ(t.basis[2], 9);  // N2: the negated row starts from its negative deviation
+    EXPECT_EQ(t.basis[3], 7);  // P3: y = 0 keeps the positive one
 
     std::vector<Real> objective(t.objective + 1, t.objective + 11);
     EXPECT_EQ(objective, (std::vector<Real>{0, 0, 0, 0, -1, -1, -1, -1, -1, -1}));
@@ -87,8 +87,8 @@ TEST(LpTask, StatusesOfTasksThatDoNotFit)
         int observations;
         LpStatus expected;
     };
-    const Case cases[] = {{2, LpStatus::TooFew}, {3, LpStatus::Ok}, {80, LpStatus::Ok},
-                          {81, LpStatus::TooMany}};
+    const Case cases[] = {
+        {2, LpStatus::TooFew}, {3, LpStatus::Ok}, {80, LpStatus::Ok}, {81, LpStatus::TooMany}};
     for (const Case& c : cases) {
         Engine e;
         std::string text = "X Y\n";
@@ -162,7 +162,8 @@ TEST(LpTask, SmallTaskAfterLargeOneIsClean)
     }
     for (int j = t.column_count + 1; j < LP_ROW_STRIDE; ++j) EXPECT_EQ(t.criteria[j], 0);
     // The names are the small task's own, and none of the large one's is left.
-    const char* const columns[] = {"", "AP", "AN", "BP1", "BN1", "P1", "P2", "P3", "N1", "N2", "N3"};
+    const char* const columns[] = {"",   "AP", "AN", "BP1", "BN1", "P1",
+                                   "P2", "P3", "N1", "N2",  "N3"};
     for (int j = 1; j <= 10; ++j) EXPECT_EQ(t.column_names[j], columns[j]) << j;
     for (int j = 11; j <= MAX_LP_COLUMNS; ++j) EXPECT_TRUE(t.column_names[j].empty()) << j;
     for (int r = 1; r <= 3; ++r) EXPECT_EQ(t.row_names[r], "E" + std::to_string(r));

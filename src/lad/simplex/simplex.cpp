@@ -81,7 +81,7 @@ void take_step(LpTableau& t, LoopSteps& steps, int row, int key, int& tableau_nu
 // criteria, the ratio test and the step, until optimal, unbounded or
 // stopped by the guard. The tableau is whole when it returns.
 LpStatus run_main_loop(LpTableau& t, const LpOptions& options, LpLoopGuard& guard,
-                  LpColumnStore* store, int& tableau_number)
+                       LpColumnStore* store, int& tableau_number)
 {
     int level = 1;
     bool first_pivot = true;
@@ -127,7 +127,7 @@ LpStatus run_main_loop(LpTableau& t, const LpOptions& options, LpLoopGuard& guar
 }  // namespace
 
 LpStatus solve_lp(LpTableau& t, const LpSnapshot& s, const LpOptions& options, LadWork& work,
-             LadResult& result)
+                  LadResult& result)
 {
     LpFinishArea& finish = *work.finish;
     finish.work.report = LpFinishReport{};
@@ -147,6 +147,7 @@ LpStatus solve_lp(LpTableau& t, const LpSnapshot& s, const LpOptions& options, L
         finish.work.whole_tableau = true;
     }
     result.pivot_count = tableau_number - 1;
-    if (status == LpStatus::Ok && shown) notify(options.observer, LpEvent::Display, t, tableau_number);
+    if (status == LpStatus::Ok && shown)
+        notify(options.observer, LpEvent::Display, t, tableau_number);
     return status;
 }

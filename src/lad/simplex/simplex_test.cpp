@@ -43,7 +43,8 @@ void expect_same_tableau(const LpTableau& a, const LpTableau& b)
 {
     ASSERT_EQ(a.row_count, b.row_count);
     for (int r = 1; r <= a.row_count; ++r) {
-        EXPECT_EQ(std::memcmp(a.rows[r], b.rows[r], sizeof(Real) * LP_ROW_STRIDE), 0) << "row " << r;
+        EXPECT_EQ(std::memcmp(a.rows[r], b.rows[r], sizeof(Real) * LP_ROW_STRIDE), 0)
+            << "row " << r;
         EXPECT_EQ(std::memcmp(&a.rhs[r], &b.rhs[r], sizeof(Real)), 0) << "rhs " << r;
         EXPECT_EQ(a.basis[r], b.basis[r]) << "basis " << r;
     }
@@ -76,7 +77,9 @@ void random_tableau(LpTableau& t, std::mt19937& rng, int rows, int columns)
     std::uniform_real_distribution<Real> value(-3, 3);
     auto entry = [&]() -> Real {
         switch (kind(rng)) {
-        case 0: case 1: case 2: return 0;
+        case 0:
+        case 1:
+        case 2: return 0;
         case 3: return 1;
         case 4: return value(rng) * 2e-6;
         default: return value(rng);
@@ -405,11 +408,11 @@ TEST(Simplex, LeavingRowIsTheMinimumRatioLowestRowOnTies)
         int row;
     };
     const Case cases[] = {
-        {{2, 1, 4}, {4, 2, 8}, 1},      // all ratios 2: the first row
-        {{0, 1, 3}, {0, 5, 6}, 3},      // a zero entry is never taken
-        {{-1, 2, 2}, {0, 3, 3}, 2},     // negative entries neither; tie of rows 2 and 3
-        {{0, -2, 0}, {1, 1, 1}, 0},     // no positive entry: unbounded
-        {{0.5, 0, 0}, {1e38, 0, 0}, 0}, // a ratio of 1E38 or more is never taken
+        {{2, 1, 4}, {4, 2, 8}, 1},       // all ratios 2: the first row
+        {{0, 1, 3}, {0, 5, 6}, 3},       // a zero entry is never taken
+        {{-1, 2, 2}, {0, 3, 3}, 2},      // negative entries neither; tie of rows 2 and 3
+        {{0, -2, 0}, {1, 1, 1}, 0},      // no positive entry: unbounded
+        {{0.5, 0, 0}, {1e38, 0, 0}, 0},  // a ratio of 1E38 or more is never taken
     };
     for (const Case& c : cases) {
         Engine e;
@@ -458,8 +461,8 @@ TEST(Simplex, SolveEqualsTheStatedLoopBitForBit)
             ASSERT_EQ(build_lp_task(e->data, e->model(), e->tableau()), LpStatus::Ok);
             take_lp_snapshot(e->tableau(), e->work.lad.snapshot);
         }
-        LpStatus status = solve_lp(fast.tableau(), fast.work.lad.snapshot, lad_test::quiet_options(false),
-                              fast.lad(), fast.result());
+        LpStatus status = solve_lp(fast.tableau(), fast.work.lad.snapshot,
+                                   lad_test::quiet_options(false), fast.lad(), fast.result());
         int number = 0;
         EXPECT_EQ(reference_solve(reference.tableau(), number), status);
         EXPECT_EQ(status, LpStatus::Ok);
@@ -498,7 +501,7 @@ TEST(Simplex, SolveOfRandomTasksEqualsTheStatedLoopBitForBit)
             take_lp_snapshot(e->tableau(), e->work.lad.snapshot);
         }
         const LpStatus status = solve_lp(fast.tableau(), fast.work.lad.snapshot,
-                                    lad_test::quiet_options(false), fast.lad(), fast.result());
+                                         lad_test::quiet_options(false), fast.lad(), fast.result());
         int number = 0;
         EXPECT_EQ(reference_solve(reference.tableau(), number), status);
         EXPECT_EQ(fast.result().pivot_count, number - 1);
