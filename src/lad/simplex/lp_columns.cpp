@@ -362,63 +362,115 @@ inline bool mirrors(Real a, Real b)
     return mirrored == held;
 }
 
-// Copies the columns outside the second half of rows first..first+3 and
-// tests the second half against them; false when it does not mirror.
-bool load_four_rows(const LpTableau& t, LpColumnStore& store, int first)
+// Whether the second half of the block in `row` is 0 - the first half, bit for
+// bit (a zero mirrored stays +0): four entries at a time, the answers joined
+// once at the end.
+__attribute__((always_inline)) inline bool row_mirrors(const Real* row, int first, int end,
+                                                       int half)
 {
-    const SecondHalf h = second_half(t);
-    const int height = store.height;
-    const int half = t.mirror_count;
-    const Real* const rows[4] = {t.rows[first], t.rows[first + 1], t.rows[first + 2],
-                                 t.rows[first + 3]};
-    for (int j = 1; j < h.first; ++j) {
-        Real* a = store.entries + j * height + first;
-        for (int q = 0; q < 4; ++q) a[q] = rows[q][j];
+    const Group zero = {};
+    GroupMask same = ~GroupMask{};
+    int j = first;
+    for (; j + GROUP <= end; j += GROUP) {
+        Group a;
+        Group b;
+        std::memcpy(&a, row + j - half, sizeof a);
+        std::memcpy(&b, row + j, sizeof b);
+        const Group m = zero - a;
+        same &= reinterpret_cast<GroupMask>(m) == reinterpret_cast<GroupMask>(b);
     }
     bool holds = true;
-    for (int j = h.first; j < h.end; ++j) {
-        for (int q = 0; q < 4; ++q) holds &= mirrors(rows[q][j - half], rows[q][j]);
-    }
-    for (int j = h.end; j <= t.column_count; ++j) {
-        Real* a = store.entries + j * height + first;
-        for (int q = 0; q < 4; ++q) a[q] = rows[q][j];
-    }
+    for (int lane = 0; lane < GROUP; ++lane) holds &= same[lane] != 0;
+    for (; j < end; ++j) holds &= mirrors(row[j - half], row[j]);
     return holds;
 }
 
-bool load_row(const LpTableau& t, LpColumnStore& store, int i)
+// Four groups, each taken as a row, as four columns: (a, b, c, d) becomes
+// their entries 0, 1, 2 and 3 in turn.
+__attribute__((always_inline)) inline void transpose(Group& a, Group& b, Group& c, Group& d)
 {
-    const SecondHalf h = second_half(t);
-    const int height = store.height;
-    const Real* row = t.rows[i];
-    Real* a = store.entries + i;
-    for (int j = 1; j < h.first; ++j) a[j * height] = row[j];
-    bool holds = true;
-    for (int j = h.first; j < h.end; ++j) holds &= mirrors(row[j - t.mirror_count], row[j]);
-    for (int j = h.end; j <= t.column_count; ++j) a[j * height] = row[j];
-    return holds;
+    const Group low_ab = __builtin_shufflevector(a, b, 0, 4, 2, 6);
+    const Group high_ab = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+    const Group low_cd = __builtin_shufflevector(c, d, 0, 4, 2, 6);
+    const Group high_cd = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+    a = __builtin_shufflevector(low_ab, low_cd, 0, 1, 4, 5);
+    b = __builtin_shufflevector(high_ab, high_cd, 0, 1, 4, 5);
+    c = __builtin_shufflevector(low_ab, low_cd, 2, 3, 6, 7);
+    d = __builtin_shufflevector(high_ab, high_cd, 2, 3, 6, 7);
 }
+
+// The 4 x 4 block of entries [j..j+3] of rows[0..3] written as entries
+// [i..i+3] of columns j..j+3 of the store (or back the other way): four
+// loads, the transposition in registers, four stores. Rows and columns
+// start on whole groups (i and j multiples of four, heights of eight).
+__attribute__((always_inline)) inline void rows_to_columns(const Real* const rows[4], int j,
+                                                           Real* entries, int height, int i)
+{
+    Group r0 = *reinterpret_cast<const Group*>(rows[0] + j);
+    Group r1 = *reinterpret_cast<const Group*>(rows[1] + j);
+    Group r2 = *reinterpret_cast<const Group*>(rows[2] + j);
+    Group r3 = *reinterpret_cast<const Group*>(rows[3] + j);
+    transpose(r0, r1, r2, r3);
+    Real* a = entries + j * height + i;
+    *reinterpret_cast<Group*>(a) = r0;
+    *reinterpret_cast<Group*>(a + height) = r1;
+    *reinterpret_cast<Group*>(a + 2 * height) = r2;
+    *reinterpret_cast<Group*>(a + 3 * height) = r3;
+}
+
+__attribute__((always_inline)) inline void columns_to_rows(const Real* entries, int height, int i,
+                                                           int j, Real* const rows[4])
+{
+    const Real* a = entries + j * height + i;
+    Group c0 = *reinterpret_cast<const Group*>(a);
+    Group c1 = *reinterpret_cast<const Group*>(a + height);
+    Group c2 = *reinterpret_cast<const Group*>(a + 2 * height);
+    Group c3 = *reinterpret_cast<const Group*>(a + 3 * height);
+    transpose(c0, c1, c2, c3);
+    *reinterpret_cast<Group*>(rows[0] + j) = c0;
+    *reinterpret_cast<Group*>(rows[1] + j) = c1;
+    *reinterpret_cast<Group*>(rows[2] + j) = c2;
+    *reinterpret_cast<Group*>(rows[3] + j) = c3;
+}
+
+// Entry 0 of every row, and every entry outside the rows of the task, as
+// the store's columns hold them.
+alignas(64) const Real ZERO_ROW[LP_ROW_STRIDE] = {};
 
 // The copy to and from the rows, in a copy for each kind of processor
-// (load_columns and store_columns are their one entry points).
+// (load_columns and store_columns are their one entry points). Both move
+// every column 0..column_count over the whole height of the store, the
+// block's second half too: the store's places for those columns are never
+// read, and the rows get the mirror of the first half written over them
+// afterwards. The load takes a row of zeros for entry 0 and the padding
+// below the rows (entry 0 of every row is 0, and so is column 0 of the
+// store), the store writes those to a row of its own that is thrown away.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) bool
 load_in_groups(const LpTableau& t, LpColumnStore& store)
 {
     if (!mirror_fits(t)) return false;
+    const SecondHalf h = second_half(t);
     const int height = lp_column_height(t.row_count);
     store.height = height;
-    for (int j = 0; j <= t.column_count; ++j) {
-        store.unit_row[j] = 0;
-        Real* a = column_of(store, j);
-        a[0] = 0;
-        for (int i = t.row_count + 1; i < height; ++i) a[i] = 0;
-    }
-    // Four rows at a time, so that each column is written four entries at once.
     bool holds = true;
-    int i = 1;
-    for (; i + 3 <= t.row_count && holds; i += 4) holds = load_four_rows(t, store, i);
-    for (; i <= t.row_count && holds; ++i) holds = load_row(t, store, i);
-    return holds && mark_unit_columns(t, store);
+    for (int i = 1; i <= t.row_count; ++i)
+        holds &= row_mirrors(t.rows[i], h.first, h.end, t.mirror_count);
+    if (!holds) return false;
+    for (int j = 0; j <= t.column_count; ++j) store.unit_row[j] = 0;
+    const int blocked = (t.column_count + 1) / 4 * 4;  // columns 0..blocked-1 in blocks
+    for (int i = 0; i < height; i += 4) {
+        const Real* rows[4];
+        for (int q = 0; q < 4; ++q) {
+            const int r = i + q;
+            rows[q] = r >= 1 && r <= t.row_count ? t.rows[r] : ZERO_ROW;
+        }
+        for (int j = 0; j < blocked; j += 4) rows_to_columns(rows, j, store.entries, height, i);
+        for (int j = blocked; j <= t.column_count; ++j) {
+            Real* a = store.entries + j * height + i;
+            for (int q = 0; q < 4; ++q) a[q] = rows[q][j];
+        }
+    }
+    return mark_unit_columns(t, store);
 }
 
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
@@ -427,29 +479,24 @@ store_in_groups(const LpColumnStore& store, LpTableau& t)
     const SecondHalf h = second_half(t);
     const int half = t.mirror_count;
     const int height = store.height;
-    // Four rows at a time, so that each column is read four entries at once.
-    int i = 1;
-    for (; i + 3 <= t.row_count; i += 4) {
-        Real* const rows[4] = {t.rows[i], t.rows[i + 1], t.rows[i + 2], t.rows[i + 3]};
-        for (int j = 1; j < h.first; ++j) {
-            const Real* a = store.entries + j * height + i;
-            for (int q = 0; q < 4; ++q) rows[q][j] = a[q];
+    const int blocked = (t.column_count + 1) / 4 * 4;
+    alignas(64) Real thrown_away[LP_ROW_STRIDE];
+    for (int i = 0; i < height; i += 4) {
+        Real* rows[4];
+        for (int q = 0; q < 4; ++q) {
+            const int r = i + q;
+            rows[q] = r >= 1 && r <= t.row_count ? t.rows[r] : thrown_away;
         }
-        for (int j = h.first; j < h.end; ++j) {
-            const Real* a = store.entries + (j - half) * height + i;
-            for (int q = 0; q < 4; ++q) rows[q][j] = mirror_of(a[q]);
-        }
-        for (int j = h.end; j <= t.column_count; ++j) {
+        for (int j = 0; j < blocked; j += 4) columns_to_rows(store.entries, height, i, j, rows);
+        for (int j = blocked; j <= t.column_count; ++j) {
             const Real* a = store.entries + j * height + i;
             for (int q = 0; q < 4; ++q) rows[q][j] = a[q];
         }
     }
-    for (; i <= t.row_count; ++i) {
-        Real* row = t.rows[i];
-        const Real* a = store.entries + i;
-        for (int j = 1; j < h.first; ++j) row[j] = a[j * height];
-        for (int j = h.first; j < h.end; ++j) row[j] = mirror_of(a[(j - half) * height]);
-        for (int j = h.end; j <= t.column_count; ++j) row[j] = a[j * height];
+    // The second half of the block as the mirror of the first.
+    for (int r = 1; r <= t.row_count; ++r) {
+        Real* row = t.rows[r];
+        for (int j = h.first; j < h.end; ++j) row[j] = mirror_of(row[j - half]);
     }
 }
 

@@ -256,6 +256,54 @@ TEST(Simplex, MirroredStepsInColumnsEqualTheStatedStep)
     EXPECT_GT(fallbacks, 10);
 }
 
+// The column store holds every entry of the rows outside the block's second
+// half, 0 at entry 0 and below the rows, and writes the rows back bit for
+// bit: on tableaux of every height and width up to the largest, with the
+// rows and columns that do not fill a block of four.
+TEST(Simplex, ColumnStoreHoldsAndGivesBackEveryEntry)
+{
+    Engine a;
+    Engine b;
+    LpColumnStore& store = *b.lad().columns;
+    std::mt19937 rng(2027);
+    struct Size {
+        int rows, e, h, tail;
+    };
+    std::vector<Size> sizes = {{MAX_LP_ROWS, 2, 100, 0}, {MAX_LP_ROWS, 40, 80, 2}, {1, 1, 1, 0}};
+    // (Enough columns outside the second half for a basis of unit columns.)
+    for (int trial = 0; trial < 120; ++trial) {
+        const int rows = 1 + trial % 31;
+        const int e = 1 + trial % 7;
+        const int tail = trial % 4;
+        sizes.push_back({rows, e, std::max(1 + (trial * 5) % 23, rows - e - tail), tail});
+    }
+    for (const Size& z : sizes) {
+        SCOPED_TRACE(::testing::Message() << z.rows << " " << z.e << " " << z.h << " " << z.tail);
+        random_mirrored_tableau(a.tableau(), rng, z.rows, z.e, z.h, z.tail, z.rows % 3 == 0);
+        copy_tableau(a.tableau(), b.tableau());
+        LpTableau& t = b.tableau();
+        t.mirror_first = a.tableau().mirror_first;
+        t.mirror_count = a.tableau().mirror_count;
+        ASSERT_TRUE(load_columns(t, store));
+        const int height = lp_column_height(z.rows);
+        const int second = t.mirror_first + t.mirror_count;
+        for (int j = 1; j <= t.column_count; ++j) {
+            if (j >= second && j < second + t.mirror_count) continue;
+            const Real* column = store.entries + j * height;
+            for (int i = 0; i < height; ++i) {
+                const Real want = i >= 1 && i <= z.rows ? t.rows[i][j] : 0.0;
+                ASSERT_EQ(std::memcmp(&column[i], &want, sizeof want), 0) << i << " " << j;
+            }
+        }
+        // Rows spoilt within the task's columns are whole again once stored back.
+        for (int i = 1; i <= z.rows; ++i) {
+            for (int j = 1; j <= t.column_count; ++j) t.rows[i][j] = -7.5;
+        }
+        store_columns(store, t);
+        expect_same_tableau(a.tableau(), t);
+    }
+}
+
 // A tableau whose block does not mirror is never taken for one.
 TEST(Simplex, BrokenMirrorIsNotUsed)
 {
@@ -266,8 +314,7 @@ TEST(Simplex, BrokenMirrorIsNotUsed)
         SCOPED_TRACE(rows);
         random_mirrored_tableau(e.tableau(), rng, rows, 3, 8, 0, false);
         EXPECT_TRUE(load_columns(e.tableau(), store));
-        // One entry of the second half off, in the last row (loaded on its
-        // own past the rows taken four at a time) and in the first.
+        // One entry of the second half off, in the last row and in the first.
         for (int r : {rows, 1}) {
             Real& entry = e.tableau().rows[r][3 + 8 + 2];
             entry += 1;
