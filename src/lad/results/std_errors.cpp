@@ -4,12 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "lad/lad.h"
 
 namespace {
 
 constexpr int SPREAD_FRACTION = 6;  // the half-width is a sixth of the residuals kept
+
+// Four Reals as one vector value (two halves without AVX).
+typedef Real Group __attribute__((vector_size(4 * sizeof(Real))));
+// The centred values of an observation, [1..k], then zeros to a whole group past k.
+constexpr int CENTRED_STRIDE = MAX_VARIABLES + 4;
 
 Real& cross(Real* s, int row, int column) { return s[row * CROSS_PRODUCT_STRIDE + column]; }
 
@@ -19,31 +25,44 @@ void clear_sort_work(LadWork& work)
 }
 
 // The cross products of the explaining variables about their means, in
-// indices 0..k-1 of the matrix: the slopes' block of (X'X)^-1 is the inverse
-// of this matrix, which keeps its digits however far the variables lie from
-// their origin. Each variable is centred on its computed mean c and the sum
-// corrected by n d d', d being the mean of x - c, so that the rounding of
-// the means does not enter either.
+// indices 0..k-1 of the matrix (the rest is left as it was): the slopes'
+// block of (X'X)^-1 is the inverse of this matrix, which keeps its digits
+// however far the variables lie from their origin. Each variable is centred
+// on its computed mean c and the sum corrected by n d d', d being the mean
+// of x - c, so that the rounding of the means does not enter either. Each
+// sum adds its terms in the order of the observations, in a register: the
+// centred values are found once, observation by observation.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
 fill_centred_cross_products(const DataMatrix& data, const ModelSpec& model, const LadResult& result,
                             Real* s)
 {
     const int k = model.explaining_count;
     const int n = model.complete_count;
-    for (int i = 0; i < CROSS_PRODUCT_STRIDE * CROSS_PRODUCT_STRIDE; ++i) s[i] = 0;
     const Real* x[MAX_VARIABLES + 1];
     Real shift[MAX_VARIABLES + 1] = {};
     for (int j = 1; j <= k; ++j) x[j] = data_column(data, model.used_variables[j]);
-    Real d[MAX_VARIABLES + 1];
-    for (int i = 1; i <= data.observation_count; ++i) {
+    // Rows of the centred values, padded with zeros to whole groups of four.
+    alignas(32) Real d[OBSERVATION_SLOTS][CENTRED_STRIDE];
+    int count = 0;
+    for (int i = 1; i <= data.observation_count && count < OBSERVATION_SLOTS; ++i) {
         if (model.incomplete[i] != 0) continue;
+        Real* centred = d[count++];
         for (int j = 1; j <= k; ++j) {
-            d[j] = x[j][i] - result.means[j];
-            shift[j] += d[j];
+            centred[j] = x[j][i] - result.means[j];
+            shift[j] += centred[j];
         }
-        for (int j = 1; j <= k; ++j) {
-            Real* row = s + (j - 1) * CROSS_PRODUCT_STRIDE;
-            for (int l = j; l <= k; ++l) row[l - 1] = row[l - 1] + d[l] * d[j];
+        for (int j = k + 1; j < CENTRED_STRIDE; ++j) centred[j] = 0;
+    }
+    // Four sums of a row of the matrix at a time, each lane its own sum.
+    for (int j = 1; j <= k; ++j) {
+        for (int l = j; l <= k; l += 4) {
+            Group sum = {};
+            for (int c = 0; c < count; ++c) {
+                Group dl;
+                std::memcpy(&dl, &d[c][l], sizeof dl);
+                sum = sum + dl * d[c][j];
+            }
+            for (int q = 0; q < 4 && l + q <= k; ++q) cross(s, j - 1, l + q - 1) = sum[q];
         }
     }
     for (int j = 1; j <= k; ++j) shift[j] /= n;

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -256,3 +260,91 @@ TEST(Probabilities, WithoutDegreesOfFreedomOrStandardErrors)
 }
 
 }  // namespace
+
+namespace {
+
+// The cross products as plainly written: the matrix cleared, each sum kept
+// in it and added to observation by observation.
+void reference_cross_products(const Engine& e, Real* s)
+{
+    const ModelSpec& m = e.work.lad.model;
+    const LadResult& r = e.work.lad.result;
+    const int k = m.explaining_count;
+    const int n = m.complete_count;
+    for (int i = 0; i < CROSS_PRODUCT_STRIDE * CROSS_PRODUCT_STRIDE; ++i) s[i] = 0;
+    Real shift[MAX_VARIABLES + 1] = {};
+    Real d[MAX_VARIABLES + 1];
+    for (int i = 1; i <= e.data.observation_count; ++i) {
+        if (m.incomplete[i] != 0) continue;
+        for (int j = 1; j <= k; ++j) {
+            d[j] = data_value(e.data, m.used_variables[j], i) - r.means[j];
+            shift[j] += d[j];
+        }
+        for (int j = 1; j <= k; ++j) {
+            for (int l = j; l <= k; ++l)
+                cross(s, j - 1, l - 1) = cross(s, j - 1, l - 1) + d[l] * d[j];
+        }
+    }
+    for (int j = 1; j <= k; ++j) shift[j] /= n;
+    for (int j = 1; j <= k; ++j) {
+        for (int l = j; l <= k; ++l) {
+            cross(s, j - 1, l - 1) -= n * shift[j] * shift[l];
+            cross(s, l - 1, j - 1) = cross(s, j - 1, l - 1);
+        }
+    }
+}
+
+bool same_bits(Real a, Real b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+// The standard errors of whole regressions on random data sets of every
+// size, bit for bit as the plainly written cross products give them.
+TEST(StandardErrors, EqualThoseOfThePlainCrossProductsBitForBit)
+{
+    std::mt19937 rng(4711);
+    int compared = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        const int k = 1 + trial % 19;
+        const int n = std::min(80, k + 3 + static_cast<int>(rng() % 60));
+        std::uniform_real_distribution<Real> value(-50, 50);
+        const Real offset = trial % 3 == 0 ? 1e4 : 0;
+        std::string text;
+        for (int j = 1; j <= k; ++j) text += "X" + std::to_string(j) + " ";
+        text += "Y\n";
+        char number[40];
+        for (int i = 1; i <= n; ++i) {
+            Real y = 0;
+            for (int j = 1; j <= k; ++j) {
+                const Real x = trial % 4 == 1 ? std::floor(value(rng) / 10) : value(rng) + offset;
+                y += x * (j % 3 - 1);
+                std::snprintf(number, sizeof number, "%.9g ", x);
+                text += number;
+            }
+            std::snprintf(number, sizeof number, "%.9g\n", y + value(rng));
+            text += number;
+        }
+        std::vector<std::string> explaining;
+        for (int j = 1; j <= k; ++j) explaining.push_back("X" + std::to_string(j));
+        SCOPED_TRACE(text);
+        Engine e;
+        lad_test::load(e, text, "Y", explaining);
+        ASSERT_EQ(lad_test::run_regression(e), LpStatus::Ok);
+        const LadResult& r = e.result();
+        Real s[CROSS_PRODUCT_STRIDE * CROSS_PRODUCT_STRIDE];
+        reference_cross_products(e, s);
+        if (!r.std_errors_available || !invert_cross_products(k - 1, s)) continue;
+        ++compared;
+        Real quadratic = 0;
+        for (int j = 1; j <= k; ++j) {
+            EXPECT_TRUE(
+                same_bits(r.std_errors[j], std::sqrt(cross(s, j - 1, j - 1)) * r.residual_scale))
+                << j;
+            for (int l = 1; l <= k; ++l)
+                quadratic += r.means[j] * cross(s, j - 1, l - 1) * r.means[l];
+        }
+        const Real intercept = std::sqrt(1.0 / n + quadratic) * r.residual_scale;
+        EXPECT_TRUE(same_bits(r.intercept_std_error, intercept));
+    }
+    EXPECT_GT(compared, 40);
+}

@@ -525,7 +525,9 @@ mirrored_step(LpTableau& t, LpColumnStore& store, int r, int c, const Real* key_
     PivotRow row;
     alignas(64) Real factors[LP_COLUMN_STRIDE];
     const int height = lp_column_height(t.row_count);
-    for (int i = 0; i < height; ++i) factors[i] = 0;
+    // (step_factors sets the rows' own entries.)
+    factors[0] = 0;
+    for (int i = t.row_count + 1; i < height; ++i) factors[i] = 0;
     if (!gather_pivot_row(store, t, r, row) || !std::isfinite(t.rhs[r]) ||
         !step_factors(t, r, c, key_column, factors)) {
         return false;
