@@ -14,22 +14,45 @@ void check_lp_accuracy(const LpTableau& t, const LpSnapshot& s, LadWork& work, L
     // The starting basic columns were unit columns, so their final columns
     // hold the inverse of the final basis: w is the basic solution recomputed
     // from the starting right-hand side.
-    // Each w[i] adds its terms in the order of j; the rows advance side by
-    // side, so that their sums do not wait for each other.
+    // Each w[i] adds its terms in the order of j, in a register; four rows
+    // advance side by side, so that their sums do not wait for each other.
     const int m = t.row_count;
     Real* w = work.accuracy_work;
-    for (int i = 1; i <= m; ++i) w[i] = 0;
-    for (int j = 1; j <= m; ++j) {
-        const int column = s.basis[j];
-        const Real b = s.rhs[j];
-        for (int i = 1; i <= m; ++i) w[i] = t.rows[i][column] * b + w[i];
+    int i = 1;
+    for (; i + 3 <= m; i += 4) {
+        const Real* r0 = t.rows[i];
+        const Real* r1 = t.rows[i + 1];
+        const Real* r2 = t.rows[i + 2];
+        const Real* r3 = t.rows[i + 3];
+        Real w0 = 0;
+        Real w1 = 0;
+        Real w2 = 0;
+        Real w3 = 0;
+        for (int j = 1; j <= m; ++j) {
+            const int column = s.basis[j];
+            const Real b = s.rhs[j];
+            w0 = r0[column] * b + w0;
+            w1 = r1[column] * b + w1;
+            w2 = r2[column] * b + w2;
+            w3 = r3[column] * b + w3;
+        }
+        w[i] = w0;
+        w[i + 1] = w1;
+        w[i + 2] = w2;
+        w[i + 3] = w3;
+    }
+    for (; i <= m; ++i) {
+        const Real* row = t.rows[i];
+        Real value = 0;
+        for (int j = 1; j <= m; ++j) value = row[s.basis[j]] * s.rhs[j] + value;
+        w[i] = value;
     }
     Real sum = 0;
     Real size = 0;
-    for (int i = 1; i <= m; ++i) {
-        Real d = w[i] - t.rhs[i];
+    for (int r = 1; r <= m; ++r) {
+        Real d = w[r] - t.rhs[r];
         sum = sum + d * d;
-        size += w[i] * w[i];
+        size += w[r] * w[r];
     }
     result.lp_inaccuracy = sum > 0 ? std::sqrt(sum) : 0;
     result.lp_solution_size = size > 0 ? std::sqrt(size) : 0;

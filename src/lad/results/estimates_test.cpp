@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -199,6 +200,45 @@ TEST(Estimates, SelectionsEqualTheSort)
         ++selected;
     }
     EXPECT_GT(selected, 1500);
+}
+
+// The accuracy check bit for bit as plainly written (each recomputed value
+// the sum of its terms in the order of the starting basis), on random
+// tableaux of every height, the rows that do not fill a group of four too.
+TEST(Estimates, AccuracyCheckEqualsThePlainSumsBitForBit)
+{
+    std::mt19937 rng(1707);
+    std::uniform_real_distribution<Real> value(-9, 9);
+    for (int trial = 0; trial < 200; ++trial) {
+        SCOPED_TRACE(trial);
+        const int m = 1 + trial % MAX_LP_ROWS;
+        const int n = std::min(MAX_LP_COLUMNS, m + 1 + static_cast<int>(rng() % 60));
+        Engine e;
+        LpTableau& t = e.tableau();
+        lad_test::shape(t, m, n);
+        for (int i = 1; i <= m; ++i) {
+            for (int j = 1; j <= n; ++j) t.rows[i][j] = rng() % 4 == 0 ? 0.0 : value(rng);
+            t.rhs[i] = value(rng) * 100;
+            t.basis[i] = 1 + static_cast<int>(rng() % static_cast<unsigned>(n));
+        }
+        take_lp_snapshot(t, e.work.lad.snapshot);
+        for (int i = 1; i <= m; ++i) t.rhs[i] = value(rng);
+        check_lp_accuracy(t, e.work.lad.snapshot, e.lad(), e.result());
+        const LpSnapshot& s = e.work.lad.snapshot;
+        Real sum = 0;
+        Real size = 0;
+        for (int i = 1; i <= m; ++i) {
+            Real w = 0;
+            for (int j = 1; j <= m; ++j) w = t.rows[i][s.basis[j]] * s.rhs[j] + w;
+            const Real d = w - t.rhs[i];
+            sum = sum + d * d;
+            size += w * w;
+        }
+        const Real inaccuracy = std::sqrt(sum);
+        const Real solution_size = std::sqrt(size);
+        EXPECT_EQ(std::memcmp(&e.result().lp_inaccuracy, &inaccuracy, sizeof inaccuracy), 0);
+        EXPECT_EQ(std::memcmp(&e.result().lp_solution_size, &solution_size, sizeof size), 0);
+    }
 }
 
 // The estimates are read from the basic columns of the task's layout (AP,
