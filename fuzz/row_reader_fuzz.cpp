@@ -45,7 +45,12 @@ void check_data_set(const DataMatrix& d, bool refused)
     check(d.variable_count >= 0 && d.variable_count <= MAX_VARIABLES);
     check(d.observation_count >= 0 &&
           d.observation_count <= (refused ? OBSERVATION_SLOTS : MAX_OBSERVATIONS));
-    check(d.header_comment.size() <= MAX_TEXT_LENGTH);
+    // The header comment is kept as written, in UTF-8: at most the rest of
+    // its line, and never more than the buffer reserved for it.
+    std::size_t characters = 0;
+    for (char c : d.header_comment) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    check(characters <= static_cast<std::size_t>(MAX_LINE_LENGTH - 2));
+    check(d.header_comment.size() <= static_cast<std::size_t>(MAX_LINE_LENGTH - 2) * 4);
     for (int v = 1; v <= d.variable_count; ++v) {
         const std::string& name = d.names[v];
         check(!name.empty() && name.size() <= static_cast<std::size_t>(MAX_NAME_LENGTH));

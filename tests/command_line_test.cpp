@@ -81,7 +81,9 @@ TEST(CommandLineProgram, QuestionMarkLaterIsIgnored)
 {
     // "?" as a later parameter does not ask for help: the program starts, and the
     // keys run out at once.
-    RunResult r = run_kovramel({.args = {"/c4", "?"}});
+    RunResult r = run_kovramel(
+        {.args = {"/c4", "?"}, .dialogue = dialogue::keys_end_at("INPUT FROM FILE (n,Y)?")});
+    EXPECT_EQ(r.unanswered, "");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("INPUT FROM FILE (n,Y)? "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" DATE: "), std::string::npos);
@@ -96,9 +98,11 @@ TEST(CommandLineProgram, NamesAreUtf8)
     write_file(dir.file("\u00c4\u00d6.DAT"), "X Y\n1 2\n2 3\n3 5\n4 4\n");
     // The offered names, names in the file, no echo, the offered output name,
     // no formfeed, no margin, no listing, one regression, END, no new start.
-    RunResult r = run_kovramel({.args = {"/i\u00c4\u00d6.DAT", "/o\u00c5.LIS"},
-                                .input = "\n\n\n\n\n\n\n\nY\nX\n\n\n\n\nEND\n\n",
-                                .cwd = dir.path});
+    using namespace dialogue;
+    const Script script = from_file("") + report_to("") + regression("Y", "X") + to_the_end();
+    RunResult r = run_kovramel(
+        {.args = {"/i\u00c4\u00d6.DAT", "/o\u00c5.LIS"}, .dialogue = script, .cwd = dir.path});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("INPUT FILE NAME? \u00c4\u00d6.DAT\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("NOT FOUND"), std::string::npos) << r.out;
@@ -124,7 +128,9 @@ TEST(CommandLineProgram, LinuxStyleHelpAndVersion)
     EXPECT_EQ(version.out, "kovramel 1.6\n");
     // Later on the line they are ordinary ignored parameters: the dialogue starts.
     for (const char* param : {"--help", "-h", "--version"}) {
-        RunResult r = run_kovramel({.args = {"/c4", param}});
+        RunResult r = run_kovramel(
+            {.args = {"/c4", param}, .dialogue = dialogue::keys_end_at("INPUT FROM FILE (n,Y)?")});
+        EXPECT_EQ(r.unanswered, "") << param;
         EXPECT_EQ(r.status, 2) << param;
         EXPECT_NE(r.out.find("INPUT FROM FILE (n,Y)? "), std::string::npos) << param;
     }

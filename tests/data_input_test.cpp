@@ -60,7 +60,9 @@ LimitedRun run_limited(std::size_t bytes)
 
 TEST(MemoryAtStartUp, ReportLineAndEnoughMemory)
 {
-    RunResult r = run_kovramel({});
+    // The keys run out at the first question.
+    RunResult r = run_kovramel({.dialogue = dialogue::keys_end_at("INPUT FROM FILE (n,Y)?")});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     std::vector<std::string> lines = output_lines(r.out);
     std::string report;
     for (const std::string& line : lines) {
@@ -137,9 +139,7 @@ const std::string FIXTURES = kv_test::DATA_FIXTURES;
 using Fixture = kv_test::DataFixture;
 using kv_test::data_fixtures;
 
-// Answers to the questions up to the reading of the data: input from a file,
-// the name offered by /i, names in the file, no echo.
-const std::string READ_FILE_KEYS = "\n\n\n\n";
+using namespace dialogue;
 
 // Whether the parts occur in this order.
 bool in_order(const std::string& text, const std::vector<std::string>& parts)
@@ -191,12 +191,13 @@ TEST(DataFiles, EachBrokenFileGivesItsMessageAndTheAgainQuestion)
     for (const Fixture& f : list) {
         if (f.valid) continue;
         SCOPED_TRACE(f.file);
-        RunOptions options;
-        options.args = {"/i" + f.file};
-        options.cwd = FIXTURES;
-        // A data set that is read whole goes on to the output choice (the screen).
-        options.input = READ_FILE_KEYS + "\n\n";
-        RunResult r = run_kovramel(options);
+        // The name offered by /i. A data set that is read whole (too few of its
+        // observations are complete) goes on to the output choice (the screen).
+        Script script = from_file("");
+        if (contains(f.lines.at(0), "COMPLETE OBSERVATIONS")) script = script + output_to("");
+        RunResult r = run_kovramel(
+            {.args = {"/i" + f.file}, .dialogue = script + start_again(""), .cwd = FIXTURES});
+        EXPECT_EQ(r.unanswered, "") << r.out;
         EXPECT_EQ(r.status, 0) << r.out;
         std::vector<std::string> parts = pieces(f.lines, f.file);
         parts.push_back("AGAIN (from the beginning of the program)");
@@ -212,11 +213,9 @@ TEST(DataFiles, EachBrokenFileGivesItsMessageAndTheAgainQuestion)
 
 TEST(DataFiles, EchoShowsEveryLineBeforeTheError)
 {
-    RunOptions options;
-    options.args = {"/imisplace.dat"};
-    options.cwd = FIXTURES;
-    options.input = "\n\n\ny\n\n";
-    RunResult r = run_kovramel(options);
+    const Script script = input_file("") + names_in_file("y") + start_again("");
+    RunResult r = run_kovramel({.args = {"/imisplace.dat"}, .dialogue = script, .cwd = FIXTURES});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(in_order(r.out, {"ECHO INPUT ON SCREEN",
                                  "\nVARIABLES> X Y Z\nWait\nOBSERV001> 1 & 2 3\n", "ERROR IN FILE ",
@@ -233,12 +232,12 @@ TEST(DataFiles, NationalLettersInEveryEncoding)
         if (!f.valid) continue;
         SCOPED_TRACE(f.file);
         TempDir dir;
-        RunOptions options;
-        options.args = {"/i" + FIXTURES + "/" + f.file};
-        options.cwd = dir.path;
         // The report to a file, no formfeed, no margin, the observations listed, then END.
-        options.input = READ_FILE_KEYS + "out.lis\n\n\ny\nEND\n\n";
-        RunResult r = run_kovramel(options);
+        const Script script =
+            from_file("") + output_to("out.lis") + page_layout() + listing("y") + to_the_end();
+        RunResult r = run_kovramel(
+            {.args = {"/i" + FIXTURES + "/" + f.file}, .dialogue = script, .cwd = dir.path});
+        EXPECT_EQ(r.unanswered, "") << r.out;
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_TRUE(contains(r.out, "\n           \u00c4R           \u00c5R       \u00d6VRIGT\n"))
             << r.out;
@@ -256,9 +255,18 @@ TEST(DataFiles, NationalLettersInEveryEncoding)
 
 TEST(TypedData, RowsAreAskedAgainUntilValid)
 {
-    RunOptions options;
-    options.input = "n\nx1 x1\nx1 y\n1 2\n3 4 5\n3 4\n5 &\n! comment\n7\n8 #\nend\n\nEND\n\n";
-    RunResult r = run_kovramel(options);
+    // A duplicate name, a row of three values, a row continued over a comment,
+    // a row with a comment after it, and END in small letters.
+    const std::string continued = "         >";
+    const Script rows = {
+        {"INPUT FROM FILE (n,Y)?", "n"}, {"VARIABLES>", "x1 x1"},  {"VARIABLES>", "x1 y"},
+        {"OBSERV001>", "1 2"},           {"OBSERV002>", "3 4 5"},  {"OBSERV002>", "3 4"},
+        {"OBSERV003>", "5 &"},           {continued, "! comment"}, {continued, "7"},
+        {"OBSERV004>", "8 #"},           {"OBSERV005>", "end"},
+    };
+    const Script script = rows + listing() + to_the_end();
+    RunResult r = run_kovramel({.dialogue = script});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(in_order(
         r.out, {"VARIABLES> x1 x1\n", "DUPLICATE NAME X1\n", "VARIABLES> x1 y\n",
@@ -273,15 +281,18 @@ TEST(TypedData, RowsAreAskedAgainUntilValid)
 
 TEST(TypedData, AnEightyFirstObservationIsDroppedAndEndAwaited)
 {
-    std::string keys = "n\nx y\n";
-    for (int i = 1; i <= 81; ++i)
-        keys += std::to_string(i) + " " + std::to_string(2 * i + 1) + "\n";
-    // The listing pauses on the screen; spare Enters at the next question only
-    // bring "NO VARIABLE".
-    keys += "82 1\nEND\ny\n" + std::string(12, '\n') + "END\n\n";
-    RunOptions options;
-    options.input = keys;
-    RunResult r = run_kovramel(options);
+    Script script = {{"INPUT FROM FILE (n,Y)?", "n"}, {"VARIABLES>", "x y"}};
+    for (int i = 1; i <= 81; ++i) {
+        std::string number = std::to_string(i);
+        script.push_back({"OBSERV" + std::string(3 - number.size(), '0') + number + ">",
+                          number + " " + std::to_string(2 * i + 1)});
+    }
+    // The eighty-first is asked again until END; the listing of the 80 pauses
+    // on the screen after every nine.
+    script = script + Script{{"OBSERV081>", "82 1"}, {"OBSERV081>", "END"}} + listing("y");
+    for (int page = 1; page <= 9; ++page) script.push_back({"ENTER TO CONTINUE:", ""});
+    RunResult r = run_kovramel({.dialogue = script + to_the_end()});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
     const std::string notice = "CAPACITY EXCEEDED: MAXIMUM 80 OBSERVERVATIONS\nTYPE END\n";
     EXPECT_TRUE(in_order(r.out, {"OBSERV081> 81 163\n", notice, "OBSERV081> 82 1\n", notice,

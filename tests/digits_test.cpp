@@ -34,9 +34,12 @@ std::string report_of(const std::string& file, const std::string& dependent,
 {
     TempDir dir;
     write_file(dir.file("D.DAT"), read_file(DATA + file));
-    const std::string keys = "y\nD.DAT\ny\nn\nR.LIS\nn\n\nn\n" + dependent + "\n" + explaining +
-                             "\nn\ny\nn\nn\nEND\nn\n";
-    RunResult run = run_kovramel({.input = keys, .cwd = dir.path});
+    // The residuals printed; no diagrams; the end.
+    using namespace dialogue;
+    const Script script = from_file("D.DAT") + report_to("R.LIS") +
+                          regression(dependent, explaining, "y") + to_the_end();
+    RunResult run = run_kovramel({.dialogue = script, .cwd = dir.path});
+    EXPECT_EQ(run.unanswered, "") << run.out;
     EXPECT_EQ(run.status, 0) << run.out;
     return read_file(dir.file("R.LIS"));
 }

@@ -93,12 +93,12 @@ TEST(Engine, ResultsReportMatchesR)
 
         TempDir dir;
         write_file(dir.file("DATA.DAT"), read_file(engine_data(expected["data"].at(0))));
-        RunOptions options;
-        options.cwd = dir.path;
-        options.args = {"/iDATA.DAT"};
-        options.input = "y\n\ny\nn\nout.lis\nn\n\nn\n" + model[0] + "\n" + explaining +
-                        "\nn\nn\nn\nn\nEND\nn\n";
-        RunResult run = run_kovramel(options);
+        // The file offered by /i, the report to out.lis, one regression, the end.
+        using namespace dialogue;
+        const Script script =
+            from_file("") + report_to("out.lis") + regression(model[0], explaining) + to_the_end();
+        RunResult run = run_kovramel({.args = {"/iDATA.DAT"}, .dialogue = script, .cwd = dir.path});
+        EXPECT_EQ(run.unanswered, "") << run.out;
         ASSERT_EQ(run.status, 0) << run.out;
         EXPECT_NE(run.out.find("LP SOLUTION FOUND"), std::string::npos);
         std::vector<std::string> report = output_lines(read_file(dir.file("out.lis")));

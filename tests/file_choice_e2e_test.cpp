@@ -95,8 +95,6 @@ TEST(InputOpen, AFolderNamedAsTheInputIsListed)
 
 namespace {
 
-const char* const MASK_QUESTION = "Enter a directory mask, e.g. *.* (Enter 0 to exit directory)\n?";
-
 // A file that is not there offers the directory: the entries that match the
 // mask, directories marked "d", the counts, a pause after every 80 entries,
 // and "0" to leave.
@@ -107,11 +105,10 @@ TEST(InputOpen, DirectoryListingOfAMissingFile)
     write_file(dir.file("B.DAT"), "x");
     write_file(dir.file("NOTE.TXT"), "x");
     ASSERT_EQ(::mkdir(dir.file("SUB.DAT").c_str(), 0700), 0);
-    const Script to_the_directory = input_file("Z.DAT") + Script{{"DIRECTORY (N,y)?", "y"}};
-    const Script leave_it = {{MASK_QUESTION, "0"}, {"AGAIN (from beginning) (n,Y)?", "n"}};
-    RunResult r =
-        run_kovramel({.dialogue = to_the_directory + Script{{MASK_QUESTION, "*.DAT"}} + leave_it,
-                      .cwd = dir.path});
+    const Script to_the_directory = input_file("Z.DAT") + directory("y");
+    const Script leave_it = directory_mask("0") + again_from_beginning("n");
+    RunResult r = run_kovramel(
+        {.dialogue = to_the_directory + directory_mask("*.DAT") + leave_it, .cwd = dir.path});
     EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(contains(r.out, "FILE " + dir.path + "/Z.DAT NOT FOUND\n")) << r.out;
@@ -128,10 +125,9 @@ TEST(InputOpen, DirectoryListingOfAMissingFile)
 
     TempDir many;
     for (int i = 0; i < 85; ++i) write_file(many.file("F" + std::to_string(i) + ".DAT"), "x");
-    RunResult paged = run_kovramel(
-        {.dialogue = to_the_directory +
-                     Script{{MASK_QUESTION, "*.*"}, {"Return to continue ", ""}} + leave_it,
-         .cwd = many.path});
+    RunResult paged = run_kovramel({.dialogue = to_the_directory + directory_mask("*.*") +
+                                                Script{{"Return to continue ", ""}} + leave_it,
+                                    .cwd = many.path});
     EXPECT_EQ(paged.unanswered, "") << paged.out;
     EXPECT_EQ(paged.status, 0) << paged.out;
     std::size_t pause = paged.out.find("Return to continue ");

@@ -41,6 +41,16 @@ std::vector<std::string> listing_lines(const std::string& out)
     return listing;
 }
 
+using namespace dialogue;
+
+// The input file is not there: the directory, listed with the mask `mask`,
+// left with 0, and no new input choice.
+Script listed_with(const std::string& mask)
+{
+    return input_file("") + directory("y") + directory_mask(mask) + directory_mask("0") +
+           again_from_beginning("n");
+}
+
 }  // namespace
 
 // Names of up to 14 characters fill 15 columns, five to a line, as ever; a
@@ -80,7 +90,8 @@ TEST(DirectoryListing, LongNamesKeepABlankAndStartANewLine)
         for (const std::string& name : c.names) write_file(dir.file(name), "1\n");
         // The file is not there, the directory is listed with the empty mask, then 0.
         RunResult r =
-            run_kovramel({.args = {"/iNOSUCH.DAT"}, .input = "\n\ny\n\n0\nn\n", .cwd = dir.path});
+            run_kovramel({.args = {"/iNOSUCH.DAT"}, .dialogue = listed_with(""), .cwd = dir.path});
+        EXPECT_EQ(r.unanswered, "") << r.out;
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(listing_lines(r.out), c.lines) << r.out;
         std::string count = std::to_string(c.names.size());
@@ -124,45 +135,46 @@ TEST(LongPaths, TypedOfferedRecalledAndEdited)
     struct Case {
         const char* what;
         std::vector<std::string> args;
-        std::string keys;
+        Script script;
         std::vector<std::string> lines;  // whole lines of the output, in this order
     };
-    // After the input file: names in the file, no echo; the output to the screen
-    // (or the /o name offered), no listing, END, no new start.
-    const std::string after_input = "\n\n";
-    const std::string to_the_end = "\nEND\n\n";
+    // After the input file: names in the file, no echo; the output to the screen,
+    // no listing, END, no new start.
+    const Script to_the_screen = names_in_file() + report_to_screen() + to_the_end();
     const Case cases[] = {
         {"typed",
          {},
-         "\n" + data + "\n" + after_input + "\n" + to_the_end,
+         input_file(data) + to_the_screen,
          {"INPUT FILE NAME? " + data, "Wait", "OUTPUT DIRECTED TO SCREEN"}},
         {"offered by /i",
          {"/i" + data},
-         "\n\n" + after_input + "\n" + to_the_end,
+         input_file("") + to_the_screen,
          {"INPUT FILE NAME? " + data, "Wait", "OUTPUT DIRECTED TO SCREEN"}},
         {"recalled and edited",
          {"/i" + long_dir + "/DATAX.DAT"},
          // Not found, no listing, again: Cursor-Up, the X taken out before ".DAT".
-         "\n\n\n\n\n" + CURSOR_UP + CURSOR_LEFT + CURSOR_LEFT + CURSOR_LEFT + CURSOR_LEFT + "\b\n" +
-             after_input + "\n" + to_the_end,
+         input_file("") + directory("") + again_from_beginning("") +
+             input_file(CURSOR_UP + CURSOR_LEFT + CURSOR_LEFT + CURSOR_LEFT + CURSOR_LEFT + "\b") +
+             to_the_screen,
          {"INPUT FILE NAME? " + long_dir + "/DATAX.DAT",
           "FILE " + long_dir + "/DATAX.DAT NOT FOUND", "INPUT FILE NAME? " + data, "Wait",
           "OUTPUT DIRECTED TO SCREEN"}},
         {"a directory mask",
          {"/iNOSUCH.DAT"},
-         "\n\ny\n" + long_dir + "/*.DAT\n0\nn\n",
+         listed_with(long_dir + "/*.DAT"),
          {"? " + long_dir + "/*.DAT", "Directory using mask " + long_dir + "/*.DAT",
           pad("DATA.DAT", 15), "   1 files, 0 directories"}},
         {"an output path offered by /o",
          {"/i" + data, "/o" + long_dir + "/OUT.LIS"},
-         "\n\n" + after_input + "\n\n\n" + to_the_end,
+         from_file("") + report_to("") + to_the_end(),
          {"INPUT FILE NAME? " + data, "OUTPUT FILE NAME? " + long_dir + "/OUT.LIS",
           "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + long_dir + "/OUT.LIS",
           "FILE " + long_dir + "/OUT.LIS READY, SIZE 6 BYTES"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RunResult r = run_kovramel({.args = c.args, .input = c.keys, .cwd = dir.path});
+        RunResult r = run_kovramel({.args = c.args, .dialogue = c.script, .cwd = dir.path});
+        EXPECT_EQ(r.unanswered, "") << r.out;
         EXPECT_EQ(r.status, 0) << r.out;
         std::vector<std::string> lines = output_lines(r.out);
         std::size_t at = 0;
@@ -192,12 +204,14 @@ TEST(NamesBeyondCodePage437, TypedOfferedRecalledListedAndInTheReport)
         {"\u20acuro.dat", 8},
     };
     const std::string data = "!! Preis 5 \u20ac f\u00fcr \u00d6l\nX Y\n1 2\n2 3\n3 5\n4 4\n";
-    // After the input name: names in the file, no echo; then the output name.
-    const std::string after_input = "y\nn\n";
-    // No formfeed, no margin, no listing, Y on X, no LP display, residuals or
-    // diagrams, END, no new start.
-    const std::string to_the_end = "n\n\nn\nY\nX\nn\nn\nn\nn\nEND\nn\n";
     const std::string out_name = "\u0142out.lis";
+    // After the input name: names in the file, no echo; the report to out_name
+    // with no formfeed, no margin, no listing; Y on X, no LP display,
+    // residuals or diagrams; END, no new start.
+    const Script after_input =
+        names_in_file("n") + report_to(out_name) + regression("Y", "X") + to_the_end();
+    const Script after_offered_input =
+        names_in_file("n") + report_to("") + regression("Y", "X") + to_the_end();
     for (const Name& n : names) {
         const std::string& name = n.name;
         SCOPED_TRACE(name);
@@ -211,27 +225,26 @@ TEST(NamesBeyondCodePage437, TypedOfferedRecalledListedAndInTheReport)
         struct Case {
             const char* what;
             std::vector<std::string> args;
-            std::string keys;
+            Script script;
             std::vector<std::string> lines;  // lines of the output, in this order
         };
         const Case cases[] = {
             {"typed",
              {},
-             "y\n" + name + "\n" + after_input + out_name + "\n" + to_the_end,
+             input_file(name) + after_input,
              {"INPUT FILE NAME? " + name, "OUTPUT FILE NAME? " + out_name,
               "ALL OUTPUT FROM NOW ON WILL BE DIRECTED TO FILE " + out_path,
               "FILE " + out_path + " READY"}},
             {"offered by /i and /o",
              {"/i" + name, "/o" + out_name},
-             "\n\n" + after_input + "\n" + to_the_end,
+             input_file("") + after_offered_input,
              {"INPUT FILE NAME? " + name, "OUTPUT FILE NAME? " + out_name,
               "FILE " + out_path + " READY"}},
             {"recalled and edited",
              {"/i" + name},
              // Another extension: not found, no listing, again; Cursor-Up and the extension mended.
-             "\n\x1b[F\bq\n"
-             "\n\n\n\x1b[A\bt\n" +
-                 after_input + out_name + "\n" + to_the_end,
+             input_file("\x1b[F\bq") + directory("") + again_from_beginning("") +
+                 input_file("\x1b[A\bt") + after_input,
              {"INPUT FILE NAME? " + other, "FILE " + dir.path + "/" + other + " NOT FOUND",
               "INPUT FILE NAME? " + name, "FILE " + out_path + " READY"}},
         };
@@ -239,7 +252,8 @@ TEST(NamesBeyondCodePage437, TypedOfferedRecalledListedAndInTheReport)
             SCOPED_TRACE(c.what);
             unlink(
                 out_path.c_str());  // the report of the case before, in this test's own directory
-            RunResult r = run_kovramel({.args = c.args, .input = c.keys, .cwd = dir.path});
+            RunResult r = run_kovramel({.args = c.args, .dialogue = c.script, .cwd = dir.path});
+            EXPECT_EQ(r.unanswered, "") << r.out;
             EXPECT_EQ(r.status, 0) << r.out;
             std::vector<std::string> lines = output_lines(r.out);
             std::size_t at = 0;
@@ -256,7 +270,8 @@ TEST(NamesBeyondCodePage437, TypedOfferedRecalledListedAndInTheReport)
         }
         // Listed as it is spelled, in 15 columns of the screen.
         RunResult listing = run_kovramel(
-            {.args = {"/inosuch.dat"}, .input = "\n\ny\n*.dat\n0\nn\n", .cwd = dir.path});
+            {.args = {"/inosuch.dat"}, .dialogue = listed_with("*.dat"), .cwd = dir.path});
+        EXPECT_EQ(listing.unanswered, "") << listing.out;
         EXPECT_EQ(
             listing_lines(listing.out),
             std::vector<std::string>{pad("x.dat", 15) + name + std::string(15 - n.columns, ' ')})

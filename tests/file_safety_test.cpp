@@ -206,7 +206,10 @@ TEST(ReportRace, AFolderAsTheReportIsDeniedWithoutAQuestion)
     TempDir dir;
     write_file(dir.file("A.DAT"), DATA);
     ASSERT_EQ(::mkdir(dir.file("SUB").c_str(), 0755), 0);
-    RunResult r = run_kovramel({.input = "\nA.DAT\n\n\nSUB\n\n\nn\n", .cwd = dir.path});
+    using namespace dialogue;
+    const Script script = from_file("A.DAT") + output_to("SUB") + page_layout() + start_again("n");
+    RunResult r = run_kovramel({.dialogue = script, .cwd = dir.path});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(contains(r.out, "LEFT MARGIN (DEFAULT = 0)? \nACCESS TO " + dir.file("SUB") +
                                     " DENIED BY MS-DOS\n"))
@@ -221,11 +224,13 @@ const char* REPLACE_HINT = "TO LET A PICTURE REPLACE IT, SET KOVRAMEL_GRAPHICS_R
 
 // A.DAT, the report OUT.LIS, Y on X, then `pictures` high-resolution diagrams
 // (each ended by a key) and the end.
-std::string picture_session_keys(int pictures)
+Script picture_session(int pictures)
 {
-    std::string keys = "y\nA.DAT\ny\nn\nOUT.LIS\nn\n\nn\nY\nX\nn\nn\nn\n";
-    for (int i = 0; i < pictures; ++i) keys += "y\nn\nX\nY\nn\ny\nk";
-    return keys + "n\nEND\nn\n";
+    using namespace dialogue;
+    Script script = from_file("A.DAT") + report_to("OUT.LIS") + model("Y", "X") + residuals() +
+                    no_character_diagram();
+    for (int i = 0; i < pictures; ++i) script = script + graphics_diagram("X", "Y", "y", "k");
+    return script + no_graphics_diagram() + to_the_end();
 }
 
 bool is_png(const std::string& path) { return read_file(path).rfind(PNG_SIGNATURE, 0) == 0; }
@@ -269,7 +274,8 @@ TEST(PictureFile, AnExistingFileIsReplacedOnlyWhenAllowed)
         std::vector<std::pair<std::string, std::string>> env = {
             {"KOVRAMEL_GRAPHICS", dir.file(c.picture)}};
         if (c.replace != nullptr) env.emplace_back("KOVRAMEL_GRAPHICS_REPLACE", c.replace);
-        RunResult r = run_kovramel({.input = picture_session_keys(1), .cwd = dir.path, .env = env});
+        RunResult r = run_kovramel({.dialogue = picture_session(1), .cwd = dir.path, .env = env});
+        EXPECT_EQ(r.unanswered, "") << r.out;
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(read_file(dir.file("A.DAT")), DATA);
         const std::string told = "\aGRAPHICS FILE " + dir.file(c.picture) + " NOT WRITTEN: ";
@@ -304,7 +310,8 @@ TEST(PictureFile, NumberedNamesTakeTheNextFreeNumber)
         std::vector<std::pair<std::string, std::string>> env = {
             {"KOVRAMEL_GRAPHICS", dir.file("p.png")}};
         if (replace != nullptr) env.emplace_back("KOVRAMEL_GRAPHICS_REPLACE", replace);
-        RunResult r = run_kovramel({.input = picture_session_keys(3), .cwd = dir.path, .env = env});
+        RunResult r = run_kovramel({.dialogue = picture_session(3), .cwd = dir.path, .env = env});
+        EXPECT_EQ(r.unanswered, "") << r.out;
         EXPECT_EQ(r.status, 0) << r.out;
         for (const char* name : {"p.png", "p-4.png", "p-5.png"})
             EXPECT_TRUE(is_png(dir.file(name))) << name;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "run_binary.h"
 
@@ -26,34 +27,53 @@ std::string after_line(const std::string& text, const std::string& head, const s
     return text.substr(start + 1, end - start - 1);
 }
 
-// Keys for data typed at the keyboard and one regression of Y on the others.
-std::string keyboard_keys(const std::string& names, const std::string& rows,
-                          const std::string& explaining)
+using namespace dialogue;
+
+// Data typed at the keyboard, no listing, one regression of Y on the others, the end.
+Script keyboard_session(const std::string& names, const std::vector<std::string>& rows,
+                        const std::string& explaining)
 {
-    return "n\n" + names + "\n" + rows + "END\n\nY\n" + explaining + "\n\n\n\n\nEND\n\n";
+    return from_keyboard(names, rows) + listing() + regression("Y", explaining) + to_the_end();
+}
+
+// The file offered by /i, the report to out.lis with the left margin `margin`,
+// no listing, one regression, the end.
+Script file_session(const std::string& margin, const std::string& dependent,
+                    const std::string& explaining)
+{
+    return from_file("") + output_to("out.lis") + page_layout("", margin) + listing() +
+           regression(dependent, explaining) + to_the_end();
 }
 
 struct ScreenCase {
     const char* name;
     std::string names;
-    std::string rows;
+    std::vector<std::string> rows;
     std::string explaining;
     std::string section;  // what follows the last line of the results
 };
 
 const ScreenCase SCREEN_CASES[] = {
-    {"four points of a square", "X Y", "0 0\n1 0\n0 1\n1 1\n", "X",
+    {"four points of a square",
+     "X Y",
+     {"0 0", "1 0", "0 1", "1 1"},
+     "X",
      NOT_UNIQUE + "    INTERCEPT        0.0000 TO        1.0000\n"
                   "            X       -1.0000 TO        1.0000\n"},
     // C = A + B; on A and B alone the fit is unique, with the intercept 0.7.
-    {"collinear variables", "A B C Y", "1 0 1 1\n2 1 3 2\n0 3 3 4\n4 1 5 3\n3 3 6 7\n1 4 5 2\n",
+    {"collinear variables",
+     "A B C Y",
+     {"1 0 1 1", "2 1 3 2", "0 3 3 4", "4 1 5 3", "3 3 6 7", "1 4 5 2"},
      "A B C",
      NOT_UNIQUE + "    INTERCEPT        0.7000 TO        0.7000\n"
                   "            A     -INFINITY TO      INFINITY\n"
                   "            B     -INFINITY TO      INFINITY\n"
                   "            C     -INFINITY TO      INFINITY\n"},
-    {"a unique fit", "X Y", "1 3\n2 5\n3 7\n4 9\n5 20\n", "X", ""},
-    {"a unique fit on a degenerate tableau", "X Y", "0 1\n1 3\n2 5\n3 7\n4 9\n5 20\n6 2\n", "X",
+    {"a unique fit", "X Y", {"1 3", "2 5", "3 7", "4 9", "5 20"}, "X", ""},
+    {"a unique fit on a degenerate tableau",
+     "X Y",
+     {"0 1", "1 3", "2 5", "3 7", "4 9", "5 20", "6 2"},
+     "X",
      ""},
 };
 
@@ -61,7 +81,8 @@ TEST(FitRangesReport, SectionAfterTheLastLineOnTheScreen)
 {
     for (const ScreenCase& c : SCREEN_CASES) {
         SCOPED_TRACE(c.name);
-        RunResult r = run_kovramel({.input = keyboard_keys(c.names, c.rows, c.explaining)});
+        RunResult r = run_kovramel({.dialogue = keyboard_session(c.names, c.rows, c.explaining)});
+        EXPECT_EQ(r.unanswered, "") << r.out;
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(after_line(r.out, LAST_LINE_HEAD, "PRINT THE RESIDUALS (N,y)? "), c.section)
             << r.out;
@@ -74,8 +95,9 @@ TEST(FitRangesReport, SectionInTheReportFileWithItsMargin)
     TempDir dir;
     write_file(dir.file("TIES.DAT"),
                "X1 X2 Y\n4 3 3\n3 3 2\n3 1 3\n2 4 3\n4 3 4\n2 4 0\n4 0 2\n3 4 3\n0 4 4\n3 4 2\n");
-    const std::string keys = "y\n\ny\nn\nout.lis\nn\n2\nn\nY\nX1 X2\nn\nn\nn\nn\nEND\nn\n";
-    RunResult r = run_kovramel({.args = {"/iTIES.DAT"}, .input = keys, .cwd = dir.path});
+    RunResult r = run_kovramel(
+        {.args = {"/iTIES.DAT"}, .dialogue = file_session("2", "Y", "X1 X2"), .cwd = dir.path});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string report = read_file(dir.file("out.lis"));
     EXPECT_EQ(after_line(report, "  " + LAST_LINE_HEAD, "  READY\n"),
@@ -96,9 +118,10 @@ TEST(FitRangesReport, NoSectionForTheSampleData)
         TempDir dir;
         write_file(dir.file("STACKLOS.DAT"),
                    read_file(std::string(KOVRAMEL_SOURCE_DIR) + "/examples/STACKLOS.DAT"));
-        const std::string keys = std::string("y\n\ny\nn\nout.lis\nn\n\nn\nSTACKLOSS\n") +
-                                 explaining + "\nn\nn\nn\nn\nEND\nn\n";
-        RunResult r = run_kovramel({.args = {"/iSTACKLOS.DAT"}, .input = keys, .cwd = dir.path});
+        RunResult r = run_kovramel({.args = {"/iSTACKLOS.DAT"},
+                                    .dialogue = file_session("", "STACKLOSS", explaining),
+                                    .cwd = dir.path});
+        EXPECT_EQ(r.unanswered, "") << r.out;
         ASSERT_EQ(r.status, 0) << r.out;
         const std::string report = read_file(dir.file("out.lis"));
         EXPECT_EQ(after_line(report, LAST_LINE_HEAD, ""), "READY\n") << report;

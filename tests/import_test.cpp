@@ -86,9 +86,13 @@ Listing read_listing(const std::string& report)
 // Runs the program on a data file and lists its observations into out.lis.
 Listing program_listing(const std::string& dir, const std::string& data_name)
 {
-    RunResult r = run_kovramel({.args = {"/i" + data_name, "/c15"},
-                                .input = "y\n\ny\nn\nout.lis\nn\n\ny\nEND\nn\n",
-                                .cwd = dir});
+    // The name offered by /i; the report to out.lis with the observations listed; END.
+    using namespace dialogue;
+    const Script script =
+        from_file("") + output_to("out.lis") + page_layout() + listing("y") + to_the_end();
+    RunResult r =
+        run_kovramel({.args = {"/i" + data_name, "/c15"}, .dialogue = script, .cwd = dir});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;
     return read_listing(read_file(dir + "/out.lis"));

@@ -104,11 +104,27 @@ inline Script input_file(const std::string& name)
     return {{"INPUT FROM FILE (n,Y)?", ""}, {"INPUT FILE NAME?", name}};
 }
 
-// The questions after the file's name: the names in the file, no echo.
-inline Script names_in_file()
+// The questions after the file's name: the names in the file, then the echo
+// question ("" or "n": no echo).
+inline Script names_in_file(const std::string& echo = "")
 {
     return {{"VARIABLE NAMES ALREADY IN INPUT FILE (n,Y)?", ""},
-            {"ECHO INPUT ON SCREEN (N,y)?", ""}};
+            {"ECHO INPUT ON SCREEN (N,y)?", echo}};
+}
+
+// The input file is not there: whether to see the directory.
+inline Script directory(const std::string& answer) { return {{"DIRECTORY (N,y)?", answer}}; }
+
+// The question for the mask of the directory listing; "0" leaves the directory.
+inline Script directory_mask(const std::string& mask)
+{
+    return {{"Enter a directory mask, e.g. *.* (Enter 0 to exit directory)\n?", mask}};
+}
+
+// No input file after all: the question to start the input choice again.
+inline Script again_from_beginning(const std::string& answer)
+{
+    return {{"AGAIN (from beginning) (n,Y)?", answer}};
 }
 
 // The questions after the file's name: the names typed at the keyboard, then
@@ -180,18 +196,6 @@ inline Script again_from_output_choice(const std::string& answer)
     return {{"AGAIN (from output choice) (n,Y)?", answer}};
 }
 
-// One regression with the answers to its questions after the model.
-inline Script regression(const std::string& dependent, const std::string& explaining,
-                         const std::string& residuals = "")
-{
-    return {{"NAME DEPENDENT VARIABLE?", dependent},
-            {"VARIABLES>", explaining},
-            {"DISPLAY LP-TASK (Warning: May produce extensive output) (N,y)?", ""},
-            {"PRINT THE RESIDUALS (N,y)?", residuals},
-            {"DRAW LOW-RESOLUTION SCATTER DIAGRAMS (N,y)?", ""},
-            {"DRAW HIGH-RESOLUTION SCATTER DIAGRAMS ON THE SCREEN (N,y)?", ""}};
-}
-
 // The model and the question about the LP task's display (then the fit).
 inline Script model(const std::string& dependent, const std::string& explaining,
                     const std::string& display = "")
@@ -242,6 +246,15 @@ inline Script graphics_diagram(const std::string& x, const std::string& y,
 inline Script no_graphics_diagram(const std::string& answer = "")
 {
     return {{"DRAW HIGH-RESOLUTION SCATTER DIAGRAMS ON THE SCREEN (N,y)?", answer}};
+}
+
+// One regression: the model, no display of the LP task, the answer about the
+// residuals, no diagrams.
+inline Script regression(const std::string& dependent, const std::string& explaining,
+                         const std::string& print_residuals = "")
+{
+    return model(dependent, explaining) + residuals(print_residuals) + no_character_diagram() +
+           no_graphics_diagram();
 }
 
 // END of the regressions and no new start.

@@ -66,7 +66,11 @@ TEST(Session, StartUpScreenInPlainOutput)
 TEST(Session, AbortConfirmation)
 {
     // Ctrl-C, then a key other than TAB: the same question again; then Ctrl-C and TAB.
-    RunResult r = run_kovramel({.input = "\x03x\x03\t"});
+    const std::string confirm = "Press TAB to confirm, any other key to cancel";
+    const Script script = keys_at("INPUT FROM FILE (n,Y)?", "\x03") + keys_at(confirm, "x") +
+                          keys_at("INPUT FROM FILE (n,Y)?", "\x03") + keys_at(confirm, "\t");
+    RunResult r = run_kovramel({.dialogue = script});
+    EXPECT_EQ(r.unanswered, "") << r.out;
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(in_order(r.out, {"INPUT FROM FILE (n,Y)? \n", "You requested program abort\n",
                                  "Press TAB to confirm, any other key to cancel\n",
@@ -80,11 +84,9 @@ TEST(Session, MissingInputFileAndAgainFromBeginning)
 {
     TempDir dir;
     // No such file; no directory; start again: now the field starts empty; then give up.
-    const Script no_directory = {{"DIRECTORY (N,y)?", ""}};
-    const Script script = input_file("") + no_directory +
-                          Script{{"AGAIN (from beginning) (n,Y)?", ""}} +
+    const Script script = input_file("") + directory("") + again_from_beginning("") +
                           input_file("\x1b[A") +  // Cursor-Up
-                          no_directory + Script{{"AGAIN (from beginning) (n,Y)?", "n"}};
+                          directory("") + again_from_beginning("n");
     RunResult r = run_kovramel({.args = {"/iNOSUCH.DAT"}, .dialogue = script, .cwd = dir.path});
     EXPECT_EQ(r.unanswered, "");
     EXPECT_EQ(r.status, 0);

@@ -12,14 +12,13 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "platform/open_file.h"
+
 namespace {
 
 int open_for_reading(const std::string& path)
 {
-    int fd;
-    do {
-        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = open_without_waiting(path, O_RDONLY);
     return fd;
 }
 

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/open_file.h"
+
 namespace {
 
 struct DeviceMapping {
@@ -39,10 +41,7 @@ std::string ascii_upper(std::string_view text)
 // Opened without waiting, then switched back to ordinary blocking writes.
 int open_for_writing(const std::string& path, int flags, int& error)
 {
-    int fd;
-    do {
-        fd = open(path.c_str(), flags | O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = open_without_waiting(path, flags | O_WRONLY);
     if (fd < 0) {
         error = errno;
         return -1;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/open_file.h"
 #include "platform/output_file.h"
 
 namespace {
@@ -20,11 +21,7 @@ constexpr int NUMBERS_TRIED = 10000;
 
 int open_picture(const std::string& path, int flags)
 {
-    int fd;
-    do {
-        fd = open(path.c_str(), flags | O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return open_without_waiting(path, flags | O_WRONLY);
 }
 
 // What an existing file at the name may not be: the data file, the open

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/cp437.h"
+#include "platform/open_file.h"
 
 namespace {
 
@@ -210,10 +211,7 @@ bool text_input_open(TextInput& in, const std::string& path, int& error)
     in.at_eof = false;
     in.utf8 = false;
     in.fd = -1;
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = open_without_waiting(path, O_RDONLY);
     if (fd < 0) {
         error = errno;
         return false;
