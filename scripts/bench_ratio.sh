@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The benchmark's regressions with the final check, as ratios to quantreg's
 # rq.fit(X, y, tau = 0.5, method = "br") on the same data, both timed in this
-# one run: R (with r-cran-quantreg) first, then the benchmark, then R again.
+# one run: R (with r-cran-quantreg) first, then the benchmark, then R again
+# (the regressions R times: the search of other best fits has no yardstick).
 # Each time is the smallest of many repetitions, so that other load on the
 # machine counts as little as it can. Then whole processes, as ratios to the cpu
 # time of /bin/true started the same way (sh -c 'exec ... < keys > /dev/null'):
@@ -41,7 +42,7 @@ printf '%s\n' "$ours" | awk '{ print "K", $1, $2 }' >>"$table"
 awk '$1 == "R" { r[$2] = $3 } $1 == "K" { k[$2] = $3 }
      END {
        printf "%-12s %14s %14s %8s\n", "regression", "kovramel (us)", "rq.fit (us)", "ratio"
-       for (name in k) printf "%-12s %14.1f %14.1f %8.2f\n", name, k[name], r[name], k[name] / r[name]
+       for (name in k) if (name in r) printf "%-12s %14.1f %14.1f %8.2f\n", name, k[name], r[name], k[name] / r[name]
      }' "$table"
 
 # Whole processes: the program as built, in a folder of its own.
