@@ -166,18 +166,28 @@ void negate_negative_rows(const DataMatrix& data, const ModelSpec& model, LpTabl
 }
 
 // criteria[j] = c[j] - sum over the rows in order of a[i][j] * c[basis[i]],
-// accumulated row by row.
+// accumulated row by row: a group of four columns at a time is taken down
+// all the rows in a register (over the padded width, whose entries are 0).
+typedef Real Group __attribute__((vector_size(4 * sizeof(Real))));
+
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
 compute_starting_criteria(LpTableau& t)
 {
     const Real* c = t.objective;
-    Real* criteria = t.criteria;
-    for (int j = 1; j <= t.column_count; ++j) criteria[j] = c[j];
-    for (int i = 1; i <= t.row_count; ++i) {
-        const Real* a = t.rows[i];
-        const Real basic_cost = c[t.basis[i]];
-        for (int j = 1; j <= t.column_count; ++j) criteria[j] = criteria[j] - a[j] * basic_cost;
+    const int width = lp_row_width(t.column_count);
+    Real basic_cost[MAX_LP_ROWS + 1];
+    for (int i = 1; i <= t.row_count; ++i) basic_cost[i] = c[t.basis[i]];
+    for (int j = 0; j < width; j += 4) {
+        Group criteria;
+        std::memcpy(&criteria, c + j, sizeof criteria);
+        for (int i = 1; i <= t.row_count; ++i) {
+            Group a;
+            std::memcpy(&a, t.rows[i] + j, sizeof a);
+            criteria = criteria - a * basic_cost[i];
+        }
+        std::memcpy(t.criteria + j, &criteria, sizeof criteria);
     }
+    t.criteria[0] = 0;
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -178,3 +181,45 @@ TEST(LpTask, SmallTaskAfterLargeOneIsClean)
 }
 
 }  // namespace
+
+// The starting criteria bit for bit as plainly written (each the objective
+// less the rows' terms in the order of the rows, column by column), on
+// random tasks of every size with zeros, negative and tiny values, and every
+// entry beyond the columns +0.
+TEST(LpTask, StartingCriteriaEqualThePlainSumsBitForBit)
+{
+    std::mt19937 rng(3141);
+    std::uniform_real_distribution<Real> value(-30, 30);
+    for (int trial = 0; trial < 80; ++trial) {
+        SCOPED_TRACE(trial);
+        const int k = 1 + trial % 19;
+        const int n = std::min(MAX_LP_ROWS, k + 3 + static_cast<int>(rng() % 70));
+        std::string text;
+        for (int j = 1; j <= k; ++j) text += "X" + std::to_string(j) + " ";
+        text += "Y\n";
+        char number[40];
+        for (int i = 0; i < n * (k + 1); ++i) {
+            Real v = value(rng);
+            if (rng() % 5 == 0) v = 0;
+            if (rng() % 9 == 0) v *= 1e-7;
+            std::snprintf(number, sizeof number, "%.12f%s", v, (i + 1) % (k + 1) == 0 ? "\n" : " ");
+            text += number;
+        }
+        std::vector<std::string> explaining;
+        for (int j = 1; j <= k; ++j) explaining.push_back("X" + std::to_string(j));
+        Engine e;
+        load(e, text, "Y", explaining);
+        LpTableau& t = e.tableau();
+        ASSERT_EQ(build_lp_task(e.data, e.model(), t), LpStatus::Ok);
+        for (int j = 1; j <= t.column_count; ++j) {
+            Real criterion = t.objective[j];
+            for (int i = 1; i <= t.row_count; ++i)
+                criterion = criterion - t.rows[i][j] * t.objective[t.basis[i]];
+            EXPECT_EQ(std::memcmp(&criterion, &t.criteria[j], sizeof criterion), 0) << j;
+        }
+        const Real zero = 0;
+        for (int j = t.column_count + 1; j < LP_ROW_STRIDE; ++j)
+            EXPECT_EQ(std::memcmp(&zero, &t.criteria[j], sizeof zero), 0) << j;
+        EXPECT_EQ(std::memcmp(&zero, &t.criteria[0], sizeof zero), 0);
+    }
+}
