@@ -118,6 +118,22 @@ struct Cell {
     char32_t other = 0;
 };
 
+// A cell as the fitted view last drew it. It has no initial value (the view
+// reads it only where shown_known says it is drawn), so the large table of
+// them costs neither a start-up pass nor pages until a small terminal uses it.
+struct ShownCell {
+    unsigned char ch;
+    unsigned char attr;
+    char32_t other;
+    ShownCell& operator=(const Cell& cell)
+    {
+        ch = cell.ch;
+        attr = cell.attr;
+        other = cell.other;
+        return *this;
+    }
+};
+
 // A terminal row of the fitted view: which line of text, and which part of it
 // when it is wrapped.
 struct ViewLine {
@@ -160,7 +176,7 @@ struct Console {
     // The fitted view (a terminal smaller than 80 x 24): what each of its rows
     // shows now, whether that is known, and where it puts the cursor.
     bool fitted = false;
-    Cell shown[VIEW_MAX_ROWS + 1][SCREEN_COLUMNS + 1];
+    ShownCell shown[VIEW_MAX_ROWS + 1][SCREEN_COLUMNS + 1];
     ViewLine shown_line[VIEW_MAX_ROWS + 1];
     bool shown_known[VIEW_MAX_ROWS + 1] = {};
     bool view_on_terminal = false;  // the terminal shows the view (no picture or foreign text)
@@ -443,7 +459,7 @@ void view_put_glyph(int t, int c, const Cell& cell);
 
 void view_put(int t, int c, const Cell& cell)
 {
-    Cell& shown = g.shown[t][c];
+    ShownCell& shown = g.shown[t][c];
     if (g.shown_known[t] && shown.ch == cell.ch && shown.other == cell.other &&
         shown.attr == cell.attr)
         return;
