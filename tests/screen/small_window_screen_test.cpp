@@ -56,6 +56,21 @@ void answer(Screen& s, const std::string& prompt, const std::string& keys)
     screen_send(s, keys + "\r");
 }
 
+// From the file name to the display question: the data named on the command
+// line with the names in it, no echo, the report on the screen, no listing,
+// the model Y on `explaining`.
+void answer_up_to_the_results(Screen& s, const std::string& explaining)
+{
+    answer(s, "INPUT FILE NAME? ", "");
+    answer(s, "VARIABLE NAMES ALREADY IN INPUT FILE (n,Y)? ", "");
+    answer(s, "ECHO INPUT ON SCREEN (N,y)? ", "");
+    answer(s, "OUTPUT FILE NAME? ", "");
+    answer(s, "PRINT OBSERVATIONS (N,y)? ", "");
+    answer(s, "NAME DEPENDENT VARIABLE? ", "Y");
+    answer(s, "VARIABLES> ", explaining);
+    answer(s, "DISPLAY LP-TASK (Warning: May produce extensive output) (N,y)? ", "");
+}
+
 struct Session {
     kv_test::ScratchDir dir;
     Screen s;
@@ -78,6 +93,17 @@ void start(Session& session, int rows, int columns)
     screen_send(s, " y\r");
 }
 
+// Starts the program on the data in a window of the harness's own size.
+void start_at_full_size(Session& session)
+{
+    std::ofstream(session.dir.file("A.DAT")) << DATA;
+    ScreenOptions o;
+    o.cwd = session.dir.path;
+    o.args = {"/iA.DAT"};
+    std::string error;
+    ASSERT_TRUE(screen_start(session.s, o, error)) << error;
+}
+
 TEST(SmallWindow, EveryQuestionIsInSightAndTheShellPromptFollowsTheClosingLine)
 {
     struct Size {
@@ -89,14 +115,7 @@ TEST(SmallWindow, EveryQuestionIsInSightAndTheShellPromptFollowsTheClosingLine)
         ASSERT_NO_FATAL_FAILURE(start(session, size.rows, size.columns)) << what;
         Screen& s = session.s;
         // "y" and Enter reached the first question.
-        answer(s, "INPUT FILE NAME? ", "");
-        answer(s, "VARIABLE NAMES ALREADY IN INPUT FILE (n,Y)? ", "");
-        answer(s, "ECHO INPUT ON SCREEN (N,y)? ", "");
-        answer(s, "OUTPUT FILE NAME? ", "");
-        answer(s, "PRINT OBSERVATIONS (N,y)? ", "");
-        answer(s, "NAME DEPENDENT VARIABLE? ", "Y");
-        answer(s, "VARIABLES> ", "X1 X2");
-        answer(s, "DISPLAY LP-TASK (Warning: May produce extensive output) (N,y)? ", "");
+        answer_up_to_the_results(s, "X1 X2");
         // The results: the last lines of the table, every column of it, and the
         // question after it.
         ASSERT_TRUE(screen_wait_until(
@@ -146,22 +165,10 @@ TEST(SmallWindow, EveryQuestionIsInSightAndTheShellPromptFollowsTheClosingLine)
 TEST(SmallWindow, AQuestionStaysInSightWhenTheWindowShrinks)
 {
     Session session;
-    std::ofstream(session.dir.file("A.DAT")) << DATA;
-    ScreenOptions o;
-    o.cwd = session.dir.path;
-    o.args = {"/iA.DAT"};
-    std::string error;
-    ASSERT_TRUE(screen_start(session.s, o, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(start_at_full_size(session));
     Screen& s = session.s;
     answer(s, "INPUT FROM FILE (n,Y)? ", "");
-    answer(s, "INPUT FILE NAME? ", "");
-    answer(s, "VARIABLE NAMES ALREADY IN INPUT FILE (n,Y)? ", "");
-    answer(s, "ECHO INPUT ON SCREEN (N,y)? ", "");
-    answer(s, "OUTPUT FILE NAME? ", "");
-    answer(s, "PRINT OBSERVATIONS (N,y)? ", "");
-    answer(s, "NAME DEPENDENT VARIABLE? ", "Y");
-    answer(s, "VARIABLES> ", "X1 X2");
-    answer(s, "DISPLAY LP-TASK (Warning: May produce extensive output) (N,y)? ", "");
+    answer_up_to_the_results(s, "X1 X2");
     ASSERT_TRUE(screen_wait_for_text(s, "PRINT THE RESIDUALS (N,y)?")) << screen_dump(s);
     screen_pump(s, 50);
     int full_row = 0, column = 0;
@@ -244,14 +251,7 @@ TEST(SmallWindow, TheListingPausesBeforeItsLinesLeaveTheWindow)
         ASSERT_TRUE(screen_wait_for_text(s, "Press any key to go on.")) << screen_dump(s);
         screen_send(s, " ");
         answer(s, "INPUT FROM FILE (n,Y)? ", "");
-        answer(s, "INPUT FILE NAME? ", "");
-        answer(s, "VARIABLE NAMES ALREADY IN INPUT FILE (n,Y)? ", "");
-        answer(s, "ECHO INPUT ON SCREEN (N,y)? ", "");
-        answer(s, "OUTPUT FILE NAME? ", "");
-        answer(s, "PRINT OBSERVATIONS (N,y)? ", "");
-        answer(s, "NAME DEPENDENT VARIABLE? ", "Y");
-        answer(s, "VARIABLES> ", "X");
-        answer(s, "DISPLAY LP-TASK (Warning: May produce extensive output) (N,y)? ", "");
+        answer_up_to_the_results(s, "X");
         answer(s, "PRINT THE RESIDUALS (N,y)? ", "y");
         int next = 1;
         int pauses = 0;
@@ -292,22 +292,10 @@ TEST(SmallWindow, AfterABurstOfResizesTheScreenHasTheLastSize)
     const std::string prompt = "PRINT THE RESIDUALS (N,y)? ";
     for (int round = 0; round < 3; ++round) {
         Session session;
-        std::ofstream(session.dir.file("A.DAT")) << DATA;
-        ScreenOptions o;
-        o.cwd = session.dir.path;
-        o.args = {"/iA.DAT"};
-        std::string error;
-        ASSERT_TRUE(screen_start(session.s, o, error)) << error;
+        ASSERT_NO_FATAL_FAILURE(start_at_full_size(session));
         Screen& s = session.s;
         answer(s, "INPUT FROM FILE (n,Y)? ", "");
-        answer(s, "INPUT FILE NAME? ", "");
-        answer(s, "VARIABLE NAMES ALREADY IN INPUT FILE (n,Y)? ", "");
-        answer(s, "ECHO INPUT ON SCREEN (N,y)? ", "");
-        answer(s, "OUTPUT FILE NAME? ", "");
-        answer(s, "PRINT OBSERVATIONS (N,y)? ", "");
-        answer(s, "NAME DEPENDENT VARIABLE? ", "Y");
-        answer(s, "VARIABLES> ", "X1 X2");
-        answer(s, "DISPLAY LP-TASK (Warning: May produce extensive output) (N,y)? ", "");
+        answer_up_to_the_results(s, "X1 X2");
         ASSERT_TRUE(screen_wait_until(s, [&] {
             return ends_with(text_before_cursor(s, 0), prompt);
         })) << screen_dump(s);
