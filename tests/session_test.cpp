@@ -286,6 +286,43 @@ TEST(Session, ConfirmedAbortKeepsWhatTheReportHolds)
     EXPECT_FALSE(contains(report, "READY")) << "the report is not completed";
 }
 
+// A report that replaces a longer file leaves nothing of it, however the
+// program ends: the regression and END, or a confirmed abort halfway.
+TEST(Session, AReplacedReportLeavesNothingOfTheOldFile)
+{
+    std::string old_report;
+    for (int i = 1; i <= 300; ++i) old_report += "AN OLD LINE " + std::to_string(i) + "\n";
+    struct Case {
+        const char* what;
+        bool aborted;
+    };
+    for (const Case c : {Case{"to the end", false}, Case{"aborted", true}}) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_file(dir.file("A.DAT"), "X Y\n1 2\n2 3\n3 5\n");
+        write_file(dir.file("R.LIS"), old_report);
+        Script script = from_file("A.DAT") + output_to("R.LIS") +
+                        overwrite(dir.file("R.LIS"), "y") + page_layout() + listing("y");
+        script = script + (c.aborted ? keys_at("NAME DEPENDENT VARIABLE?", "\x03\t")
+                                     : regression("Y", "X") + to_the_end());
+        RunResult r = run_kovramel({.dialogue = script, .cwd = dir.path});
+        EXPECT_EQ(r.unanswered, "") << r.out;
+        EXPECT_EQ(r.status, 0) << r.out;
+        const std::string report = read_file(dir.file("R.LIS"));
+        ASSERT_LT(report.size(), old_report.size());
+        EXPECT_FALSE(contains(report, "AN OLD LINE")) << report;
+        EXPECT_TRUE(contains(report, "OBSERVATION 3\n")) << report;
+        if (c.aborted) {
+            EXPECT_FALSE(contains(report, "READY")) << report;
+        } else {
+            EXPECT_TRUE(report.ends_with("READY\n")) << report;
+            EXPECT_TRUE(contains(r.out, "FILE " + dir.path + "/R.LIS READY, SIZE " +
+                                            std::to_string(report.size()) + " BYTES\n"))
+                << r.out;
+        }
+    }
+}
+
 TEST(Session, ASecondDataSetReplacesTheFirstCompletely)
 {
     TempDir dir;

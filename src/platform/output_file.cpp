@@ -132,15 +132,11 @@ OutputOpenStatus output_file_open(const std::string& path, bool replace_agreed,
         status = OutputOpenStatus::Protected;
     } else if (!same_file_identity(found, agreed)) {
         status = OutputOpenStatus::Exists;
-    } else if (found.regular && ftruncate(file, 0) != 0) {
-        status = OutputOpenStatus::Failed;
-        error = errno;
     }
     if (status != OutputOpenStatus::Opened) {
         close(file);
         return status;
     }
-    found.size = 0;
     fd = file;
     opened = found;
     return status;
@@ -162,6 +158,14 @@ int output_write_all(int fd, const char* data, std::size_t size)
         if (n == 0) return EIO;
         data += n;
         size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int output_cut(int fd, long long length)
+{
+    while (ftruncate(fd, static_cast<off_t>(length)) != 0) {
+        if (errno != EINTR) return errno;
     }
     return 0;
 }

@@ -47,9 +47,16 @@ enum class OutputOpenStatus {
 // gives Exists. With it, the file at the path (links followed) is opened
 // without truncating and must be `agreed`, else Exists (the path now leads to
 // another file than the one asked about); it must not be `protect`
-// (Protected); only then is a regular file emptied. An agreed file that has
-// gone meanwhile is made anew, as a new file. Opening never waits (a FIFO
-// without a reader is refused). On Opened `fd` and `opened` are set.
+// (Protected). An agreed file that has gone meanwhile is made anew, as a new
+// file. Opening never waits (a FIFO without a reader is refused). On Opened
+// `fd` and `opened` are set.
+//
+// A replaced file is written over from its start and not emptied first:
+// `opened.size` is its old length, and the writer cuts it with output_cut at
+// the length it wrote when that is shorter. (Emptying it would cost a forced
+// write-back when it is closed: ext4, XFS and btrfs flush a file that was
+// truncated to nothing at its close, to guard programs that rewrite a file
+// in place; about a quarter of a scripted session's cpu.)
 OutputOpenStatus output_file_open(const std::string& path, bool replace_agreed,
                                   const FileIdentity& agreed, const FileIdentity& protect, int& fd,
                                   FileIdentity& opened, int& error);
@@ -60,6 +67,9 @@ int output_device_open(const std::string& path, int& error);
 
 // Writes all bytes, across short writes and interruptions. 0, or the errno of the failure.
 int output_write_all(int fd, const char* data, std::size_t size);
+
+// Cuts a file at `length` bytes (async-signal-safe). 0, or the errno of the failure.
+int output_cut(int fd, long long length);
 
 // Closes the descriptor. 0, or the errno of the failure.
 int output_close(int fd);

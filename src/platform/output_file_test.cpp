@@ -120,7 +120,13 @@ TEST(OutputFile, OpensOnlyANewFileOrTheOneAgreedTo)
         }
         ASSERT_GE(fd, 0);
         EXPECT_TRUE(same_file_identity(opened, file_identity(path)));
+        // A replaced file is written over from its start and keeps its old
+        // length until it is cut at what was written.
+        EXPECT_EQ(opened.size, c.setup == Setup::Plain ? 11 : 0);
         EXPECT_EQ(output_write_all(fd, "new\n", 4), 0);
+        if (opened.size > 4) {
+            EXPECT_EQ(output_cut(fd, 4), 0);
+        }
         EXPECT_EQ(output_close(fd), 0);
         EXPECT_EQ(slurp(path), "new\n");
     }

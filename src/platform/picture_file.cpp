@@ -1,6 +1,6 @@
 // Picture files: a new file is made exclusively, with no link followed; an
 // existing one is opened without truncation, recognised by device and inode,
-// and emptied only when it may be replaced.
+// and written over only when it may be replaced.
 
 #include "platform/picture_file.h"
 
@@ -41,14 +41,22 @@ PictureOutcome refusal_of(const FileIdentity& found, const PictureFiles& files, 
     return PictureOutcome::RefusedExisting;
 }
 
-// Empties a regular file and writes the bytes; 0 or the errno of the failure.
+// Writes the bytes over a regular file from its start and cuts it there (not
+// emptied first: a file truncated to nothing is flushed when it is closed);
+// 0 or the errno of the failure.
 int write_whole(int fd, bool regular, const std::string& bytes)
 {
     int error = 0;
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) error = errno;
-    if (error == 0 && regular && ftruncate(fd, 0) != 0) error = errno;
-    if (error == 0) error = output_write_all(fd, bytes.data(), bytes.size());
+    if (error == 0) {
+        error = output_write_all(fd, bytes.data(), bytes.size());
+        // A picture that could not be written whole leaves nothing of the old one.
+        if (regular) {
+            const int cut = output_cut(fd, error == 0 ? static_cast<long long>(bytes.size()) : 0);
+            if (error == 0) error = cut;
+        }
+    }
     const int closed = output_close(fd);
     return error != 0 ? error : closed;
 }

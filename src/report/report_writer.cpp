@@ -58,6 +58,15 @@ bool drain(ReportStream& s)
     return true;
 }
 
+// Cuts off what is left of a replaced file past `length`, the bytes written.
+int cut_old_tail(ReportStream& s, long long length)
+{
+    if (s.kind != ReportKind::File || s.fd < 0 || length >= s.old_length) return 0;
+    const int err = output_cut(s.fd, length);
+    if (err == 0) s.old_length = length;
+    return err;
+}
+
 void put_bytes(ReportStream& s, std::string_view bytes)
 {
     if (!s.open) {
@@ -114,6 +123,7 @@ ReportOpening create_report_stream(ReportOutput& out)
     s.bytes_written = 0;
     s.only_margin_on_line = false;
     s.file = {};
+    s.old_length = 0;
 
     // The screen is chosen by the flag: with keyboard input the name is left as
     // it was and may still name the last pass's report file.
@@ -137,6 +147,7 @@ ReportOpening create_report_stream(ReportOutput& out)
                                                    input, s.fd, s.file, err);
         if (status == OutputOpenStatus::Exists) return ReportOpening::Exists;
         if (status == OutputOpenStatus::Protected) return ReportOpening::InputFile;
+        if (status == OutputOpenStatus::Opened && s.file.regular) s.old_length = s.file.size;
         break;
     }
     case OutputTargetKind::Device:
@@ -187,13 +198,25 @@ bool flush_report_stream(ReportOutput& out)
     return drain(s);
 }
 
+bool cut_report_file(ReportOutput& out)
+{
+    ReportStream& s = out.stream;
+    if (!s.open) return true;
+    const int err = cut_old_tail(s, s.bytes_written);
+    if (err != 0) record_failure(s, err);
+    return err == 0;
+}
+
 void flush_report_stream_for_signal(ReportStream& s)
 {
-    if (!s.open || s.kind == ReportKind::Screen || s.fd < 0 || s.draining || s.used == 0) return;
-    if (s.io_error != 0) return;
-    // write(2) alone: the program ends right after this.
-    output_write_all(s.fd, s.buffer, s.used);
-    s.used = 0;
+    if (!s.open || s.kind == ReportKind::Screen || s.fd < 0) return;
+    // write(2) and ftruncate(2) alone: the program ends right after this.
+    long long length = s.bytes_written;
+    if (!s.draining && s.io_error == 0 && s.used > 0 &&
+        output_write_all(s.fd, s.buffer, s.used) == 0)
+        length += static_cast<long long>(s.used);
+    if (!s.draining) s.used = 0;
+    cut_old_tail(s, length);
 }
 
 bool close_report_stream(ReportOutput& out)
@@ -209,7 +232,11 @@ bool close_report_stream(ReportOutput& out)
     // A failure nobody has seen yet also means lost data.
     bool ok = s.io_error == 0 && drain(s);
     s.used = 0;
-    int err;
+    int err = cut_old_tail(s, s.bytes_written);
+    if (err != 0) {
+        record_failure(s, err);
+        ok = false;
+    }
     if (s.kind == ReportKind::Printer) {
         SpoolerPipe pipe{s.fd, s.spooler};
         err = spooler_close(pipe);

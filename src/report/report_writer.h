@@ -37,6 +37,9 @@ struct ReportStream {
     bool only_margin_on_line = false;  // the current line holds just the margin so far
     volatile bool draining = false;    // the buffer is being written out (read by signal handlers)
     FileIdentity file;                 // the report file opened (unknown for a device)
+    // A replaced file is written over, not emptied first: its old length, as long
+    // as that is more than the report; the rest is cut off when the report ends.
+    long long old_length = 0;
 };
 
 struct ReportOutput {
@@ -77,9 +80,15 @@ bool report_file_kept(const ReportOutput& out, long long& size);
 bool close_report_stream(ReportOutput& out);
 // Writes out the buffer; false on failure.
 bool flush_report_stream(ReportOutput& out);
+// A report that ends before it is complete (an abort, a run-time error): the
+// replaced file's old bytes past what was written are cut off, as closing
+// does. False when that failed.
+bool cut_report_file(ReportOutput& out);
 // The same for a signal handler that is about to end the program: one write
-// of what the buffer holds, async-signal-safe, nothing else touched. Nothing
-// is written while the buffer is being written out already.
+// of what the buffer holds and the cut of a replaced file's old bytes,
+// async-signal-safe, nothing else touched. While the buffer is being written
+// out already nothing more is written, and the file ends with what was
+// written before.
 void flush_report_stream_for_signal(ReportStream& stream);
 
 // Unguarded writes: a failure raises run-time error 101.

@@ -256,7 +256,7 @@ TEST(ReportStream, WritesCodePage437AsUtf8WithLinuxLineEnds)
               "\xc3\x84\xc3\x85\xc3\x96 \xe2\x95\x94\xe2\x95\x90\xe2\x95\x9d\n");
 }
 
-TEST(ReportStream, OpeningTruncatesAndRefusesWhatCannotBeCreated)
+TEST(ReportStream, OpeningReplacesOnlyWhatWasAgreedToAndRefusesWhatCannotBeCreated)
 {
     ScratchDir dir;
     std::string path = dir.file("old.lis");
@@ -277,14 +277,46 @@ TEST(ReportStream, OpeningTruncatesAndRefusesWhatCannotBeCreated)
     EXPECT_EQ(create_report_stream(input), ReportOpening::InputFile);
     EXPECT_EQ(slurp(dir.file("data.dat")), "X Y\n");
 
-    ReportOutput out;
-    prepare_file_report(out, path);
-    ASSERT_TRUE(open_report_stream(out));
-    EXPECT_EQ(slurp(path), "");
-    int counter = 0;
-    write_counted_line(out, "NEW", counter);
-    ASSERT_TRUE(close_report_stream(out));
-    EXPECT_EQ(slurp(path), "NEW\n");
+    // Agreed to: the report takes the file's place whole, whether it is
+    // shorter or longer than the old one, and however it ends: closed, or cut
+    // where it was when the program stops early.
+    const std::string old_text = "an old report that is longer than the new one\n";
+    const std::string long_line(3000, 'L');  // more than the buffer holds
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"shorter, closed", {"NEW"}, true},
+        {"longer, closed", {long_line, "NEW"}, true},
+        {"nothing written, closed", {}, true},
+        {"shorter, cut at an early end", {"NEW"}, false},
+        {"longer, cut at an early end", {long_line, "NEW"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        spit(path, old_text);
+        ReportOutput out;
+        prepare_file_report(out, path);
+        ASSERT_TRUE(open_report_stream(out));
+        int counter = 0;
+        std::string expected;
+        for (const std::string& line : c.lines) {
+            write_counted_line(out, line, counter);
+            expected += line + "\n";
+        }
+        if (c.closed) {
+            ASSERT_TRUE(close_report_stream(out));
+        } else {
+            ASSERT_TRUE(flush_report_stream(out));
+            ASSERT_TRUE(cut_report_file(out));
+        }
+        EXPECT_EQ(slurp(path), expected);
+        if (!c.closed) {
+            ASSERT_TRUE(close_report_stream(out));
+        }
+    }
 
     for (const std::string& bad : {dir.path, dir.file("missing/dir/out.lis")}) {
         ReportOutput refused;

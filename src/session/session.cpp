@@ -107,7 +107,9 @@ void end_of_input()
 void flush_open_report()
 {
     ReportOutput& report = g_session.report;
-    if (report.stream.open && report.to_file) flush_report_stream(report);
+    if (!report.stream.open || !report.to_file) return;
+    flush_report_stream(report);
+    cut_report_file(report);
 }
 
 // A signal that ends the program keeps what the report holds, as an abort does.

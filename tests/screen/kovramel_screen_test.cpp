@@ -149,14 +149,26 @@ TEST(ProgramScreen, TerminalIsRestoredAfterEveryTerminatingSignal)
 }
 
 // A report announced as written is in its file after a signal ends the
-// program (it is still in the program's buffer when the signal comes).
+// program (it is still in the program's buffer when the signal comes); a
+// replaced file, longer than the report, keeps nothing of its own.
 TEST(ProgramScreen, TerminatingSignalKeepsTheReportWrittenSoFar)
 {
     const char* const DATA = "X Y\n1 2.5\n2 3.75\n3 7.25\n4 8.5\n5 11.25\n6 12.5\n7 15.75\n";
-    for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    const std::string old_report(6000, 'O');
+    struct Case {
+        int signal_number;
+        bool replaced;
+    };
+    for (const Case c : {Case{SIGTERM, false}, Case{SIGHUP, false}, Case{SIGINT, false},
+                         Case{SIGTERM, true}}) {
+        const int signal_number = c.signal_number;
         SCOPED_TRACE(signal_number);
+        SCOPED_TRACE(c.replaced ? "replacing a longer file" : "a new file");
         kv_test::ScratchDir dir;
         ASSERT_TRUE(kv_test::write_file(dir.file("D.DAT"), DATA));
+        if (c.replaced) {
+            ASSERT_TRUE(kv_test::write_file(dir.file("OUT.LIS"), old_report));
+        }
         Screen s;
         ScreenOptions o;
         o.cwd = dir.path;
@@ -168,6 +180,10 @@ TEST(ProgramScreen, TerminatingSignalKeepsTheReportWrittenSoFar)
         screen_send(s, "y\rn\r");
         ASSERT_TRUE(screen_wait_for_text(s, "OUTPUT FILE NAME?")) << screen_dump(s);
         screen_send(s, "OUT.LIS\r");
+        if (c.replaced) {
+            ASSERT_TRUE(screen_wait_for_text(s, "OVERWRITE")) << screen_dump(s);
+            screen_send(s, "y\r");
+        }
         ASSERT_TRUE(screen_wait_for_text(s, "FORMFEED")) << screen_dump(s);
         screen_send(s, "n\r");
         ASSERT_TRUE(screen_wait_for_text(s, "MARGIN")) << screen_dump(s);
@@ -178,13 +194,16 @@ TEST(ProgramScreen, TerminatingSignalKeepsTheReportWrittenSoFar)
         screen_send(s, "n\r");
         ASSERT_TRUE(screen_wait_for_text(s, "WRITTEN TO FILE")) << screen_dump(s);
         screen_pump(s, 100);
-        EXPECT_EQ(kv_test::read_file(dir.file("OUT.LIS")), "") << "the report is still buffered";
+        EXPECT_EQ(kv_test::read_file(dir.file("OUT.LIS")), c.replaced ? old_report : "")
+            << "the report is still buffered";
         screen_signal(s, signal_number);
         ASSERT_TRUE(screen_wait_exit(s)) << screen_dump(s);
         EXPECT_EQ(s.status, 128 + signal_number);
         std::string report = kv_test::read_file(dir.file("OUT.LIS"));
         EXPECT_NE(report.find("LAD"), std::string::npos) << report;
         EXPECT_NE(report.find("INTERCEPT"), std::string::npos) << report;
+        EXPECT_EQ(report.find('O' + std::string(8, 'O')), std::string::npos) << report;
+        EXPECT_LT(report.size(), old_report.size());
         expect_terminal_restored(s, screen_row(s, 1));
     }
 }
