@@ -37,21 +37,25 @@ Real share(Wide difference, Wide terms)
 void raise_to_share(Real& worst, Real difference, Real terms)
 {
     constexpr Real MARGIN = 1 - 1e-12;
+    if (difference == 0) {
+        worst = larger(worst, 0.0);  // the share of a zero, without its division
+        return;
+    }
     if (std::fabs(difference) < worst * terms * MARGIN) return;
     worst = larger(worst, share(difference, terms));
 }
 
 // ---- the starting data -----------------------------------------------------------
 
-// The twin of every column: a singleton column's among the singletons of its
-// row, another column's among its neighbours.
-void find_twins(LpFinishWork& work, const LpSnapshot& s)
+// The twins of columns from..to (those before them done), by the rule of
+// find_twins; singles[i] are the first singleton columns of row i met so far
+// (single_count[i] of them).
+void find_twins_in(LpFinishWork& work, const LpSnapshot& s, int from, int to, int (*singles)[4],
+                   int* single_count)
 {
     ColumnTable& c = work.column;
     constexpr int KEPT = 4;  // singletons remembered per row
-    int singles[MAX_LP_ROWS + 1][KEPT];
-    int single_count[MAX_LP_ROWS + 1] = {};
-    for (int j = 1; j <= work.n; ++j) {
+    for (int j = from; j <= to; ++j) {
         c.twin[j] = 0;
         if (c.nonzeros[j] == 1) {
             const int row = c.single_row[j];
@@ -77,25 +81,47 @@ void find_twins(LpFinishWork& work, const LpSnapshot& s)
     }
 }
 
-// Gathers the facts of every column in one pass over the starting rows: the
-// number of nonzero entries, and the sums of the row numbers and of the
-// values of the nonzero entries, which are the row and the value of the one
-// entry of a singleton column. The size of a column is the sum of its
-// magnitudes.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-survey_columns_in_groups(LpFinishWork& work, const LpSnapshot& s)
+// The twin of every column: a singleton column's among the singletons of its
+// row (the first without a twin and of the opposite value among the first
+// four of the row before it), another column's among its neighbours.
+// With `deviations` (the last 2m columns are the deviation pairs, see
+// LpSnapshot) and no singleton among the e columns before them,
+// the pairs are found directly: column e + i meets no singleton before it in
+// its row, and column e + m + i meets just column e + i.
+void find_twins(LpFinishWork& work, const LpSnapshot& s, bool deviations)
 {
-    work.pivot_tolerance = PIVOT_TOLERANCE;
-    work.singular_tolerance = SINGULAR_TOLERANCE;
+    ColumnTable& c = work.column;
+    const int m = work.m;
     const int n = work.n;
-    const int width = lp_row_width(n);
-    Real b_size = 0;
-    for (int i = 1; i <= work.m; ++i) b_size = larger(b_size, std::fabs(s.rhs[i]));
-    work.b_size = b_size > 0 ? b_size : 1;
-    Real count[LP_ROW_STRIDE];
-    Real row_sum[LP_ROW_STRIDE];
-    Real value_sum[LP_ROW_STRIDE];
-    Real size[LP_ROW_STRIDE];
+    int singles[MAX_LP_ROWS + 1][4];
+    int single_count[MAX_LP_ROWS + 1];
+    for (int i = 1; i <= m; ++i) single_count[i] = 0;
+    const int e = deviations ? n - 2 * m : n;
+    find_twins_in(work, s, 1, e, singles, single_count);
+    bool singleton_before = false;
+    for (int j = 1; j <= e; ++j) singleton_before = singleton_before || c.nonzeros[j] == 1;
+    if (e == n || singleton_before) {
+        find_twins_in(work, s, e + 1, n, singles, single_count);
+        return;
+    }
+    for (int i = 1; i <= m; ++i) {
+        const int positive = e + i;
+        const int negative = e + m + i;
+        const bool pair = c.single_value[positive] == -c.single_value[negative];
+        c.twin[positive] = pair ? negative : 0;
+        c.twin[negative] = pair ? positive : 0;
+    }
+}
+
+// Gathers the facts of the columns in one pass over the starting rows, from
+// entry 0 up to `width`: the number of nonzero entries, and the sums of the
+// row numbers and of the values of the nonzero entries, which are the row and
+// the value of the one entry of a singleton column. The size of a column is
+// the sum of its magnitudes.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+survey_columns_in_groups(LpFinishWork& work, const LpSnapshot& s, int width, Real* count,
+                         Real* row_sum, Real* value_sum, Real* size)
+{
     const Lanes one = {1, 1, 1, 1};
     const Lanes zero = {0, 0, 0, 0};
     const std::int64_t sign_off = 0x7fffffffffffffffLL;
@@ -121,22 +147,58 @@ survey_columns_in_groups(LpFinishWork& work, const LpSnapshot& s)
             std::memcpy(size + j0 + 4 * h, &z[h], sizeof z[h]);
         }
     }
+}
+
+}  // namespace
+
+// The facts of every column, and the tolerances of the task. (A function with
+// clones for several instruction sets is called only from its own file:
+// other files' calls could not find it with every compiler.)
+void survey_columns(LpFinishWork& work, const LpSnapshot& s)
+{
+    work.pivot_tolerance = PIVOT_TOLERANCE;
+    work.singular_tolerance = SINGULAR_TOLERANCE;
+    const int m = work.m;
+    const int n = work.n;
+    Real b_size = 0;
+    for (int i = 1; i <= m; ++i) b_size = larger(b_size, std::fabs(s.rhs[i]));
+    work.b_size = b_size > 0 ? b_size : 1;
+    // Each deviation column has one entry: the pass need go over the
+    // columns up to e only.
+    const bool deviations = s.deviation_pairs;
+    const int e = n - 2 * m;
+    Real count[LP_ROW_STRIDE];
+    Real row_sum[LP_ROW_STRIDE];
+    Real value_sum[LP_ROW_STRIDE];
+    Real size[LP_ROW_STRIDE];
+    const int surveyed = deviations ? e : n;
+    survey_columns_in_groups(work, s, lp_row_width(surveyed), count, row_sum, value_sum, size);
     ColumnTable& c = work.column;
-    for (int j = 1; j <= n; ++j) {
+    for (int j = 1; j <= surveyed; ++j) {
         c.nonzeros[j] = (int)count[j];
         c.single_row[j] = c.nonzeros[j] == 1 ? (int)row_sum[j] : 0;
         c.single_value[j] = c.nonzeros[j] == 1 ? value_sum[j] : 0;
         c.size[j] = size[j];
         c.value_scale[j] = size[j] > 0 ? work.b_size / size[j] : work.b_size;
     }
-    find_twins(work, s);
+    if (deviations) {
+        // What the pass would gather: the one nonzero entry's row and value
+        // (a sum with zeros only), and its magnitude (x / 1 is x).
+        for (int i = 1; i <= m; ++i) {
+            for (const int j : {e + i, e + m + i}) {
+                const Real a = s.rows[i][j];
+                const Real magnitude = std::fabs(a);
+                c.nonzeros[j] = 1;
+                c.single_row[j] = i;
+                c.single_value[j] = a;
+                c.size[j] = magnitude;
+                c.value_scale[j] = magnitude == 1 ? work.b_size : work.b_size / magnitude;
+            }
+        }
+    }
+    find_twins(work, s, deviations);
 }
 
-}  // namespace
-
-// (A function with clones for several instruction sets is called only from
-// its own file: other files' calls could not find it with every compiler.)
-void survey_columns(LpFinishWork& work, const LpSnapshot& s) { survey_columns_in_groups(work, s); }
 // ---- the factorisation -------------------------------------------------------------
 
 // Factorises the basis matrix of `basis`; false when it is singular. The
@@ -312,12 +374,11 @@ void solve_duals(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
 // d := c - y A with the magnitude of the terms of each criterion. The duals
 // come from the extended solve; rounding them and summing in double adds
 // errors far below the tolerances.
+// Over the columns from entry 0 up to `width`.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-price_columns(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
+price_columns(LpFinishWork& work, const LpSnapshot& s, const Real* objective,
+              const Real* rounded_y, int width)
 {
-    const int width = lp_row_width(work.n);
-    Real rounded_y[MAX_LP_ROWS + 1];
-    for (int i = 1; i <= work.m; ++i) rounded_y[i] = (Real)work.y[i];
     const std::int64_t sign_off = 0x7fffffffffffffffLL;
     const LaneBits magnitude_bits = {sign_off, sign_off, sign_off, sign_off};
     for (int j0 = 0; j0 < width; j0 += GROUP_COLUMNS) {
@@ -345,6 +406,46 @@ price_columns(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
     }
 }
 
+// Whether the criteria of the deviation columns of s (see LpSnapshot) follow
+// from their one entry: the duals are finite, so that every product with a
+// zero entry is a zero, and each of those columns has an objective that is
+// neither zero nor a NaN, which subtracting a zero leaves as it is (and a
+// criterion of zero that a zero follows is +0 either way).
+bool deviations_priced_directly(const LpFinishWork& work, const LpSnapshot& s,
+                                const Real* objective, const Real* rounded_y)
+{
+    if (!s.deviation_pairs) return false;
+    bool finite = true;
+    for (int i = 1; i <= work.m; ++i) finite &= std::isfinite(rounded_y[i]);
+    for (int j = work.n - 2 * work.m + 1; j <= work.n; ++j) {
+        finite &= objective[j] != 0 && objective[j] == objective[j];
+    }
+    return finite;
+}
+
+// d := c - y A; for the deviation columns of s, when their criteria follow
+// from their one entry (see deviations_priced_directly), from that entry.
+void price(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
+{
+    const int m = work.m;
+    const int n = work.n;
+    const int e = n - 2 * m;
+    Real rounded_y[MAX_LP_ROWS + 1];
+    rounded_y[0] = 0;
+    for (int i = 1; i <= m; ++i) rounded_y[i] = (Real)work.y[i];
+    const bool direct = deviations_priced_directly(work, s, objective, rounded_y);
+    price_columns(work, s, objective, rounded_y, lp_row_width(direct ? e : n));
+    if (!direct) return;
+    for (int i = 1; i <= m; ++i) {
+        const Real yi = rounded_y[i];
+        for (const int j : {e + i, e + m + i}) {
+            const Real term = yi * s.rows[i][j];
+            work.d[j] = yi == 0 ? objective[j] : objective[j] - term;
+            work.d_terms[j] = std::fabs(objective[j]) + (yi == 0 ? 0.0 : std::fabs(term));
+        }
+    }
+}
+
 }  // namespace
 
 // The fresh basic solution, duals and criteria of the factorised basis.
@@ -352,7 +453,7 @@ void compute_fresh_values(LpFinishWork& work, const LpSnapshot& s, const Real* o
 {
     solve_basic_values(work, s);
     solve_duals(work, s, objective);
-    price_columns(work, s, objective);
+    price(work, s, objective);
     for (int j = 1; j <= work.n; ++j) work.is_basic[j] = false;
     for (int k = 1; k <= work.m; ++k) {
         work.is_basic[work.factor.basis[k]] = true;
@@ -376,6 +477,62 @@ bool fresh_optimal(const LpFinishWork& work)
     return true;
 }
 // ---- the tableau against the fresh values ---------------------------------------------
+
+namespace {
+
+// worst raised, row by row in turn, to the share of its terms by which the
+// starting basis columns of each row (which hold B^-1) fail to reproduce the
+// row's basic value. Each row's terms are summed in the order of the rows of
+// the inverse, in two chains (odd and even rows), so that the additions
+// overlap; four rows at a time, a row in each lane (the last row stands in
+// for the rows beyond m).
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) Real
+inverse_disagreement(const LpTableau& t, const LpSnapshot& s, int m, Real worst)
+{
+    const std::int64_t sign_off = 0x7fffffffffffffffLL;
+    const LaneBits magnitude_bits = {sign_off, sign_off, sign_off, sign_off};
+    for (int i0 = 1; i0 <= m; i0 += 4) {
+        const Real* row[4];
+        Real value[4];
+        for (int q = 0; q < 4; ++q) {
+            const int i = i0 + q <= m ? i0 + q : m;
+            row[q] = t.rows[i];
+            value[q] = t.rhs[i];
+        }
+        Lanes w[2] = {};
+        Lanes w_terms[2] = {};
+        std::memcpy(&w_terms[0], value, sizeof w_terms[0]);
+        w_terms[0] = (Lanes)((LaneBits)w_terms[0] & magnitude_bits);
+        int r = 1;
+        for (; r + 1 <= m; r += 2) {
+            const int j0 = s.basis[r];
+            const int j1 = s.basis[r + 1];
+            const Lanes a0 = {row[0][j0], row[1][j0], row[2][j0], row[3][j0]};
+            const Lanes a1 = {row[0][j1], row[1][j1], row[2][j1], row[3][j1]};
+            const Lanes term0 = a0 * s.rhs[r];
+            const Lanes term1 = a1 * s.rhs[r + 1];
+            w[0] += term0;
+            w[1] += term1;
+            w_terms[0] += (Lanes)((LaneBits)term0 & magnitude_bits);
+            w_terms[1] += (Lanes)((LaneBits)term1 & magnitude_bits);
+        }
+        if (r <= m) {
+            const int j = s.basis[r];
+            const Lanes a = {row[0][j], row[1][j], row[2][j], row[3][j]};
+            const Lanes term = a * s.rhs[r];
+            w[0] += term;
+            w_terms[0] += (Lanes)((LaneBits)term & magnitude_bits);
+        }
+        const Lanes sum = w[0] + w[1];
+        const Lanes terms = w_terms[0] + w_terms[1];
+        for (int q = 0; q < 4 && i0 + q <= m; ++q) {
+            raise_to_share(worst, sum[q] - value[q], terms[q]);
+        }
+    }
+    return worst;
+}
+
+}  // namespace
 
 // How far the tableau is from the fresh values, as the largest share of its
 // terms by which (1) its basic values fail the starting equations B x = b,
@@ -418,28 +575,7 @@ Real tableau_disagreement(const LpFinishWork& work, const LpTableau& t, const Lp
     // The accuracy check of the results recomputes the basic values from the
     // starting basis columns of the tableau, which hold B^-1 (they were unit
     // columns): its figure must stay at the rounding of its terms too.
-    for (int i = 1; i <= m; ++i) {
-        const Real* row = t.rows[i];
-        // Two chains of sums, so that the additions overlap.
-        Real w[2] = {0, 0};
-        Real w_terms[2] = {std::fabs(t.rhs[i]), 0};
-        int r = 1;
-        for (; r + 1 <= m; r += 2) {
-            const Real term0 = row[s.basis[r]] * s.rhs[r];
-            const Real term1 = row[s.basis[r + 1]] * s.rhs[r + 1];
-            w[0] += term0;
-            w[1] += term1;
-            w_terms[0] += std::fabs(term0);
-            w_terms[1] += std::fabs(term1);
-        }
-        if (r <= m) {
-            const Real term = row[s.basis[r]] * s.rhs[r];
-            w[0] += term;
-            w_terms[0] += std::fabs(term);
-        }
-        raise_to_share(worst, (w[0] + w[1]) - t.rhs[i], w_terms[0] + w_terms[1]);
-    }
-    return worst;
+    return inverse_disagreement(t, s, m, worst);
 }
 
 // ---- the fresh tableau -----------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -166,8 +167,8 @@ void negate_negative_rows(const DataMatrix& data, const ModelSpec& model, LpTabl
 }
 
 // criteria[j] = c[j] - sum over the rows in order of a[i][j] * c[basis[i]],
-// accumulated row by row: a group of four columns at a time is taken down
-// all the rows in a register (over the padded width, whose entries are 0).
+// accumulated row by row: groups of four columns are taken down all the rows
+// in registers (over the padded width, whose entries are 0).
 typedef Real Group __attribute__((vector_size(4 * sizeof(Real))));
 
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
@@ -177,15 +178,24 @@ compute_starting_criteria(LpTableau& t)
     const int width = lp_row_width(t.column_count);
     Real basic_cost[MAX_LP_ROWS + 1];
     for (int i = 1; i <= t.row_count; ++i) basic_cost[i] = c[t.basis[i]];
-    for (int j = 0; j < width; j += 4) {
-        Group criteria;
-        std::memcpy(&criteria, c + j, sizeof criteria);
+    // Two groups at a time (a row's width is a whole number of pairs of
+    // groups), so that their chains of subtractions overlap.
+    static_assert(LP_ROW_LANES == 8, "a row's width is a whole number of pairs of groups");
+    for (int j = 0; j < width; j += 8) {
+        Group low;
+        Group high;
+        std::memcpy(&low, c + j, sizeof low);
+        std::memcpy(&high, c + j + 4, sizeof high);
         for (int i = 1; i <= t.row_count; ++i) {
             Group a;
+            Group b;
             std::memcpy(&a, t.rows[i] + j, sizeof a);
-            criteria = criteria - a * basic_cost[i];
+            std::memcpy(&b, t.rows[i] + j + 4, sizeof b);
+            low = low - a * basic_cost[i];
+            high = high - b * basic_cost[i];
         }
-        std::memcpy(t.criteria + j, &criteria, sizeof criteria);
+        std::memcpy(t.criteria + j, &low, sizeof low);
+        std::memcpy(t.criteria + j + 4, &high, sizeof high);
     }
     t.criteria[0] = 0;
 }
@@ -233,15 +243,81 @@ LpStatus build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau
     return LpStatus::Ok;
 }
 
+namespace {
+
+// Whether the last 2m of the n columns of `rows` (m of them) are the deviation
+// pairs of a LAD task (see LpSnapshot): those 2m entries are nonzero and not
+// NaNs, and the rows have 2m nonzero entries from column e + 1 to the end of
+// their padded width in all. Four entries at a time; in the group that holds
+// column e + 1 the columns before it are masked. With `copy` each row is
+// copied into copy[i] as it goes by (over the padded width).
+typedef std::int64_t GroupBits __attribute__((vector_size(4 * sizeof(Real))));
+
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) bool
+deviation_pairs_in(Real* const* rows, int m, int n, Real* const* copy)
+{
+    const int e = n - 2 * m;
+    if (m < 1 || m > MAX_LP_ROWS || n > MAX_LP_COLUMNS || e < 0) return false;
+    const int width = lp_row_width(n);
+    const int first = (e + 1) / 4 * 4;
+    std::int64_t before[4];  // all ones in a column before e + 1
+    for (int q = 0; q < 4; ++q) before[q] = first + q < e + 1 ? -1 : 0;
+    GroupBits outside;
+    std::memcpy(&outside, before, sizeof outside);
+    const Group zero = {0, 0, 0, 0};
+    bool expected = true;
+    GroupBits counted[2] = {};  // -1 per nonzero entry
+    for (int i = 1; i <= m; ++i) {
+        const Real* a = rows[i];
+        Real* to = copy != nullptr ? copy[i] : nullptr;
+        const Real positive = a[e + i];
+        const Real negative = a[e + m + i];
+        expected &= positive != 0 && positive == positive && negative != 0 && negative == negative;
+        Group v;
+        int j0 = 0;
+        if (to != nullptr) {
+            for (; j0 < first; j0 += 4) {
+                std::memcpy(&v, a + j0, sizeof v);
+                std::memcpy(to + j0, &v, sizeof v);
+            }
+        }
+        j0 = first;
+        std::memcpy(&v, a + j0, sizeof v);
+        if (to != nullptr) std::memcpy(to + j0, &v, sizeof v);
+        counted[0] += (v != zero) & ~outside;
+        for (j0 += 4; j0 < width; j0 += 4) {
+            std::memcpy(&v, a + j0, sizeof v);
+            if (to != nullptr) std::memcpy(to + j0, &v, sizeof v);
+            counted[1] += (v != zero);
+        }
+    }
+    const GroupBits total = counted[0] + counted[1];
+    return expected && total[0] + total[1] + total[2] + total[3] == -2 * (std::int64_t)m;
+}
+
+}  // namespace
+
 void take_lp_snapshot(const LpTableau& t, LpSnapshot& s)
 {
     // Entries outside the tableau's filled bounds are 0, so copying the filled
     // part and clearing what the snapshot held beyond it gives a full copy.
     const int rows = t.filled_rows;
     const int width = t.filled_width;
-    for (int i = 1; i <= rows; ++i) {
-        std::memcpy(s.rows[i], t.rows[i], static_cast<std::size_t>(width) * sizeof(Real));
-        if (i <= s.filled_rows) zero_entries(s.rows[i], width, s.filled_width);
+    const int m = t.row_count;
+    const int n = t.column_count;
+    // The rows of a built task are its filled ones: they are copied as the
+    // deviation pairs are looked for.
+    const bool copied = rows == m && width == lp_row_width(n) && m >= 1 && m <= MAX_LP_ROWS &&
+                        n <= MAX_LP_COLUMNS && n >= 2 * m;
+    if (copied) {
+        s.deviation_pairs = deviation_pairs_in(t.rows, m, n, s.rows);
+    } else {
+        for (int i = 1; i <= rows; ++i) {
+            std::memcpy(s.rows[i], t.rows[i], static_cast<std::size_t>(width) * sizeof(Real));
+        }
+    }
+    for (int i = 1; i <= rows && i <= s.filled_rows; ++i) {
+        zero_entries(s.rows[i], width, s.filled_width);
     }
     for (int i = rows + 1; i <= s.filled_rows; ++i) zero_entries(s.rows[i], 0, s.filled_width);
     s.filled_rows = rows;
@@ -250,6 +326,7 @@ void take_lp_snapshot(const LpTableau& t, LpSnapshot& s)
         s.rhs[i] = t.rhs[i];
         s.basis[i] = t.basis[i];
     }
-    s.row_count = t.row_count;
-    s.column_count = t.column_count;
+    s.row_count = m;
+    s.column_count = n;
+    if (!copied) s.deviation_pairs = deviation_pairs_in(s.rows, m, n, nullptr);
 }
