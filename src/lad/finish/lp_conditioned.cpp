@@ -59,18 +59,26 @@ bool lad_shape(const LpTableau& t, const LpSnapshot& s, LadShape& shape)
 // any rounding, so the medians need not be found.
 bool plainly_near_origin(const LpSnapshot& s, const LadShape& shape)
 {
+    // The lowest and highest value of each variable (y first), row by row
+    // for all of them at once.
     const int m = s.row_count;
-    const int e = shape.coefficient_columns;
-    for (int column = 0; 2 * column < e; ++column) {
-        Real lowest = 0;
-        Real highest = 0;
-        for (int i = 1; i <= m; ++i) {
-            const Real v = shape.sign[i] * (column == 0 ? s.rhs[i] : s.rows[i][2 * column + 1]);
-            if (i == 1 || v < lowest) lowest = v;
-            if (i == 1 || v > highest) highest = v;
+    const int variables = (shape.coefficient_columns + 1) / 2;
+    Real lowest[MAX_LP_COLUMNS / 2 + 1];
+    Real highest[MAX_LP_COLUMNS / 2 + 1];
+    for (int column = 0; column < variables; ++column) lowest[column] = highest[column] = 0;
+    for (int i = 1; i <= m; ++i) {
+        const Real sign = shape.sign[i];
+        const Real* a = s.rows[i];
+        for (int column = 0; column < variables; ++column) {
+            const Real v = sign * (column == 0 ? s.rhs[i] : a[2 * column + 1]);
+            if (i == 1 || v < lowest[column]) lowest[column] = v;
+            if (i == 1 || v > highest[column]) highest[column] = v;
         }
-        if (!(larger(std::fabs(lowest), std::fabs(highest)) <= 4.9 * (highest - lowest)))
-            return false;
+    }
+    for (int column = 0; column < variables; ++column) {
+        const Real low = lowest[column];
+        const Real high = highest[column];
+        if (!(larger(std::fabs(low), std::fabs(high)) <= 4.9 * (high - low))) return false;
     }
     return true;
 }

@@ -1,8 +1,8 @@
 // The short cuts of the task build and of the final check against the plain
 // computations they stand for, bit for bit: the deviation pairs a snapshot
-// records, the facts of the starting columns and their twins, the criteria of
-// the fresh values, the disagreement of a tableau with them, and the starting
-// criteria of a built task. On tasks built from random data (zeros of both
+// records, the facts of the starting columns and their twins, the fresh
+// values and criteria, the disagreement of a tableau with them, the quick
+// test of data near their origin, and the starting criteria of a built task. On tasks built from random data (zeros of both
 // signs, negative values, variables with one nonzero value or none, repeated
 // variables, values of very different sizes, missing values) and on tableaux
 // that are nearly LAD tasks but not quite (an entry too many or too few among
@@ -119,6 +119,81 @@ void plain_criteria(const LpFinishWork& work, const LpSnapshot& s, const Real* o
         }
     }
     for (int k = 1; k <= work.m; ++k) d[work.factor.basis[k]] = 0;
+}
+
+// x = B^-1 b by tableau row and y = B^-T c_B by data row, dividing by
+// every singleton value.
+void plain_solves(const LpFinishWork& work, const LpSnapshot& s, const Real* objective,
+                  std::vector<LpWide>& x, std::vector<LpWide>& y)
+{
+    const BasisFactor& f = work.factor;
+    const int p = f.dense_count;
+    x.assign(work.m + 1, 0);
+    y.assign(work.m + 1, 0);
+    std::vector<LpWide> v(p + 1);
+    for (int r = 1; r <= p; ++r) {
+        LpWide sum = s.rhs[f.dense_data_row[r]];
+        for (int col = 1; col < r; ++col) sum -= f.lu[r][col] * v[col];
+        v[r] = sum;
+    }
+    for (int r = p; r >= 1; --r) {
+        LpWide sum = v[r];
+        for (int col = r + 1; col <= p; ++col) sum -= f.lu[r][col] * v[col];
+        v[r] = sum / f.lu[r][r];
+    }
+    for (int q = 1; q <= p; ++q) x[f.dense_tableau_row[q]] = v[q];
+    for (int k = 1; k <= f.m; ++k) {
+        const int i = f.singleton_row[k];
+        if (i == 0) continue;
+        LpWide sum = s.rhs[i];
+        for (int q = 1; q <= p; ++q) sum -= (LpWide)s.rows[i][f.basis[f.dense_tableau_row[q]]] * v[q];
+        x[k] = sum / f.singleton_value[k];
+    }
+    for (int k = 1; k <= f.m; ++k) {
+        const int i = f.singleton_row[k];
+        if (i != 0) y[i] = (LpWide)objective[f.basis[k]] / f.singleton_value[k];
+    }
+    for (int q = 1; q <= p; ++q) {
+        const int j = f.basis[f.dense_tableau_row[q]];
+        LpWide sum = objective[j];
+        for (int k = 1; k <= f.m; ++k) {
+            const int i = f.singleton_row[k];
+            if (i != 0) sum -= (LpWide)s.rows[i][j] * y[i];
+        }
+        v[q] = sum;
+    }
+    for (int q = 1; q <= p; ++q) {
+        LpWide sum = v[q];
+        for (int r = 1; r < q; ++r) sum -= f.lu[r][q] * v[r];
+        v[q] = sum / f.lu[q][q];
+    }
+    for (int q = p; q >= 1; --q) {
+        LpWide sum = v[q];
+        for (int r = q + 1; r <= p; ++r) sum -= f.lu[r][q] * v[r];
+        v[q] = sum;
+    }
+    for (int r = 1; r <= p; ++r) y[f.dense_data_row[r]] = v[r];
+}
+
+// The 80 bits of an extended value, or both a NaN.
+bool same_wide(LpWide a, LpWide b) { return std::memcmp(&a, &b, 10) == 0 || (a != a && b != b); }
+
+// Whether every variable's largest magnitude is at most 4.9 times its range,
+// variable by variable.
+bool plain_near_origin(const LpSnapshot& s, const LadShape& shape)
+{
+    for (int column = 0; 2 * column < shape.coefficient_columns; ++column) {
+        Real lowest = 0;
+        Real highest = 0;
+        for (int i = 1; i <= s.row_count; ++i) {
+            const Real v = shape.sign[i] * (column == 0 ? s.rhs[i] : s.rows[i][2 * column + 1]);
+            if (i == 1 || v < lowest) lowest = v;
+            if (i == 1 || v > highest) highest = v;
+        }
+        if (!(larger(std::fabs(lowest), std::fabs(highest)) <= 4.9 * (highest - lowest)))
+            return false;
+    }
+    return true;
 }
 
 Real plain_share(LpWide difference, LpWide terms)
@@ -339,6 +414,10 @@ void check_snapshot(std::mt19937& rng, LpFinishWork& work, LpTableau& t, const L
                     Counts& counts, int trial)
 {
     ASSERT_EQ(s.deviation_pairs, plain_deviation_pairs(s)) << "trial " << trial;
+    LadShape shape;
+    if (lad_layout(t, s, shape)) {
+        ASSERT_EQ(plainly_near_origin(s, shape), plain_near_origin(s, shape)) << "trial " << trial;
+    }
     (s.deviation_pairs ? counts.pairs : counts.no_pairs)++;
     const int m = s.row_count;
     const int n = s.column_count;
@@ -378,6 +457,12 @@ void check_snapshot(std::mt19937& rng, LpFinishWork& work, LpTableau& t, const L
     }
     if (factorise(work, s, basis.data())) {
         compute_fresh_values(work, s, t.objective);
+        std::vector<LpWide> x, y;
+        plain_solves(work, s, t.objective, x, y);
+        for (int k = 1; k <= m; ++k) {
+            ASSERT_TRUE(same_wide(work.x[k], x[k])) << "trial " << trial << " row " << k;
+            ASSERT_TRUE(same_wide(work.y[k], y[k])) << "trial " << trial << " row " << k;
+        }
         std::vector<Real> d, terms;
         plain_criteria(work, s, t.objective, d, terms);
         for (int j = 1; j <= n; ++j) {

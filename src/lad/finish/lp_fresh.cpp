@@ -309,6 +309,16 @@ bool factorise(LpFinishWork& work, const LpSnapshot& s, const int* basis, bool c
 
 namespace {
 
+// x / divisor, without the division where the divisor is +-1 (the singleton
+// values of a LAD task): x or -x exactly, a NaN passed on as the division
+// passes it.
+Wide divided(Wide x, Real divisor)
+{
+    if (x == x && divisor == 1) return x;
+    if (x == x && divisor == -1) return -x;
+    return x / divisor;
+}
+
 // x := B^-1 b by tableau row.
 void solve_basic_values(LpFinishWork& work, const LpSnapshot& s)
 {
@@ -332,7 +342,7 @@ void solve_basic_values(LpFinishWork& work, const LpSnapshot& s)
         Wide sum = s.rhs[i];
         for (int q = 1; q <= p; ++q)
             sum -= (Wide)entry(s, i, f.basis[f.dense_tableau_row[q]]) * v[q];
-        work.x[k] = sum / f.singleton_value[k];
+        work.x[k] = divided(sum, f.singleton_value[k]);
     }
 }
 
@@ -344,7 +354,7 @@ void solve_duals(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
     Wide* y = work.y;
     for (int k = 1; k <= f.m; ++k) {
         const int i = f.singleton_row[k];
-        if (i != 0) y[i] = (Wide)objective[f.basis[k]] / f.singleton_value[k];
+        if (i != 0) y[i] = divided(objective[f.basis[k]], f.singleton_value[k]);
     }
     // Right-hand side of the dense block: c of the dense columns less what the
     // singleton rows already account for; then U^T and L^T in turn.
