@@ -65,14 +65,18 @@ bool plainly_near_origin(const LpSnapshot& s, const LadShape& shape)
     const int variables = (shape.coefficient_columns + 1) / 2;
     Real lowest[MAX_LP_COLUMNS / 2 + 1];
     Real highest[MAX_LP_COLUMNS / 2 + 1];
+    // (The first row's values start both; a value replaces one only when it
+    // is beyond it, so a NaN never does.)
     for (int column = 0; column < variables; ++column) lowest[column] = highest[column] = 0;
     for (int i = 1; i <= m; ++i) {
         const Real sign = shape.sign[i];
         const Real* a = s.rows[i];
         for (int column = 0; column < variables; ++column) {
             const Real v = sign * (column == 0 ? s.rhs[i] : a[2 * column + 1]);
-            if (i == 1 || v < lowest[column]) lowest[column] = v;
-            if (i == 1 || v > highest[column]) highest[column] = v;
+            const Real low = i == 1 ? v : lowest[column];
+            const Real high = i == 1 ? v : highest[column];
+            lowest[column] = v < low ? v : low;
+            highest[column] = v > high ? v : high;
         }
     }
     for (int column = 0; column < variables; ++column) {

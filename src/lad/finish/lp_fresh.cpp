@@ -335,13 +335,17 @@ void solve_basic_values(LpFinishWork& work, const LpSnapshot& s)
         for (int col = r + 1; col <= p; ++col) sum -= f.lu[r][col] * v[col];
         v[r] = sum / f.lu[r][r];
     }
-    for (int q = 1; q <= p; ++q) work.x[f.dense_tableau_row[q]] = v[q];
+    int dense_column[MAX_LP_ROWS + 1];
+    for (int q = 1; q <= p; ++q) {
+        work.x[f.dense_tableau_row[q]] = v[q];
+        dense_column[q] = f.basis[f.dense_tableau_row[q]];
+    }
     for (int k = 1; k <= f.m; ++k) {
         const int i = f.singleton_row[k];
         if (i == 0) continue;
+        const Real* a = s.rows[i];
         Wide sum = s.rhs[i];
-        for (int q = 1; q <= p; ++q)
-            sum -= (Wide)entry(s, i, f.basis[f.dense_tableau_row[q]]) * v[q];
+        for (int q = 1; q <= p; ++q) sum -= (Wide)a[dense_column[q]] * v[q];
         work.x[k] = divided(sum, f.singleton_value[k]);
     }
 }
@@ -352,28 +356,45 @@ void solve_duals(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
     const BasisFactor& f = work.factor;
     const int p = f.dense_count;
     Wide* y = work.y;
+    int singles = 0;
+    int single_row[MAX_LP_ROWS + 1];  // the singleton rows in the order of the tableau rows
     for (int k = 1; k <= f.m; ++k) {
         const int i = f.singleton_row[k];
-        if (i != 0) y[i] = divided(objective[f.basis[k]], f.singleton_value[k]);
+        if (i == 0) continue;
+        y[i] = divided(objective[f.basis[k]], f.singleton_value[k]);
+        single_row[singles++] = i;
     }
     // Right-hand side of the dense block: c of the dense columns less what the
-    // singleton rows already account for; then U^T and L^T in turn.
+    // singleton rows already account for (two columns at a time, so that
+    // their chains of subtractions overlap); then U^T and L^T in turn.
     Wide v[MAX_LP_ROWS + 1];
-    for (int q = 1; q <= p; ++q) {
+    int q = 1;
+    for (; q + 1 <= p; q += 2) {
+        const int j0 = f.basis[f.dense_tableau_row[q]];
+        const int j1 = f.basis[f.dense_tableau_row[q + 1]];
+        Wide sum0 = objective[j0];
+        Wide sum1 = objective[j1];
+        for (int h = 0; h < singles; ++h) {
+            const int i = single_row[h];
+            const Wide yi = y[i];
+            sum0 -= (Wide)entry(s, i, j0) * yi;
+            sum1 -= (Wide)entry(s, i, j1) * yi;
+        }
+        v[q] = sum0;
+        v[q + 1] = sum1;
+    }
+    if (q <= p) {
         const int j = f.basis[f.dense_tableau_row[q]];
         Wide sum = objective[j];
-        for (int k = 1; k <= f.m; ++k) {
-            const int i = f.singleton_row[k];
-            if (i != 0) sum -= (Wide)entry(s, i, j) * y[i];
-        }
+        for (int h = 0; h < singles; ++h) sum -= (Wide)entry(s, single_row[h], j) * y[single_row[h]];
         v[q] = sum;
     }
-    for (int q = 1; q <= p; ++q) {
+    for (q = 1; q <= p; ++q) {
         Wide sum = v[q];
         for (int r = 1; r < q; ++r) sum -= f.lu[r][q] * v[r];
         v[q] = sum / f.lu[q][q];
     }
-    for (int q = p; q >= 1; --q) {
+    for (q = p; q >= 1; --q) {
         Wide sum = v[q];
         for (int r = q + 1; r <= p; ++r) sum -= f.lu[r][q] * v[r];
         v[q] = sum;
