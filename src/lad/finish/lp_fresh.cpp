@@ -340,11 +340,33 @@ void solve_basic_values(LpFinishWork& work, const LpSnapshot& s)
         work.x[f.dense_tableau_row[q]] = v[q];
         dense_column[q] = f.basis[f.dense_tableau_row[q]];
     }
+    // The singleton rows two at a time, each value of v read once for both
+    // and their chains of subtractions overlapping.
+    int singles = 0;
+    int single_k[MAX_LP_ROWS + 1];
     for (int k = 1; k <= f.m; ++k) {
-        const int i = f.singleton_row[k];
-        if (i == 0) continue;
-        const Real* a = s.rows[i];
-        Wide sum = s.rhs[i];
+        if (f.singleton_row[k] != 0) single_k[singles++] = k;
+    }
+    int h = 0;
+    for (; h + 1 < singles; h += 2) {
+        const int k0 = single_k[h];
+        const int k1 = single_k[h + 1];
+        const Real* a0 = s.rows[f.singleton_row[k0]];
+        const Real* a1 = s.rows[f.singleton_row[k1]];
+        Wide sum0 = s.rhs[f.singleton_row[k0]];
+        Wide sum1 = s.rhs[f.singleton_row[k1]];
+        for (int q = 1; q <= p; ++q) {
+            const Wide vq = v[q];
+            sum0 -= (Wide)a0[dense_column[q]] * vq;
+            sum1 -= (Wide)a1[dense_column[q]] * vq;
+        }
+        work.x[k0] = divided(sum0, f.singleton_value[k0]);
+        work.x[k1] = divided(sum1, f.singleton_value[k1]);
+    }
+    if (h < singles) {
+        const int k = single_k[h];
+        const Real* a = s.rows[f.singleton_row[k]];
+        Wide sum = s.rhs[f.singleton_row[k]];
         for (int q = 1; q <= p; ++q) sum -= (Wide)a[dense_column[q]] * v[q];
         work.x[k] = divided(sum, f.singleton_value[k]);
     }
