@@ -171,11 +171,11 @@ void negate_negative_rows(const DataMatrix& data, const ModelSpec& model, LpTabl
 // in registers (over the padded width, whose entries are 0).
 typedef Real Group __attribute__((vector_size(4 * sizeof(Real))));
 
+// Over the columns from entry 0 up to `width`.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-compute_starting_criteria(LpTableau& t)
+compute_starting_criteria(LpTableau& t, int width)
 {
     const Real* c = t.objective;
-    const int width = lp_row_width(t.column_count);
     Real basic_cost[MAX_LP_ROWS + 1];
     for (int i = 1; i <= t.row_count; ++i) basic_cost[i] = c[t.basis[i]];
     // Two groups at a time (a row's width is a whole number of pairs of
@@ -198,6 +198,27 @@ compute_starting_criteria(LpTableau& t)
         std::memcpy(t.criteria + j + 4, &high, sizeof high);
     }
     t.criteria[0] = 0;
+}
+
+// The starting criteria of the task just built, whose columns beyond the
+// first e are its deviations: the sums over the rows for the columns up to e,
+// and for each deviation column what its sum comes to. Its one entry is +1
+// in the row where it is basic and -1 in the other's row, every basic column
+// costs DEVIATION_OBJECTIVE, and the products of the other rows' zeros with
+// it are zeros that leave the sum as it is (a zero that a zero follows
+// stays +0); the padding's sums are +0.
+void set_starting_criteria(LpTableau& t, int e)
+{
+    const int n = t.row_count;
+    const int columns = t.column_count;
+    compute_starting_criteria(t, lp_row_width(e));
+    constexpr Real BASIC = DEVIATION_OBJECTIVE - 1 * DEVIATION_OBJECTIVE;
+    constexpr Real OTHER = DEVIATION_OBJECTIVE - (-1) * DEVIATION_OBJECTIVE;
+    for (int r = 1; r <= n; ++r) {
+        t.criteria[e + r] = t.basis[r] == e + r ? BASIC : OTHER;
+        t.criteria[e + n + r] = t.basis[r] == e + n + r ? BASIC : OTHER;
+    }
+    for (int j = columns + 1; j < lp_row_width(columns); ++j) t.criteria[j] = 0;
 }
 
 }  // namespace
@@ -239,7 +260,7 @@ LpStatus build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau
     t.mirror_first = 2 * k + 3;
     t.mirror_count = n;
     negate_negative_rows(data, model, t);
-    compute_starting_criteria(t);
+    set_starting_criteria(t, 2 * k + 2);
     return LpStatus::Ok;
 }
 
