@@ -2,13 +2,14 @@
 // computations they stand for, bit for bit: the deviation pairs a snapshot
 // records, the facts of the starting columns and their twins, the fresh
 // values and criteria, the disagreement of a tableau with them, the quick
-// test of data near their origin, and the starting criteria of a built task. On tasks built from random data (zeros of both
-// signs, negative values, variables with one nonzero value or none, repeated
-// variables, values of very different sizes, missing values) and on tableaux
-// that are nearly LAD tasks but not quite (an entry too many or too few among
-// the deviations, a zero or a NaN where a deviation belongs, deviations that
-// are not opposite or infinite, entries in the padding, no coefficient
-// columns, rows beyond the task).
+// test of data near their origin, and the starting criteria of a built task.
+// On tasks built from random data (zeros of both signs, negative values,
+// variables with one nonzero value or none, repeated variables, values of
+// very different sizes, missing values) and on tableaux that are nearly LAD
+// tasks but not quite (an entry too many or too few among the deviations, a
+// zero or a NaN where a deviation belongs, deviations that are not opposite
+// or infinite, entries in the padding, no coefficient columns, rows beyond
+// the task).
 
 #include <gtest/gtest.h>
 
@@ -146,7 +147,8 @@ void plain_solves(const LpFinishWork& work, const LpSnapshot& s, const Real* obj
         const int i = f.singleton_row[k];
         if (i == 0) continue;
         LpWide sum = s.rhs[i];
-        for (int q = 1; q <= p; ++q) sum -= (LpWide)s.rows[i][f.basis[f.dense_tableau_row[q]]] * v[q];
+        for (int q = 1; q <= p; ++q)
+            sum -= (LpWide)s.rows[i][f.basis[f.dense_tableau_row[q]]] * v[q];
         x[k] = sum / f.singleton_value[k];
     }
     for (int k = 1; k <= f.m; ++k) {
@@ -238,7 +240,8 @@ Real plain_disagreement(const LpFinishWork& work, const LpTableau& t, const LpSn
         }
     }
     for (int i = 1; i <= m; ++i) plain_raise(worst, residual[i], terms[i]);
-    for (int j = 1; j <= work.n; ++j) plain_raise(worst, t.criteria[j] - work.d[j], work.d_terms[j]);
+    for (int j = 1; j <= work.n; ++j)
+        plain_raise(worst, t.criteria[j] - work.d[j], work.d_terms[j]);
     for (int i = 1; i <= m; ++i) {
         Real w[2] = {0, 0};
         Real w_terms[2] = {std::fabs(t.rhs[i]), 0};
@@ -357,7 +360,9 @@ void random_near_lad_tableau(std::mt19937& rng, LpTableau& t, int variant)
     case 10:
         for (int k = 1; k <= m; ++k) t.basis[k] = any_column(rng);
         break;
-    case 11: t.objective[e + i] = coin(rng) == 0 ? 0.0 : std::numeric_limits<Real>::quiet_NaN(); break;
+    case 11:
+        t.objective[e + i] = coin(rng) == 0 ? 0.0 : std::numeric_limits<Real>::quiet_NaN();
+        break;
     default: break;
     }
     for (int j = 1; j <= e; ++j) t.objective[j] = random_value(rng);
@@ -380,7 +385,8 @@ std::vector<int> random_basis(std::mt19937& rng, int m, int n)
     std::vector<int> coefficient_columns, rows;
     const bool pairs = std::uniform_int_distribution<int>(0, 4)(rng) != 0;
     for (int j = 1; j <= e; ++j) {
-        if (!pairs || j % 2 == 1) coefficient_columns.push_back(j + (pairs && j < e ? coin(rng) : 0));
+        if (!pairs || j % 2 == 1)
+            coefficient_columns.push_back(j + (pairs && j < e ? coin(rng) : 0));
     }
     for (int i = 1; i <= m; ++i) rows.push_back(i);
     std::shuffle(coefficient_columns.begin(), coefficient_columns.end(), rng);
@@ -401,11 +407,11 @@ int kind_of_basis(std::mt19937& rng) { return std::uniform_int_distribution<int>
 // ---- the checks ------------------------------------------------------------------------
 
 struct Counts {
-    int pairs = 0;      // snapshots with the deviation pairs
-    int no_pairs = 0;   // ... without
-    int priced = 0;     // fresh values compared
+    int pairs = 0;            // snapshots with the deviation pairs
+    int no_pairs = 0;         // ... without
+    int priced = 0;           // fresh values compared
     int priced_by_entry = 0;  // ... where the deviations' criteria follow from their entry
-    int disagreeing = 0;  // disagreements above zero compared
+    int disagreeing = 0;      // disagreements above zero compared
 };
 
 // The survey, the fresh criteria and the disagreement of the snapshot s of t
@@ -492,7 +498,8 @@ void check_snapshot(std::mt19937& rng, LpFinishWork& work, LpTableau& t, const L
         t.criteria[j] = how == 0 ? work.d[j] : how == 1 ? random_value(rng) : work.d[j] + 1e-15;
     }
     for (int i = 1; i <= m; ++i) {
-        for (int r = 1; r <= m; ++r) t.rows[i][s.basis[r]] = kind(rng) == 0 ? 0.0 : random_value(rng);
+        for (int r = 1; r <= m; ++r)
+            t.rows[i][s.basis[r]] = kind(rng) == 0 ? 0.0 : random_value(rng);
     }
     const Real fast = tableau_disagreement(work, t, s);
     ASSERT_TRUE(same_value(fast, plain_disagreement(work, t, s))) << "trial " << trial;

@@ -408,7 +408,8 @@ void solve_duals(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
     if (q <= p) {
         const int j = f.basis[f.dense_tableau_row[q]];
         Wide sum = objective[j];
-        for (int h = 0; h < singles; ++h) sum -= (Wide)entry(s, single_row[h], j) * y[single_row[h]];
+        for (int h = 0; h < singles; ++h)
+            sum -= (Wide)entry(s, single_row[h], j) * y[single_row[h]];
         v[q] = sum;
     }
     for (q = 1; q <= p; ++q) {
@@ -426,8 +427,7 @@ void solve_duals(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
 
 // d := c - y A with the magnitude of the terms of each criterion. The duals
 // come from the extended solve; rounding them and summing in double adds
-// errors far below the tolerances.
-// Over the columns from entry 0 up to `width`.
+// errors far below the tolerances. Over the columns from entry 0 up to `width`.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
 price_columns(LpFinishWork& work, const LpSnapshot& s, const Real* objective,
               const Real* rounded_y, int width)
