@@ -80,10 +80,12 @@ struct LpSnapshot {
     int filled_rows = MAX_LP_ROWS;  // as in LpTableau
     int filled_width = LP_ROW_STRIDE;
     // Whether the last 2m of its n columns (m rows) are the deviation pairs
-    // of a LAD task: every row i has nonzero entries, not NaNs, in columns
-    // e + i and e + m + i (e = n - 2m) and no other nonzero entry beyond
-    // column e. Set by take_lp_snapshot, which alone writes the rows of a
-    // snapshot it took; false for a snapshot made otherwise.
+    // of a LAD task whose starting basis they are: in every row i the entries
+    // in columns e + i and e + m + i (e = n - 2m) are +1 in the basic one,
+    // basis[i], and -1 in the other, and the row has no other nonzero entry
+    // beyond column e. Set by take_lp_snapshot, which alone writes the rows
+    // and the basis of a snapshot it took; false for a snapshot made
+    // otherwise.
     bool deviation_pairs = false;
 };
 

@@ -7,9 +7,9 @@
 // variables with one nonzero value or none, repeated variables, values of
 // very different sizes, missing values) and on tableaux that are nearly LAD
 // tasks but not quite (an entry too many or too few among the deviations, a
-// zero or a NaN where a deviation belongs, deviations that are not opposite
-// or infinite, entries in the padding, no coefficient columns, rows beyond
-// the task).
+// zero or a NaN where a deviation belongs, deviations that are not opposite,
+// not +-1 or infinite, the -1 of a row basic, entries in the padding, no
+// coefficient columns, rows beyond the task).
 
 #include <gtest/gtest.h>
 
@@ -43,10 +43,12 @@ bool plain_deviation_pairs(const LpSnapshot& s)
     const int e = n - 2 * m;
     if (m < 1 || m > MAX_LP_ROWS || n > MAX_LP_COLUMNS || e < 0) return false;
     for (int i = 1; i <= m; ++i) {
+        const int basic = s.basis[i];
+        if (basic != e + i && basic != e + m + i) return false;
         for (int j = e + 1; j < lp_row_width(n); ++j) {
             const Real a = s.rows[i][j];
             const bool own = j == e + i || j == e + m + i;
-            if (own && !(a != 0 && a == a)) return false;
+            if (own && a != (j == basic ? 1.0 : -1.0)) return false;
             if (!own && a != 0) return false;
         }
     }
@@ -332,7 +334,7 @@ void random_near_lad_tableau(std::mt19937& rng, LpTableau& t, int variant)
         t.rows[i][e + i] = sign;
         t.rows[i][e + m + i] = -sign;
         t.rhs[i] = random_value(rng);
-        t.basis[i] = coin(rng) == 0 ? e + i : e + m + i;
+        t.basis[i] = sign > 0 ? e + i : e + m + i;
         t.objective[e + i] = t.objective[e + m + i] = -1;
     }
     const int i = any_row(rng);
@@ -342,6 +344,12 @@ void random_near_lad_tableau(std::mt19937& rng, LpTableau& t, int variant)
     case 2: t.rows[i][e + i] = coin(rng) == 0 ? 0.0 : -0.0; break;  // a deviation missing
     case 3: t.rows[i][e + m + i] = std::numeric_limits<Real>::quiet_NaN(); break;
     case 4: t.rows[i][e + m + i] = coin(rng) == 0 ? t.rows[i][e + i] : 2.0; break;
+    case 14: t.basis[i] = t.basis[i] == e + i ? e + m + i : e + i; break;  // the -1 basic
+    case 15:
+        // Opposite deviations other than +-1.
+        t.rows[i][e + i] *= 2;
+        t.rows[i][e + m + i] *= 2;
+        break;
     case 5:
         if (lp_row_width(n) > n + 1) t.rows[i][n + 1] = 1;  // an entry in the padding
         break;
@@ -548,8 +556,8 @@ TEST(LpFastPaths, NearlyLadTasksAreTheirPlainComputationsBitForBit)
     LpFinishWork& work = e.lad().finish->work;
     std::mt19937 rng(20270103);
     Counts counts;
-    constexpr int VARIANTS = 14;
-    for (int trial = 0; trial < 1400; ++trial) {
+    constexpr int VARIANTS = 16;
+    for (int trial = 0; trial < 1600; ++trial) {
         LpTableau& t = e.tableau();
         random_near_lad_tableau(rng, t, trial % VARIANTS);
         LpSnapshot& s = e.lad().snapshot;

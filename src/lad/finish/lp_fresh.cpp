@@ -183,16 +183,15 @@ void survey_columns(LpFinishWork& work, const LpSnapshot& s)
     }
     if (deviations) {
         // What the pass would gather: the one nonzero entry's row and value
-        // (a sum with zeros only), and its magnitude (x / 1 is x).
+        // (a sum with zeros only), +1 in the basic column and -1 in the
+        // other, and its magnitude 1 (x / 1 is x).
         for (int i = 1; i <= m; ++i) {
             for (const int j : {e + i, e + m + i}) {
-                const Real a = s.rows[i][j];
-                const Real magnitude = std::fabs(a);
                 c.nonzeros[j] = 1;
                 c.single_row[j] = i;
-                c.single_value[j] = a;
-                c.size[j] = magnitude;
-                c.value_scale[j] = magnitude == 1 ? work.b_size : work.b_size / magnitude;
+                c.single_value[j] = j == s.basis[i] ? 1.0 : -1.0;
+                c.size[j] = 1;
+                c.value_scale[j] = work.b_size;
             }
         }
     }
@@ -460,8 +459,8 @@ price_columns(LpFinishWork& work, const LpSnapshot& s, const Real* objective,
 }
 
 // Whether the criteria of the deviation columns of s (see LpSnapshot) follow
-// from their one entry: the duals are finite, so that every product with a
-// zero entry is a zero, and each of those columns has an objective that is
+// from their one entry, +-1: the duals are finite, so that every product with
+// a zero entry is a zero, and each of those columns has an objective that is
 // neither zero nor a NaN, which subtracting a zero leaves as it is (and a
 // criterion of zero that a zero follows is +0 either way).
 bool deviations_priced_directly(const LpFinishWork& work, const LpSnapshot& s,
@@ -489,12 +488,15 @@ void price(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
     const bool direct = deviations_priced_directly(work, s, objective, rounded_y);
     price_columns(work, s, objective, rounded_y, lp_row_width(direct ? e : n));
     if (!direct) return;
+    // (y * 1 is y and y * -1 is -y exactly, the duals being finite; a dual
+    // of zero, whose row the sums leave out, gives a term of zero, which
+    // leaves both as they are.)
     for (int i = 1; i <= m; ++i) {
         const Real yi = rounded_y[i];
         for (const int j : {e + i, e + m + i}) {
-            const Real term = yi * s.rows[i][j];
-            work.d[j] = yi == 0 ? objective[j] : objective[j] - term;
-            work.d_terms[j] = std::fabs(objective[j]) + (yi == 0 ? 0.0 : std::fabs(term));
+            const Real term = j == s.basis[i] ? yi : -yi;
+            work.d[j] = objective[j] - term;
+            work.d_terms[j] = std::fabs(objective[j]) + std::fabs(term);
         }
     }
 }

@@ -267,15 +267,16 @@ LpStatus build_lp_task(const DataMatrix& data, const ModelSpec& model, LpTableau
 namespace {
 
 // Whether the last 2m of the n columns of `rows` (m of them) are the deviation
-// pairs of a LAD task (see LpSnapshot): those 2m entries are nonzero and not
-// NaNs, and the rows have 2m nonzero entries from column e + 1 to the end of
-// their padded width in all. Four entries at a time; in the group that holds
-// column e + 1 the columns before it are masked. With `copy` each row is
-// copied into copy[i] as it goes by (over the padded width).
+// pairs of a LAD task with the starting basis `basis` (see LpSnapshot): the
+// entries of row i in columns e + i and e + m + i are +1 in the basic one and
+// -1 in the other, and the rows have 2m nonzero entries from column e + 1 to
+// the end of their padded width in all. Four entries at a time; in the group
+// that holds column e + 1 the columns before it are masked. With `copy` each
+// row is copied into copy[i] as it goes by (over the padded width).
 typedef std::int64_t GroupBits __attribute__((vector_size(4 * sizeof(Real))));
 
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) bool
-deviation_pairs_in(Real* const* rows, int m, int n, Real* const* copy)
+deviation_pairs_in(Real* const* rows, const int* basis, int m, int n, Real* const* copy)
 {
     const int e = n - 2 * m;
     if (m < 1 || m > MAX_LP_ROWS || n > MAX_LP_COLUMNS || e < 0) return false;
@@ -291,9 +292,8 @@ deviation_pairs_in(Real* const* rows, int m, int n, Real* const* copy)
     for (int i = 1; i <= m; ++i) {
         const Real* a = rows[i];
         Real* to = copy != nullptr ? copy[i] : nullptr;
-        const Real positive = a[e + i];
-        const Real negative = a[e + m + i];
-        expected &= positive != 0 && positive == positive && negative != 0 && negative == negative;
+        const int other = basis[i] == e + i ? e + m + i : e + i;
+        expected &= (basis[i] == e + i || basis[i] == e + m + i) && a[basis[i]] == 1 && a[other] == -1;
         Group v;
         int j0 = 0;
         if (to != nullptr) {
@@ -331,7 +331,7 @@ void take_lp_snapshot(const LpTableau& t, LpSnapshot& s)
     const bool copied = rows == m && width == lp_row_width(n) && m >= 1 && m <= MAX_LP_ROWS &&
                         n <= MAX_LP_COLUMNS && n >= 2 * m;
     if (copied) {
-        s.deviation_pairs = deviation_pairs_in(t.rows, m, n, s.rows);
+        s.deviation_pairs = deviation_pairs_in(t.rows, t.basis, m, n, s.rows);
     } else {
         for (int i = 1; i <= rows; ++i) {
             std::memcpy(s.rows[i], t.rows[i], static_cast<std::size_t>(width) * sizeof(Real));
@@ -349,5 +349,5 @@ void take_lp_snapshot(const LpTableau& t, LpSnapshot& s)
     }
     s.row_count = m;
     s.column_count = n;
-    if (!copied) s.deviation_pairs = deviation_pairs_in(s.rows, m, n, nullptr);
+    if (!copied) s.deviation_pairs = deviation_pairs_in(s.rows, s.basis, m, n, nullptr);
 }
