@@ -293,7 +293,8 @@ deviation_pairs_in(Real* const* rows, const int* basis, int m, int n, Real* cons
         const Real* a = rows[i];
         Real* to = copy != nullptr ? copy[i] : nullptr;
         const int other = basis[i] == e + i ? e + m + i : e + i;
-        expected &= (basis[i] == e + i || basis[i] == e + m + i) && a[basis[i]] == 1 && a[other] == -1;
+        expected &= (basis[i] == e + i || basis[i] == e + m + i) && a[basis[i]] == 1 &&
+                    a[other] == -1;
         Group v;
         int j0 = 0;
         if (to != nullptr) {
