@@ -185,13 +185,14 @@ void survey_columns(LpFinishWork& work, const LpSnapshot& s)
         // What the pass would gather: the one nonzero entry's row and value
         // (a sum with zeros only), +1 in the basic column and -1 in the
         // other, and its magnitude 1 (x / 1 is x).
-        for (int i = 1; i <= m; ++i) {
-            for (const int j : {e + i, e + m + i}) {
-                c.nonzeros[j] = 1;
-                c.single_row[j] = i;
-                c.single_value[j] = j == s.basis[i] ? 1.0 : -1.0;
-                c.size[j] = 1;
-                c.value_scale[j] = work.b_size;
+        for (int half = 0; half < 2; ++half) {
+            const int first = e + half * m;
+            for (int i = 1; i <= m; ++i) {
+                c.nonzeros[first + i] = 1;
+                c.single_row[first + i] = i;
+                c.single_value[first + i] = s.basis[i] == first + i ? 1.0 : -1.0;
+                c.size[first + i] = 1;
+                c.value_scale[first + i] = work.b_size;
             }
         }
     }
@@ -491,12 +492,14 @@ void price(LpFinishWork& work, const LpSnapshot& s, const Real* objective)
     // (y * 1 is y and y * -1 is -y exactly, the duals being finite; a dual
     // of zero, whose row the sums leave out, gives a term of zero, which
     // leaves both as they are.)
-    for (int i = 1; i <= m; ++i) {
-        const Real yi = rounded_y[i];
-        for (const int j : {e + i, e + m + i}) {
-            const Real term = j == s.basis[i] ? yi : -yi;
-            work.d[j] = objective[j] - term;
-            work.d_terms[j] = std::fabs(objective[j]) + std::fabs(term);
+    // (The positive deviations of the rows, then the negative ones.)
+    for (int half = 0; half < 2; ++half) {
+        const int first = e + half * m;
+        for (int i = 1; i <= m; ++i) {
+            const Real yi = rounded_y[i];
+            const Real term = s.basis[i] == first + i ? yi : -yi;
+            work.d[first + i] = objective[first + i] - term;
+            work.d_terms[first + i] = std::fabs(objective[first + i]) + std::fabs(term);
         }
     }
 }
