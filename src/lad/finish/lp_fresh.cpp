@@ -165,7 +165,7 @@ void survey_columns(LpFinishWork& work, const LpSnapshot& s)
     work.b_size = b_size > 0 ? b_size : 1;
     // Each deviation column has one entry: the pass need go over the
     // columns up to e only.
-    const bool deviations = s.deviation_pairs;
+    const bool deviations = s.deviation_pairs && s.row_count == m && s.column_count == n;
     const int e = n - 2 * m;
     Real count[LP_ROW_STRIDE];
     Real row_sum[LP_ROW_STRIDE];
@@ -467,7 +467,7 @@ price_columns(LpFinishWork& work, const LpSnapshot& s, const Real* objective,
 bool deviations_priced_directly(const LpFinishWork& work, const LpSnapshot& s,
                                 const Real* objective, const Real* rounded_y)
 {
-    if (!s.deviation_pairs) return false;
+    if (!s.deviation_pairs || s.row_count != work.m || s.column_count != work.n) return false;
     bool finite = true;
     for (int i = 1; i <= work.m; ++i) finite &= std::isfinite(rounded_y[i]);
     for (int j = work.n - 2 * work.m + 1; j <= work.n; ++j) {
