@@ -121,10 +121,10 @@ StdErrorsNote compute_lad_results(const DataMatrix& data, LadWork& work);
 void sort_ascending(int lo, int hi, Real* values);
 Real median_of_sorted(int count, const Real* values);
 // The same bits as sort_ascending(1, count) and median_of_sorted, by
-// selection of the middle values; the values are left reordered.
+// selection of the middle values; the values may be left reordered.
 Real median_by_selection(int count, Real* values);
 // values[low] and values[high] (1 <= low < high <= count) as
-// sort_ascending(1, count) leaves them, by selection; the values are left
+// sort_ascending(1, count) leaves them, by selection; the values may be left
 // reordered. (Out of that range: by the sort.)
 void order_statistics(Real* values, int count, int low, int high, Real& at_low, Real& at_high);
 constexpr int CROSS_PRODUCT_STRIDE = MAX_VARIABLES + 1;  // the 21 x 21 matrix, indices 0..20

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "lad/lad.h"
@@ -148,21 +151,93 @@ namespace {
 // with zeros of both signs (equal, but which goes where is the sort's way).
 bool one_order(const Real* a, int count)
 {
+    // By the bits, without a branch: 0 is all zero bits, -0 the sign bit alone.
+    constexpr std::uint64_t SIGN_BIT = std::uint64_t{1} << 63;
     bool positive_zero = false;
     bool negative_zero = false;
     bool numbers = true;
     for (int i = 1; i <= count; ++i) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, a + i, sizeof bits);
         numbers &= a[i] == a[i];
-        positive_zero |= a[i] == 0 && !std::signbit(a[i]);
-        negative_zero |= a[i] == 0 && std::signbit(a[i]);
+        positive_zero |= bits == 0;
+        negative_zero |= bits == SIGN_BIT;
     }
     return numbers && !(positive_zero && negative_zero);
+}
+
+// Four Reals as one vector value (two halves without AVX), and the lanes of
+// a comparison of two.
+typedef Real Group __attribute__((vector_size(4 * sizeof(Real))));
+typedef decltype(Group{} < Group{}) Lanes;
+
+// Up to this many values are ranked by counting (count^2 comparisons,
+// sixteen at a time and without branches); more go to the selection.
+constexpr int COUNTED_RANKS_LIMIT = 32;
+
+// The values of ranks first and second (each 1..count) among a[1..count],
+// count <= COUNTED_RANKS_LIMIT values with one order. The places a value
+// takes in the sorted order end at the number of values not above it, so
+// the value of rank r is the least of those with r or more values not
+// above them.
+__attribute__((target_clones("avx2", "default"))) void
+ranks_by_counting(const Real* a, int count, int first, int second, Real& at_first,
+                  Real& at_second)
+{
+    // The values in whole blocks of sixteen; a NaN past them is neither
+    // below nor above anything, and is never taken (no value is not above it).
+    constexpr int BLOCK = 16;
+    alignas(32) Real v[COUNTED_RANKS_LIMIT];
+    const int filled = (count + BLOCK - 1) / BLOCK * BLOCK;
+    for (int i = 0; i < filled; ++i) {
+        v[i] = i < count ? a[i + 1] : std::numeric_limits<Real>::quiet_NaN();
+    }
+    const Lanes rank_first = Lanes{} + first;
+    const Lanes rank_second = Lanes{} + second;
+    const Group none = Group{} + std::numeric_limits<Real>::infinity();
+    Group least_first = none;
+    Group least_second = none;
+    for (int g = 0; g < filled; g += BLOCK) {
+        Group values[4];
+        std::memcpy(values, v + g, sizeof values);
+        Lanes not_above[4] = {};
+        for (int j = 1; j <= count; ++j) {
+            const Group b = Group{} + a[j];
+            for (int q = 0; q < 4; ++q) not_above[q] -= b <= values[q];
+        }
+        for (int q = 0; q < 4; ++q) {
+            const Group taken_first = not_above[q] >= rank_first ? values[q] : none;
+            const Group taken_second = not_above[q] >= rank_second ? values[q] : none;
+            least_first = taken_first < least_first ? taken_first : least_first;
+            least_second = taken_second < least_second ? taken_second : least_second;
+        }
+    }
+    at_first = std::min(std::min(least_first[0], least_first[1]),
+                        std::min(least_first[2], least_first[3]));
+    at_second = std::min(std::min(least_second[0], least_second[1]),
+                         std::min(least_second[2], least_second[3]));
+}
+
+// The median of a[1..count] by counting, when there are 1 to
+// COUNTED_RANKS_LIMIT values with one order; false otherwise. The values are
+// left as they are.
+bool counted_median(const Real* a, int count, Real& median)
+{
+    if (count < 1 || count > COUNTED_RANKS_LIMIT || !one_order(a, count)) return false;
+    const int h = count / 2;
+    Real lower = 0;
+    Real upper = 0;
+    ranks_by_counting(a, count, count % 2 != 0 ? h + 1 : h, h + 1, lower, upper);
+    median = count % 2 != 0 ? upper : (upper + lower) / 2;
+    return true;
 }
 
 }  // namespace
 
 Real median_by_selection(int count, Real* a)
 {
+    Real median = 0;
+    if (counted_median(a, count, median)) return median;
     if (count < 1 || !one_order(a, count)) {
         sort_ascending(1, count, a);
         return median_of_sorted(count, a);
@@ -180,6 +255,10 @@ Real median_by_selection(int count, Real* a)
 void order_statistics(Real* a, int count, int low, int high, Real& at_low, Real& at_high)
 {
     if (low >= 1 && low < high && high <= count && one_order(a, count)) {
+        if (count <= COUNTED_RANKS_LIMIT) {
+            ranks_by_counting(a, count, low, high, at_low, at_high);
+            return;
+        }
         std::nth_element(a + 1, a + high, a + count + 1);
         std::nth_element(a + 1, a + low, a + high);
     } else {
@@ -189,30 +268,29 @@ void order_statistics(Real* a, int count, int low, int high, Real& at_low, Real&
     at_high = a[high];
 }
 
-namespace {
-
-void clear_sort_work(LadWork& work)
-{
-    for (int i = 1; i <= OBSERVATION_SLOTS; ++i) work.sort_work[i] = 0;
-}
-
-}  // namespace
-
 void compute_medians(const DataMatrix& data, const ModelSpec& model, LadWork& work,
                      LadResult& result)
 {
     const int used_count = model.explaining_count + 1;
+    const int n = data.observation_count;
+    int incomplete = 0;
+    for (int i = 1; i <= n; ++i) incomplete += model.incomplete[i] != 0 ? 1 : 0;
+    // Without incomplete observations a column is its own list of values,
+    // which the counting leaves as it is; otherwise the complete values are
+    // copied into the work area, and it is cleared afterwards.
     Real* values = work.sort_work;
+    int written = 0;
     for (int v = 1; v <= used_count; ++v) {
-        clear_sort_work(work);
         const Real* x = data_column(data, model.used_variables[v]);
+        if (incomplete == 0 && counted_median(x, n, result.medians[v])) continue;
         int c = 0;
-        for (int i = 1; i <= data.observation_count; ++i) {
+        for (int i = 1; i <= n; ++i) {
             if (model.incomplete[i] == 0) values[++c] = x[i];
         }
         result.medians[v] = median_by_selection(c, values);
+        written = c;
     }
-    clear_sort_work(work);
+    for (int i = 1; i <= written; ++i) values[i] = 0;
 }
 
 void compute_fit(const DataMatrix& data, const ModelSpec& model, LadResult& result)

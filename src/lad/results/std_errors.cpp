@@ -16,6 +16,8 @@ constexpr int SPREAD_FRACTION = 6;  // the half-width is a sixth of the residual
 typedef Real Group __attribute__((vector_size(4 * sizeof(Real))));
 // The centred values of an observation, [1..k], then zeros to a whole group past k.
 constexpr int CENTRED_STRIDE = MAX_VARIABLES + 4;
+// The values of a variable past the last one of a group.
+constexpr Real ZERO_COLUMN[DATA_COLUMN_STRIDE] = {};
 
 Real& cross(Real* s, int row, int column) { return s[row * CROSS_PRODUCT_STRIDE + column]; }
 
@@ -38,31 +40,70 @@ fill_centred_cross_products(const DataMatrix& data, const ModelSpec& model, cons
 {
     const int k = model.explaining_count;
     const int n = model.complete_count;
-    const Real* x[MAX_VARIABLES + 1];
-    Real shift[MAX_VARIABLES + 1] = {};
-    for (int j = 1; j <= k; ++j) x[j] = data_column(data, model.used_variables[j]);
-    // Rows of the centred values, padded with zeros to whole groups of four.
-    alignas(32) Real d[OBSERVATION_SLOTS][CENTRED_STRIDE];
+    int complete[OBSERVATION_SLOTS];
     int count = 0;
     for (int i = 1; i <= data.observation_count && count < OBSERVATION_SLOTS; ++i) {
-        if (model.incomplete[i] != 0) continue;
-        Real* centred = d[count++];
-        for (int j = 1; j <= k; ++j) {
-            centred[j] = x[j][i] - result.means[j];
-            shift[j] += centred[j];
-        }
-        for (int j = k + 1; j < CENTRED_STRIDE; ++j) centred[j] = 0;
+        if (model.incomplete[i] == 0) complete[count++] = i;
     }
-    // Four sums of a row of the matrix at a time, each lane its own sum.
+    // The columns in whole groups of four: past k a column of zeros with a
+    // mean of zero.
+    const Real* x[CENTRED_STRIDE];
+    Real mean[CENTRED_STRIDE];
+    for (int j = 1; j < CENTRED_STRIDE; ++j) {
+        x[j] = j <= k ? data_column(data, model.used_variables[j]) : ZERO_COLUMN;
+        mean[j] = j <= k ? result.means[j] : 0;
+    }
+    // Rows of the centred values, with zeros past k to the last group that
+    // starts at k; each variable's shift is the sum of its column in the
+    // order of the observations, four variables side by side.
+    alignas(32) Real d[OBSERVATION_SLOTS][CENTRED_STRIDE];
+    Real shift[CENTRED_STRIDE];
+    for (int j = 1; j <= k; j += 4) {
+        Group means;
+        std::memcpy(&means, &mean[j], sizeof means);
+        Group sum = {};
+        for (int c = 0; c < count; ++c) {
+            const int i = complete[c];
+            const Group centred = Group{x[j][i], x[j + 1][i], x[j + 2][i], x[j + 3][i]} - means;
+            std::memcpy(&d[c][j], &centred, sizeof centred);
+            sum = sum + centred;
+        }
+        std::memcpy(&shift[j], &sum, sizeof sum);
+    }
+    const Group zeros = {};
+    for (int c = 0; c < count; ++c) std::memcpy(&d[c][k + 1], &zeros, sizeof zeros);
+
+    // The sums of a row of the matrix, four at a time (each lane its own
+    // sum), four such groups side by side so that their additions overlap
+    // (a slot left over repeats the first group, and is not stored).
+    constexpr int TOGETHER = 4;
+    int row[TOGETHER];
+    int first[TOGETHER];
+    int taken = 0;
     for (int j = 1; j <= k; ++j) {
         for (int l = j; l <= k; l += 4) {
-            Group sum = {};
-            for (int c = 0; c < count; ++c) {
-                Group dl;
-                std::memcpy(&dl, &d[c][l], sizeof dl);
-                sum = sum + dl * d[c][j];
+            row[taken] = j;
+            first[taken++] = l;
+            const bool last = j == k && l + 4 > k;
+            if (taken < TOGETHER && !last) continue;
+            for (int q = taken; q < TOGETHER; ++q) {
+                row[q] = row[0];
+                first[q] = first[0];
             }
-            for (int q = 0; q < 4 && l + q <= k; ++q) cross(s, j - 1, l + q - 1) = sum[q];
+            Group sum[TOGETHER] = {};
+            for (int c = 0; c < count; ++c) {
+                for (int q = 0; q < TOGETHER; ++q) {
+                    Group dl;
+                    std::memcpy(&dl, &d[c][first[q]], sizeof dl);
+                    sum[q] = sum[q] + dl * d[c][row[q]];
+                }
+            }
+            for (int q = 0; q < taken; ++q) {
+                for (int r = 0; r < 4 && first[q] + r <= k; ++r) {
+                    cross(s, row[q] - 1, first[q] + r - 1) = sum[q][r];
+                }
+            }
+            taken = 0;
         }
     }
     for (int j = 1; j <= k; ++j) shift[j] /= n;
