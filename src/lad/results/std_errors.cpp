@@ -21,11 +21,6 @@ constexpr Real ZERO_COLUMN[DATA_COLUMN_STRIDE] = {};
 
 Real& cross(Real* s, int row, int column) { return s[row * CROSS_PRODUCT_STRIDE + column]; }
 
-void clear_sort_work(LadWork& work)
-{
-    for (int i = 1; i <= OBSERVATION_SLOTS; ++i) work.sort_work[i] = 0;
-}
-
 // The cross products of the explaining variables about their means, in
 // indices 0..k-1 of the matrix (the rest is left as it was): the slopes'
 // block of (X'X)^-1 is the inverse of this matrix, which keeps its digits
@@ -180,7 +175,6 @@ StdErrorsNote compute_standard_errors(const DataMatrix& data, const ModelSpec& m
     const int k = model.explaining_count;
     const int n = model.complete_count;
     Real* sorted = work.sort_work;
-    clear_sort_work(work);
 
     // The fit passes through at most k + 1 observations; only that many zero
     // residuals are left out of the order statistics. (compute_fit has set
@@ -200,11 +194,15 @@ StdErrorsNote compute_standard_errors(const DataMatrix& data, const ModelSpec& m
     const int h = kept % 2 != 0 ? (kept + 1) / 2 : kept / 2;
     const int f = std::max(1, kept / SPREAD_FRACTION);
     result.std_errors_available = false;
-    if (h - f < 1) return StdErrorsNote::NotEnoughObservations;
-    if (h + f > OBSERVATION_SLOTS) return StdErrorsNote::TooManyObservations;
+    const bool enough = h - f >= 1;
+    const bool within = h + f <= OBSERVATION_SLOTS;
     Real below = 0;
     Real above = 0;
-    order_statistics(sorted, kept, h - f, h + f, below, above);
+    if (enough && within) order_statistics(sorted, kept, h - f, h + f, below, above);
+    // The work area is left clear, as it was found.
+    for (int i = 1; i <= kept; ++i) sorted[i] = 0;
+    if (!enough) return StdErrorsNote::NotEnoughObservations;
+    if (!within) return StdErrorsNote::TooManyObservations;
     // The spread is scaled by the number of observations in the fit. It is
     // judged against the terms the residuals are computed from, so that in
     // any units only a perfect fit has none.
@@ -241,7 +239,6 @@ StdErrorsNote compute_standard_errors(const DataMatrix& data, const ModelSpec& m
     }
     result.intercept_t = result.intercept / result.intercept_std_error;
     result.std_errors_available = true;
-    clear_sort_work(work);
     return StdErrorsNote::None;
 }
 
