@@ -138,7 +138,8 @@ bool standard_error(Real variance, Real scale, Real& error)
 
 }  // namespace
 
-bool invert_cross_products(int last, Real* s)
+// Cloned for the wider divisions of its updates; the same bits in each.
+__attribute__((target_clones("avx2", "default"))) bool invert_cross_products(int last, Real* s)
 {
     Real w[CROSS_PRODUCT_STRIDE];
     Real diagonal[CROSS_PRODUCT_STRIDE];
