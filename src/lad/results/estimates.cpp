@@ -75,8 +75,10 @@ void extract_estimates(const LpTableau& t, const ModelSpec& model, LadResult& re
     const int k = std::clamp(model.explaining_count, 0, MAX_VARIABLES - 1);
     Real ap = 0;
     Real an = 0;
-    Real bp[MAX_VARIABLES + 1] = {};
-    Real bn[MAX_VARIABLES + 1] = {};
+    // Only the places 1..k are used, and only they are cleared.
+    Real bp[MAX_VARIABLES + 1];
+    Real bn[MAX_VARIABLES + 1];
+    for (int j = 1; j <= k; ++j) bp[j] = bn[j] = 0;
     for (int i = 1; i <= t.row_count; ++i) {
         const int j = t.basis[i];
         if (j == 1) {
@@ -97,11 +99,12 @@ void extract_estimates(const LpTableau& t, const ModelSpec& model, LadResult& re
     // when both are 0 in its basic solution: non-basic, or basic at 0 (a
     // degenerate basis passes through more observations than it has rows
     // of coefficients).
-    for (int i = 0; i <= OBSERVATION_SLOTS; ++i) result.on_fit[i] = 0;
+    std::memset(result.on_fit, 0, sizeof result.on_fit);
     const int m = t.row_count;
     const int e = 2 * model.explaining_count + 2;
     if (t.column_count != e + 2 * m) return;
-    bool off_fit[MAX_LP_ROWS + 1] = {};
+    bool off_fit[MAX_LP_ROWS + 1];
+    for (int r = 1; r <= m; ++r) off_fit[r] = false;
     for (int i = 1; i <= m; ++i) {
         const int j = t.basis[i];
         if (j > e && j <= e + 2 * m && t.rhs[i] != 0)
