@@ -178,6 +178,28 @@ typedef decltype(Group{} < Group{}) Lanes;
 // sixteen at a time and without branches); more go to the selection.
 constexpr int COUNTED_RANKS_LIMIT = 32;
 
+// For the groups values[0..G-1], the number of a[1..count] not above each
+// value; the values of ranks first and second among them taken into the
+// least ones (inlined into the cloned loop below).
+template <int G>
+[[gnu::always_inline]] inline void count_groups(const Real* a, int count, const Group* values,
+                                                const Lanes& first, const Lanes& second,
+                                                Group& least_first, Group& least_second)
+{
+    const Group none = Group{} + std::numeric_limits<Real>::infinity();
+    Lanes not_above[G] = {};
+    for (int j = 1; j <= count; ++j) {
+        const Group b = {a[j], a[j], a[j], a[j]};
+        for (int q = 0; q < G; ++q) not_above[q] -= b <= values[q];
+    }
+    for (int q = 0; q < G; ++q) {
+        const Group taken_first = not_above[q] >= first ? values[q] : none;
+        const Group taken_second = not_above[q] >= second ? values[q] : none;
+        least_first = taken_first < least_first ? taken_first : least_first;
+        least_second = taken_second < least_second ? taken_second : least_second;
+    }
+}
+
 // The values of ranks first and second (each 1..count) among a[1..count],
 // count <= COUNTED_RANKS_LIMIT values with one order. The places a value
 // takes in the sorted order end at the number of values not above it, so
@@ -187,33 +209,33 @@ __attribute__((target_clones("avx2", "default"))) void
 ranks_by_counting(const Real* a, int count, int first, int second, Real& at_first,
                   Real& at_second)
 {
-    // The values in whole blocks of sixteen; a NaN past them is neither
-    // below nor above anything, and is never taken (no value is not above it).
-    constexpr int BLOCK = 16;
-    alignas(32) Real v[COUNTED_RANKS_LIMIT];
-    const int filled = (count + BLOCK - 1) / BLOCK * BLOCK;
-    for (int i = 0; i < filled; ++i) {
-        v[i] = i < count ? a[i + 1] : std::numeric_limits<Real>::quiet_NaN();
+    // The values in whole groups of four; a NaN past them is neither below
+    // nor above anything, and is never taken (no value is not above it).
+    // They are counted sixteen at a time, and the rest eight or four.
+    const int groups = (count + 3) / 4;
+    Group v[COUNTED_RANKS_LIMIT / 4];
+    for (int g = 0; g < COUNTED_RANKS_LIMIT / 4; ++g) {
+        Real lane[4];
+        for (int q = 0; q < 4; ++q) {
+            const int i = 4 * g + q;
+            lane[q] = i < count ? a[i + 1] : std::numeric_limits<Real>::quiet_NaN();
+        }
+        v[g] = Group{lane[0], lane[1], lane[2], lane[3]};
     }
     const Lanes rank_first = Lanes{} + first;
     const Lanes rank_second = Lanes{} + second;
-    const Group none = Group{} + std::numeric_limits<Real>::infinity();
-    Group least_first = none;
-    Group least_second = none;
-    for (int g = 0; g < filled; g += BLOCK) {
-        Group values[4];
-        std::memcpy(values, v + g, sizeof values);
-        Lanes not_above[4] = {};
-        for (int j = 1; j <= count; ++j) {
-            const Group b = Group{} + a[j];
-            for (int q = 0; q < 4; ++q) not_above[q] -= b <= values[q];
-        }
-        for (int q = 0; q < 4; ++q) {
-            const Group taken_first = not_above[q] >= rank_first ? values[q] : none;
-            const Group taken_second = not_above[q] >= rank_second ? values[q] : none;
-            least_first = taken_first < least_first ? taken_first : least_first;
-            least_second = taken_second < least_second ? taken_second : least_second;
-        }
+    Group least_first = Group{} + std::numeric_limits<Real>::infinity();
+    Group least_second = least_first;
+    int g = 0;
+    for (; g + 4 <= groups; g += 4) {
+        count_groups<4>(a, count, v + g, rank_first, rank_second, least_first, least_second);
+    }
+    if (g + 2 <= groups) {
+        count_groups<2>(a, count, v + g, rank_first, rank_second, least_first, least_second);
+        g += 2;
+    }
+    if (g < groups) {
+        count_groups<1>(a, count, v + g, rank_first, rank_second, least_first, least_second);
     }
     at_first = std::min(std::min(least_first[0], least_first[1]),
                         std::min(least_first[2], least_first[3]));
