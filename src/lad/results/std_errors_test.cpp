@@ -296,6 +296,59 @@ void reference_cross_products(const Engine& e, Real* s)
 
 bool same_bits(Real a, Real b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// The same with incomplete observations, the explaining variables in any
+// order of the columns, columns of one value and far from their origin:
+// the cross products see only the complete observations, in their order.
+TEST(StandardErrors, WithIncompleteObservationsEqualThoseOfThePlainCrossProducts)
+{
+    std::mt19937 rng(2385);
+    std::uniform_real_distribution<Real> value(-20, 20);
+    int compared = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        const int k = 1 + trial % 19;
+        const int n = std::min(80, k + 6 + static_cast<int>(rng() % 70));
+        std::string text;
+        for (int j = k; j >= 1; --j) text += "X" + std::to_string(j) + " ";
+        text += "Y\n";
+        char number[40];
+        for (int i = 1; i <= n; ++i) {
+            Real y = value(rng);
+            for (int j = k; j >= 1; --j) {
+                Real x = value(rng) + (j % 4 == 0 ? 1e5 : 0);
+                if (j == 2 && trial % 5 == 0) x = 7;  // one value, but for a few
+                if (j == 2 && trial % 5 == 0 && i % 9 == 0) x = 8;
+                y += x * (j % 3 - 1);
+                if (rng() % 11 == 0) {
+                    text += "# ";
+                } else {
+                    std::snprintf(number, sizeof number, "%.6f ", x);
+                    text += number;
+                }
+            }
+            std::snprintf(number, sizeof number, "%.6f\n", y);
+            text += number;
+        }
+        std::vector<std::string> explaining;
+        for (int j = 1; j <= k; ++j) explaining.push_back("X" + std::to_string(j));
+        SCOPED_TRACE(text);
+        Engine e;
+        lad_test::load(e, text, "Y", explaining);
+        if (e.model().complete_count < k + 3) continue;
+        ASSERT_EQ(lad_test::run_regression(e), LpStatus::Ok);
+        const LadResult& r = e.result();
+        Real s[CROSS_PRODUCT_STRIDE * CROSS_PRODUCT_STRIDE];
+        reference_cross_products(e, s);
+        if (!r.std_errors_available || !invert_cross_products(k - 1, s)) continue;
+        ++compared;
+        for (int j = 1; j <= k; ++j) {
+            EXPECT_TRUE(
+                same_bits(r.std_errors[j], std::sqrt(cross(s, j - 1, j - 1)) * r.residual_scale))
+                << j;
+        }
+    }
+    EXPECT_GT(compared, 30);
+}
+
 }  // namespace
 
 // The standard errors of whole regressions on random data sets of every
