@@ -114,6 +114,11 @@ void compute_fit(const DataMatrix& data, const ModelSpec& model, LadResult& resu
 enum class StdErrorsNote { None, NotEnoughObservations, TooManyObservations };
 StdErrorsNote compute_standard_errors(const DataMatrix& data, const ModelSpec& model, LadWork& work,
                                       LadResult& result);
+// Whether spread > ZERO_SPREAD_SHARE * T, T the sum over the complete
+// observations, in their order, of |y| + |a| and then each |b x| (a perfect
+// fit has no spread above it).
+bool spread_above_terms(Real spread, const DataMatrix& data, const ModelSpec& model,
+                        const LadResult& result);
 void compute_probabilities(const ModelSpec& model, LadResult& result);
 // All of the above, in that order, into work.result (the tableau solved to optimality).
 StdErrorsNote compute_lad_results(const DataMatrix& data, LadWork& work);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "lad/lad.h"
 
@@ -127,6 +128,33 @@ Real residual_terms(const DataMatrix& data, const ModelSpec& model, const LadRes
     return total;
 }
 
+// The same terms, each observation's added apart and the observations'
+// sums kept in four running totals, so that no addition waits long for the
+// one before.
+Real residual_terms_regrouped(const DataMatrix& data, const ModelSpec& model,
+                              const LadResult& result)
+{
+    const int k = model.explaining_count;
+    const Real* y = data_column(data, model.used_variables[k + 1]);
+    const Real* x[MAX_VARIABLES + 1];
+    for (int j = 1; j <= k; ++j) x[j] = data_column(data, model.used_variables[j]);
+    const Real a = std::fabs(result.intercept);
+    Real total[4] = {};
+    int c = 0;
+    for (int i = 1; i <= data.observation_count; ++i) {
+        if (model.incomplete[i] != 0) continue;
+        Real terms = std::fabs(y[i]) + a;
+        for (int j = 1; j <= k; ++j) terms += std::fabs(x[j][i] * result.coefficients[j]);
+        total[c++ % 4] += terms;
+    }
+    return (total[0] + total[1]) + (total[2] + total[3]);
+}
+
+// A sum of at most 80 x 20 terms of one sign, rounded in any order, is
+// within 1600 x 2^-53 (below 2E-13) of the exact sum, so two orders differ
+// by less than 4E-13 of either: far within this share.
+constexpr Real TERMS_ORDER_MARGIN = 1e-11;
+
 // tau * sqrt(v) for a variance factor v of the inverse; false when v is not
 // positive (rounding in a nearly singular matrix) or the result not finite.
 bool standard_error(Real variance, Real scale, Real& error)
@@ -170,6 +198,22 @@ __attribute__((target_clones("avx2", "default"))) bool invert_cross_products(int
     return true;
 }
 
+bool spread_above_terms(Real spread, const DataMatrix& data, const ModelSpec& model,
+                        const LadResult& result)
+{
+    // Above the share of the regrouped sum enlarged by its margin, the
+    // spread is above that of the sum in the order of the observations too
+    // (a larger product is never rounded below a smaller one). Nearer, or
+    // where the regrouped sum is not a normal finite number, the sum is
+    // added in that order.
+    const Real regrouped = residual_terms_regrouped(data, model, result);
+    if (regrouped >= std::numeric_limits<Real>::min() && std::isfinite(regrouped) &&
+        spread > ZERO_SPREAD_SHARE * (regrouped * (1 + TERMS_ORDER_MARGIN))) {
+        return true;
+    }
+    return spread > ZERO_SPREAD_SHARE * residual_terms(data, model, result);
+}
+
 StdErrorsNote compute_standard_errors(const DataMatrix& data, const ModelSpec& model, LadWork& work,
                                       LadResult& result)
 {
@@ -208,8 +252,7 @@ StdErrorsNote compute_standard_errors(const DataMatrix& data, const ModelSpec& m
     // judged against the terms the residuals are computed from, so that in
     // any units only a perfect fit has none.
     const Real spread = n * (above - below);
-    if (!(spread > ZERO_SPREAD_SHARE * residual_terms(data, model, result)) ||
-        !std::isfinite(spread)) {
+    if (!spread_above_terms(spread, data, model, result) || !std::isfinite(spread)) {
         return StdErrorsNote::None;
     }
     const Real density = (2 * f) / spread;

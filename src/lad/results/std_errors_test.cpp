@@ -349,6 +349,73 @@ TEST(StandardErrors, WithIncompleteObservationsEqualThoseOfThePlainCrossProducts
     EXPECT_GT(compared, 30);
 }
 
+// The test of the spread against the terms of the residuals, at its
+// boundary and around it, is the plain one: the terms added in the order of
+// the observations, at every scale (down to the subnormal numbers, up to
+// an infinite sum), with incomplete observations.
+TEST(StandardErrors, SpreadAgainstTheTermsAsThePlainSumAtItsBoundary)
+{
+    std::mt19937 rng(6011);
+    const Real scales[] = {1, 1e-3, 2.385e7, 1e-160, 1e-300, 1e-320, 1e150, 1e306};
+    for (int trial = 0; trial < 400; ++trial) {
+        const int k = 1 + trial % 19;
+        const int n = 1 + static_cast<int>(rng() % 80);
+        const Real scale = scales[trial % 8];
+        std::string text;
+        for (int j = 1; j <= k + 1; ++j) text += "V" + std::to_string(j) + " ";
+        text += "\n";
+        for (int i = 1; i <= n; ++i) {
+            for (int j = 1; j <= k + 1; ++j) text += rng() % 13 == 0 ? "# " : "1 ";
+            text += "\n";
+        }
+        std::vector<std::string> explaining;
+        for (int j = 1; j <= k; ++j) explaining.push_back("V" + std::to_string(j + 1));
+        SCOPED_TRACE(::testing::Message() << "trial " << trial << " k " << k << " n " << n);
+        Engine e;
+        lad_test::load(e, text, "V1", explaining);
+        std::uniform_real_distribution<Real> value(-9, 9);
+        for (int v = 1; v <= k + 1; ++v) {
+            for (int i = 1; i <= n; ++i) data_value(e.data, v, i) = value(rng) * scale;
+        }
+        LadResult& r = e.result();
+        r.intercept = value(rng) * scale;
+        for (int j = 1; j <= k; ++j) r.coefficients[j] = trial % 5 == 0 ? 0 : value(rng);
+        // The plain sum, as the standard errors always judged the spread.
+        const ModelSpec& m = e.model();
+        Real terms = 0;
+        for (int i = 1; i <= n; ++i) {
+            if (m.incomplete[i] != 0) continue;
+            terms += std::fabs(data_value(e.data, m.used_variables[k + 1], i)) +
+                     std::fabs(r.intercept);
+            for (int j = 1; j <= k; ++j)
+                terms += std::fabs(data_value(e.data, m.used_variables[j], i) * r.coefficients[j]);
+        }
+        const Real boundary = ZERO_SPREAD_SHARE * terms;
+        std::vector<Real> spreads = {boundary,
+                                     0.0,
+                                     -0.0,
+                                     boundary * (1 + 1e-12),
+                                     boundary * (1 - 1e-12),
+                                     boundary * 1.5,
+                                     boundary * 1e6,
+                                     std::numeric_limits<Real>::infinity(),
+                                     std::numeric_limits<Real>::quiet_NaN(),
+                                     std::numeric_limits<Real>::denorm_min()};
+        Real up = boundary;
+        Real down = boundary;
+        for (int step = 0; step < 4; ++step) {
+            up = std::nextafter(up, std::numeric_limits<Real>::infinity());
+            down = std::nextafter(down, -std::numeric_limits<Real>::infinity());
+            spreads.push_back(up);
+            spreads.push_back(down);
+        }
+        for (Real spread : spreads) {
+            ASSERT_EQ(spread_above_terms(spread, e.data, m, r), spread > boundary)
+                << spread << " " << boundary;
+        }
+    }
+}
+
 }  // namespace
 
 // The standard errors of whole regressions on random data sets of every
