@@ -178,15 +178,28 @@ typedef decltype(Group{} < Group{}) Lanes;
 // sixteen at a time and without branches); more go to the selection.
 constexpr int COUNTED_RANKS_LIMIT = 32;
 
-// For the groups values[0..G-1], the number of a[1..count] not above each
-// value; the values of ranks first and second among them taken into the
-// least ones (inlined into the cloned loop below).
+// What the counting gathers: the least values of the two ranks, and the
+// marks of a NaN (the one value not above itself) and of zeros of either
+// sign among the values.
+struct Counted {
+    Group least_first;
+    Group least_second;
+    Lanes unordered;
+    Lanes positive_zero;
+    Lanes negative_zero;
+};
+
+// For the groups values[0..G-1], the g-th to the (g + G - 1)-th, the number
+// of a[1..count] not above each value; the values of ranks first and
+// second among them taken into the least ones (inlined into the cloned
+// loop below).
 template <int G>
 [[gnu::always_inline]] inline void count_groups(const Real* a, int count, const Group* values,
-                                                const Lanes& first, const Lanes& second,
-                                                Group& least_first, Group& least_second)
+                                                int g, const Lanes& first, const Lanes& second,
+                                                Counted& counted)
 {
     const Group none = Group{} + std::numeric_limits<Real>::infinity();
+    const Lanes sign_bit = (Lanes)(Group{-0.0, -0.0, -0.0, -0.0});
     Lanes not_above[G] = {};
     for (int j = 1; j <= count; ++j) {
         const Group b = {a[j], a[j], a[j], a[j]};
@@ -195,17 +208,34 @@ template <int G>
     for (int q = 0; q < G; ++q) {
         const Group taken_first = not_above[q] >= first ? values[q] : none;
         const Group taken_second = not_above[q] >= second ? values[q] : none;
-        least_first = taken_first < least_first ? taken_first : least_first;
-        least_second = taken_second < least_second ? taken_second : least_second;
+        counted.least_first = taken_first < counted.least_first ? taken_first : counted.least_first;
+        counted.least_second =
+            taken_second < counted.least_second ? taken_second : counted.least_second;
+        const Lanes place = Lanes{0, 1, 2, 3} + 4 * (g + q);
+        counted.unordered |= (place < count) & (not_above[q] == 0);
+        const Lanes bits = (Lanes)values[q];
+        counted.positive_zero |= bits == 0;
+        counted.negative_zero |= bits == sign_bit;
     }
 }
 
+[[gnu::always_inline]] inline bool any_lane(const Lanes& lanes)
+{
+    return (lanes[0] | lanes[1] | lanes[2] | lanes[3]) != 0;
+}
+
+[[gnu::always_inline]] inline Real least_lane(const Group& g)
+{
+    return std::min(std::min(g[0], g[1]), std::min(g[2], g[3]));
+}
+
 // The values of ranks first and second (each 1..count) among a[1..count],
-// count <= COUNTED_RANKS_LIMIT values with one order. The places a value
+// count <= COUNTED_RANKS_LIMIT values; false when the values do not have
+// one order (see one_order), and nothing is found. The places a value
 // takes in the sorted order end at the number of values not above it, so
 // the value of rank r is the least of those with r or more values not
 // above them.
-__attribute__((target_clones("avx2", "default"))) void
+__attribute__((target_clones("avx2", "default"))) bool
 ranks_by_counting(const Real* a, int count, int first, int second, Real& at_first,
                   Real& at_second)
 {
@@ -224,23 +254,26 @@ ranks_by_counting(const Real* a, int count, int first, int second, Real& at_firs
     }
     const Lanes rank_first = Lanes{} + first;
     const Lanes rank_second = Lanes{} + second;
-    Group least_first = Group{} + std::numeric_limits<Real>::infinity();
-    Group least_second = least_first;
+    Counted counted;
+    counted.least_first = Group{} + std::numeric_limits<Real>::infinity();
+    counted.least_second = counted.least_first;
+    counted.unordered = counted.positive_zero = counted.negative_zero = Lanes{};
     int g = 0;
     for (; g + 4 <= groups; g += 4) {
-        count_groups<4>(a, count, v + g, rank_first, rank_second, least_first, least_second);
+        count_groups<4>(a, count, v + g, g, rank_first, rank_second, counted);
     }
     if (g + 2 <= groups) {
-        count_groups<2>(a, count, v + g, rank_first, rank_second, least_first, least_second);
+        count_groups<2>(a, count, v + g, g, rank_first, rank_second, counted);
         g += 2;
     }
-    if (g < groups) {
-        count_groups<1>(a, count, v + g, rank_first, rank_second, least_first, least_second);
+    if (g < groups) count_groups<1>(a, count, v + g, g, rank_first, rank_second, counted);
+    if (any_lane(counted.unordered) ||
+        (any_lane(counted.positive_zero) && any_lane(counted.negative_zero))) {
+        return false;
     }
-    at_first = std::min(std::min(least_first[0], least_first[1]),
-                        std::min(least_first[2], least_first[3]));
-    at_second = std::min(std::min(least_second[0], least_second[1]),
-                         std::min(least_second[2], least_second[3]));
+    at_first = least_lane(counted.least_first);
+    at_second = least_lane(counted.least_second);
+    return true;
 }
 
 // The median of a[1..count] by counting, when there are 1 to
@@ -248,11 +281,11 @@ ranks_by_counting(const Real* a, int count, int first, int second, Real& at_firs
 // left as they are.
 bool counted_median(const Real* a, int count, Real& median)
 {
-    if (count < 1 || count > COUNTED_RANKS_LIMIT || !one_order(a, count)) return false;
+    if (count < 1 || count > COUNTED_RANKS_LIMIT) return false;
     const int h = count / 2;
     Real lower = 0;
     Real upper = 0;
-    ranks_by_counting(a, count, count % 2 != 0 ? h + 1 : h, h + 1, lower, upper);
+    if (!ranks_by_counting(a, count, count % 2 != 0 ? h + 1 : h, h + 1, lower, upper)) return false;
     median = count % 2 != 0 ? upper : (upper + lower) / 2;
     return true;
 }
@@ -279,11 +312,12 @@ Real median_by_selection(int count, Real* a)
 
 void order_statistics(Real* a, int count, int low, int high, Real& at_low, Real& at_high)
 {
-    if (low >= 1 && low < high && high <= count && one_order(a, count)) {
-        if (count <= COUNTED_RANKS_LIMIT) {
-            ranks_by_counting(a, count, low, high, at_low, at_high);
-            return;
-        }
+    const bool ranks = low >= 1 && low < high && high <= count;
+    if (ranks && count <= COUNTED_RANKS_LIMIT &&
+        ranks_by_counting(a, count, low, high, at_low, at_high)) {
+        return;
+    }
+    if (ranks && one_order(a, count)) {
         std::nth_element(a + 1, a + high, a + count + 1);
         std::nth_element(a + 1, a + low, a + high);
     } else {
