@@ -236,8 +236,7 @@ template <int G>
 // the value of rank r is the least of those with r or more values not
 // above them.
 __attribute__((target_clones("avx2", "default"))) bool
-ranks_by_counting(const Real* a, int count, int first, int second, Real& at_first,
-                  Real& at_second)
+ranks_by_counting(const Real* a, int count, int first, int second, Real& at_first, Real& at_second)
 {
     // The values in whole groups of four; a NaN past them is neither below
     // nor above anything, and is never taken (no value is not above it).

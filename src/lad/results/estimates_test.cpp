@@ -210,21 +210,20 @@ Real awkward_value(std::mt19937& rng, int kind)
     constexpr Real inf = std::numeric_limits<Real>::infinity();
     const Real few = static_cast<Real>(static_cast<int>(rng() % 7) - 3);
     switch (kind) {
-    case 0:
-        return few;  // ties, and zeros of one sign
-    case 1:
-        return few == 0 ? -0.0 : few * 2.385;  // only negative zeros
-    case 2:
-        return few == 0 ? (rng() % 2 == 0 ? 0.0 : -0.0) : few;  // both zeros: the sort's way
+    case 0: return few;                                             // ties, and zeros of one sign
+    case 1: return few == 0 ? -0.0 : few * 2.385;                   // only negative zeros
+    case 2: return few == 0 ? (rng() % 2 == 0 ? 0.0 : -0.0) : few;  // both zeros: the sort's way
     case 3: {
-        const Real special[] = {inf, -inf, std::numeric_limits<Real>::denorm_min(),
-                                -std::numeric_limits<Real>::max(), 1e-300, few};
+        const Real special[] = {inf,
+                                -inf,
+                                std::numeric_limits<Real>::denorm_min(),
+                                -std::numeric_limits<Real>::max(),
+                                1e-300,
+                                few};
         return special[rng() % 6];
     }
-    case 4:
-        return rng() % 9 == 0 ? std::numeric_limits<Real>::quiet_NaN() : few;
-    default:
-        return std::uniform_real_distribution<Real>(-100, 100)(rng);
+    case 4: return rng() % 9 == 0 ? std::numeric_limits<Real>::quiet_NaN() : few;
+    default: return std::uniform_real_distribution<Real>(-100, 100)(rng);
     }
 }
 
@@ -241,7 +240,8 @@ TEST(Estimates, CountedRanksEqualTheSortBitForBit)
         const int kind = (trial / 80) % 6;
         SCOPED_TRACE(::testing::Message() << "trial " << trial << " count " << count);
         std::vector<Real> values(static_cast<std::size_t>(count) + 1, 0);
-        for (int i = 1; i <= count; ++i) values[static_cast<std::size_t>(i)] = awkward_value(rng, kind);
+        for (int i = 1; i <= count; ++i)
+            values[static_cast<std::size_t>(i)] = awkward_value(rng, kind);
         std::vector<Real> sorted = values;
         sort_ascending(1, count, sorted.data());
         std::vector<Real> work = values;

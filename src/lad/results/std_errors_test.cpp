@@ -385,8 +385,8 @@ TEST(StandardErrors, SpreadAgainstTheTermsAsThePlainSumAtItsBoundary)
         Real terms = 0;
         for (int i = 1; i <= n; ++i) {
             if (m.incomplete[i] != 0) continue;
-            terms += std::fabs(data_value(e.data, m.used_variables[k + 1], i)) +
-                     std::fabs(r.intercept);
+            terms +=
+                std::fabs(data_value(e.data, m.used_variables[k + 1], i)) + std::fabs(r.intercept);
             for (int j = 1; j <= k; ++j)
                 terms += std::fabs(data_value(e.data, m.used_variables[j], i) * r.coefficients[j]);
         }
