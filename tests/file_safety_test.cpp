@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -241,6 +242,21 @@ bool is_picture(const std::string& path)
     return is_png(path) || read_file(path).rfind("P4\n", 0) == 0;
 }
 
+// A picture with nothing after its end: a PNG ends with its IEND chunk, a
+// PBM image with the last of its rows.
+bool is_whole_picture(const std::string& path)
+{
+    const std::string bytes = read_file(path);
+    if (is_png(path)) return bytes.ends_with(std::string("IEND\xae\x42\x60\x82", 8));
+    int width = 0;
+    int height = 0;
+    int header = 0;
+    if (std::sscanf(bytes.c_str(), "P4\n%d %d\n%n", &width, &height, &header) != 2 || header == 0)
+        return false;
+    return bytes.size() == static_cast<std::size_t>(header) +
+                               static_cast<std::size_t>((width + 7) / 8) * height;
+}
+
 // A name that KOVRAMEL_GRAPHICS gives for a file that is there already: in the
 // working folder, outside it, through a link. It is replaced only when
 // KOVRAMEL_GRAPHICS_REPLACE allows it, and never when it is the data file.
@@ -268,7 +284,9 @@ TEST(PictureFile, AnExistingFileIsReplacedOnlyWhenAllowed)
         write_file(dir.file("A.DAT"), DATA);
         write_file(dir.file("OLD.LIS"), "an old report\n");
         ASSERT_EQ(::mkdir(dir.file("elsewhere").c_str(), 0755), 0);
-        write_file(dir.file("elsewhere/KEEP.PNG"), "keep me\n");
+        // Longer than any picture: a replaced file keeps nothing past the picture.
+        const std::string kept = "keep me\n" + std::string(1 << 20, 'k');
+        write_file(dir.file("elsewhere/KEEP.PNG"), kept);
         ASSERT_EQ(::symlink(dir.file("elsewhere/KEEP.PNG").c_str(), dir.file("link.png").c_str()),
                   0);
         std::vector<std::pair<std::string, std::string>> env = {
@@ -281,6 +299,7 @@ TEST(PictureFile, AnExistingFileIsReplacedOnlyWhenAllowed)
         const std::string told = "\aGRAPHICS FILE " + dir.file(c.picture) + " NOT WRITTEN: ";
         if (c.refusal == nullptr) {
             EXPECT_TRUE(is_picture(dir.file(c.picture))) << r.out;
+            EXPECT_TRUE(is_whole_picture(dir.file(c.picture)));
             EXPECT_FALSE(contains(r.out, told)) << r.out;
             continue;
         }
@@ -288,7 +307,7 @@ TEST(PictureFile, AnExistingFileIsReplacedOnlyWhenAllowed)
         if (std::string(c.refusal) == "IT ALREADY EXISTS") message += REPLACE_HINT;
         EXPECT_TRUE(contains(r.out, message)) << r.out;
         EXPECT_EQ(read_file(dir.file("OLD.LIS")), "an old report\n");
-        EXPECT_EQ(read_file(dir.file("elsewhere/KEEP.PNG")), "keep me\n");
+        EXPECT_EQ(read_file(dir.file("elsewhere/KEEP.PNG")), kept);
         EXPECT_FALSE(file_exists_at(dir.file("A-2.DAT")));
     }
 }

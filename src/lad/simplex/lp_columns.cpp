@@ -439,10 +439,12 @@ alignas(64) const Real ZERO_ROW[LP_ROW_STRIDE] = {};
 
 // The copy to and from the rows, in a copy for each kind of processor
 // (load_columns and store_columns are their one entry points). Both move
-// every column 0..column_count over the whole height of the store, the
-// block's second half too: the store's places for those columns are never
-// read, and the rows get the mirror of the first half written over them
-// afterwards. The load takes a row of zeros for entry 0 and the padding
+// every column 0..column_count over the whole height of the store, except
+// the blocks of four that lie wholly in the block's second half: the
+// store's places for those columns are never read, and the rows get the
+// mirror of the first half written over them afterwards (the columns of the
+// second half in a block with others are moved along, to the same effect).
+// The load takes a row of zeros for entry 0 and the padding
 // below the rows (entry 0 of every row is 0, and so is column 0 of the
 // store), the store writes those to a row of its own that is thrown away.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) bool
@@ -464,7 +466,10 @@ load_in_groups(const LpTableau& t, LpColumnStore& store)
             const int r = i + q;
             rows[q] = r >= 1 && r <= t.row_count ? t.rows[r] : ZERO_ROW;
         }
-        for (int j = 0; j < blocked; j += 4) rows_to_columns(rows, j, store.entries, height, i);
+        for (int j = 0; j < blocked; j += 4) {
+            if (j >= h.first && j + 4 <= h.end) continue;
+            rows_to_columns(rows, j, store.entries, height, i);
+        }
         for (int j = blocked; j <= t.column_count; ++j) {
             Real* a = store.entries + j * height + i;
             for (int q = 0; q < 4; ++q) a[q] = rows[q][j];
@@ -487,7 +492,10 @@ store_in_groups(const LpColumnStore& store, LpTableau& t)
             const int r = i + q;
             rows[q] = r >= 1 && r <= t.row_count ? t.rows[r] : thrown_away;
         }
-        for (int j = 0; j < blocked; j += 4) columns_to_rows(store.entries, height, i, j, rows);
+        for (int j = 0; j < blocked; j += 4) {
+            if (j >= h.first && j + 4 <= h.end) continue;
+            columns_to_rows(store.entries, height, i, j, rows);
+        }
         for (int j = blocked; j <= t.column_count; ++j) {
             const Real* a = store.entries + j * height + i;
             for (int q = 0; q < 4; ++q) rows[q][j] = a[q];

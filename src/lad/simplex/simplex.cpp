@@ -52,23 +52,28 @@ struct LoopSteps {
     LpCriteriaScan scan;  // the pricing the last mirrored step found
 };
 
-// The leaving row of the key column.
-int leaving_row(const LpTableau& t, const LoopSteps& steps, int key)
-{
-    if (!steps.in_columns) return ratio_test(t, key);
+// The key column as the column store holds it (in `buffer` when the store
+// leaves it out), for the ratio test and the step; none for a plain step.
+struct KeyColumn {
+    const Real* entries = nullptr;
     Real buffer[MAX_LP_ROWS + 1];
-    const Real* column = stored_key_column(*steps.store, t, key, buffer);
-    return first_smallest_ratio(t.rhs, column, t.row_count);
+};
+
+// The leaving row of the key column.
+int leaving_row(const LpTableau& t, const LoopSteps& steps, int key, KeyColumn& column)
+{
+    column.entries = nullptr;
+    if (!steps.in_columns) return ratio_test(t, key);
+    column.entries = stored_key_column(*steps.store, t, key, column.buffer);
+    return first_smallest_ratio(t.rhs, column.entries, t.row_count);
 }
 
-void take_step(LpTableau& t, LoopSteps& steps, int row, int key, int& tableau_number,
-               bool first_pivot)
+void take_step(LpTableau& t, LoopSteps& steps, int row, int key, const KeyColumn& column,
+               int& tableau_number, bool first_pivot)
 {
     if (steps.in_columns) {
-        Real buffer[MAX_LP_ROWS + 1];
-        const Real* column = stored_key_column(*steps.store, t, key, buffer);
-        steps.in_columns =
-            pivot_in_columns(t, *steps.store, row, key, tableau_number, column, steps.scan);
+        steps.in_columns = pivot_in_columns(t, *steps.store, row, key, tableau_number,
+                                            column.entries, steps.scan);
         return;
     }
     // The first pivot makes the tableau clean; from then on the mirrored
@@ -109,12 +114,13 @@ LpStatus run_main_loop(LpTableau& t, const LpOptions& options, LpLoopGuard& guar
             ++level;  // the level is finished
             continue;
         }
-        const int row = leaving_row(t, steps, key);
+        KeyColumn column;
+        const int row = leaving_row(t, steps, key, column);
         if (row == 0) {
             status = LpStatus::Unbounded;
             break;
         }
-        take_step(t, steps, row, key, tableau_number, first_pivot);
+        take_step(t, steps, row, key, column, tableau_number, first_pivot);
         first_pivot = false;
         // (A progress step's tableau rows may be stale.)
         notify(options.observer, LpEvent::Progress, t, tableau_number);
