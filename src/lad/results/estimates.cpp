@@ -355,6 +355,8 @@ void compute_fit(const DataMatrix& data, const ModelSpec& model, LadResult& resu
 {
     const int k = model.explaining_count;
     const Real* y = data_column(data, model.used_variables[k + 1]);
+    const Real* x[MAX_VARIABLES + 1];
+    for (int j = 1; j <= k; ++j) x[j] = data_column(data, model.used_variables[j]);
     const Real median_y = result.medians[k + 1];
     Real dispersion = 0;
     Real relative_sum = 0;
@@ -376,7 +378,7 @@ void compute_fit(const DataMatrix& data, const ModelSpec& model, LadResult& resu
         Real fitted = result.intercept;
         Real terms = std::fabs(y[i]) + std::fabs(result.intercept);
         for (int j = 1; j <= k; ++j) {
-            const Real term = data_value(data, model.used_variables[j], i) * result.coefficients[j];
+            const Real term = x[j][i] * result.coefficients[j];
             fitted = term + fitted;
             terms += std::fabs(term);
         }
