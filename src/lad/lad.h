@@ -114,6 +114,11 @@ void compute_fit(const DataMatrix& data, const ModelSpec& model, LadResult& resu
 enum class StdErrorsNote { None, NotEnoughObservations, TooManyObservations };
 StdErrorsNote compute_standard_errors(const DataMatrix& data, const ModelSpec& model, LadWork& work,
                                       LadResult& result);
+// Whether spread > ZERO_SPREAD_SHARE * T, T the sum over the complete
+// observations, in their order, of |y| + |a| and then each |b x| (a perfect
+// fit has no spread above it).
+bool spread_above_terms(Real spread, const DataMatrix& data, const ModelSpec& model,
+                        const LadResult& result);
 void compute_probabilities(const ModelSpec& model, LadResult& result);
 // All of the above, in that order, into work.result (the tableau solved to optimality).
 StdErrorsNote compute_lad_results(const DataMatrix& data, LadWork& work);
@@ -121,10 +126,10 @@ StdErrorsNote compute_lad_results(const DataMatrix& data, LadWork& work);
 void sort_ascending(int lo, int hi, Real* values);
 Real median_of_sorted(int count, const Real* values);
 // The same bits as sort_ascending(1, count) and median_of_sorted, by
-// selection of the middle values; the values are left reordered.
+// selection of the middle values; the values may be left reordered.
 Real median_by_selection(int count, Real* values);
 // values[low] and values[high] (1 <= low < high <= count) as
-// sort_ascending(1, count) leaves them, by selection; the values are left
+// sort_ascending(1, count) leaves them, by selection; the values may be left
 // reordered. (Out of that range: by the sort.)
 void order_statistics(Real* values, int count, int low, int high, Real& at_low, Real& at_high);
 constexpr int CROSS_PRODUCT_STRIDE = MAX_VARIABLES + 1;  // the 21 x 21 matrix, indices 0..20

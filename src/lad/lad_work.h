@@ -14,8 +14,9 @@ struct LadWork {
     LpTableau tableau;
     LpSnapshot snapshot;
     LadResult result;
-    Real* sort_work =
-        nullptr;  // [1..OBSERVATION_SLOTS] the medians' and the standard errors' sorting
+    // [1..OBSERVATION_SLOTS] the medians' and the standard errors' sorting;
+    // all zero between them (each clears what it wrote).
+    Real* sort_work = nullptr;
     Real* cross_products = nullptr;  // 21 x 21, [row * 21 + column], indices 0..20
     Real* accuracy_work = nullptr;   // [1..MAX_LP_ROWS]
     LpFinishArea* finish = nullptr;  // the check of the final basis, its finish and the loop guard

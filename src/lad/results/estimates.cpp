@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "lad/lad.h"
@@ -72,8 +75,10 @@ void extract_estimates(const LpTableau& t, const ModelSpec& model, LadResult& re
     const int k = std::clamp(model.explaining_count, 0, MAX_VARIABLES - 1);
     Real ap = 0;
     Real an = 0;
-    Real bp[MAX_VARIABLES + 1] = {};
-    Real bn[MAX_VARIABLES + 1] = {};
+    // Only the places 1..k are used, and only they are cleared.
+    Real bp[MAX_VARIABLES + 1];
+    Real bn[MAX_VARIABLES + 1];
+    for (int j = 1; j <= k; ++j) bp[j] = bn[j] = 0;
     for (int i = 1; i <= t.row_count; ++i) {
         const int j = t.basis[i];
         if (j == 1) {
@@ -94,11 +99,12 @@ void extract_estimates(const LpTableau& t, const ModelSpec& model, LadResult& re
     // when both are 0 in its basic solution: non-basic, or basic at 0 (a
     // degenerate basis passes through more observations than it has rows
     // of coefficients).
-    for (int i = 0; i <= OBSERVATION_SLOTS; ++i) result.on_fit[i] = 0;
+    std::memset(result.on_fit, 0, sizeof result.on_fit);
     const int m = t.row_count;
     const int e = 2 * model.explaining_count + 2;
     if (t.column_count != e + 2 * m) return;
-    bool off_fit[MAX_LP_ROWS + 1] = {};
+    bool off_fit[MAX_LP_ROWS + 1];
+    for (int r = 1; r <= m; ++r) off_fit[r] = false;
     for (int i = 1; i <= m; ++i) {
         const int j = t.basis[i];
         if (j > e && j <= e + 2 * m && t.rhs[i] != 0)
@@ -148,21 +154,147 @@ namespace {
 // with zeros of both signs (equal, but which goes where is the sort's way).
 bool one_order(const Real* a, int count)
 {
+    // By the bits, without a branch: 0 is all zero bits, -0 the sign bit alone.
+    constexpr std::uint64_t SIGN_BIT = std::uint64_t{1} << 63;
     bool positive_zero = false;
     bool negative_zero = false;
     bool numbers = true;
     for (int i = 1; i <= count; ++i) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, a + i, sizeof bits);
         numbers &= a[i] == a[i];
-        positive_zero |= a[i] == 0 && !std::signbit(a[i]);
-        negative_zero |= a[i] == 0 && std::signbit(a[i]);
+        positive_zero |= bits == 0;
+        negative_zero |= bits == SIGN_BIT;
     }
     return numbers && !(positive_zero && negative_zero);
+}
+
+// Four Reals as one vector value (two halves without AVX), and the lanes of
+// a comparison of two.
+typedef Real Group __attribute__((vector_size(4 * sizeof(Real))));
+typedef decltype(Group{} < Group{}) Lanes;
+
+// Up to this many values are ranked by counting (count^2 comparisons,
+// sixteen at a time and without branches); more go to the selection.
+constexpr int COUNTED_RANKS_LIMIT = 32;
+
+// What the counting gathers: the least values of the two ranks, and the
+// marks of a NaN (the one value not above itself) and of zeros of either
+// sign among the values.
+struct Counted {
+    Group least_first;
+    Group least_second;
+    Lanes unordered;
+    Lanes positive_zero;
+    Lanes negative_zero;
+};
+
+// For the groups values[0..G-1], the g-th to the (g + G - 1)-th, the number
+// of a[1..count] not above each value; the values of ranks first and
+// second among them taken into the least ones (inlined into the cloned
+// loop below).
+template <int G>
+[[gnu::always_inline]] inline void count_groups(const Real* a, int count, const Group* values,
+                                                int g, const Lanes& first, const Lanes& second,
+                                                Counted& counted)
+{
+    const Group none = Group{} + std::numeric_limits<Real>::infinity();
+    const Lanes sign_bit = (Lanes)(Group{-0.0, -0.0, -0.0, -0.0});
+    Lanes not_above[G] = {};
+    for (int j = 1; j <= count; ++j) {
+        const Group b = {a[j], a[j], a[j], a[j]};
+        for (int q = 0; q < G; ++q) not_above[q] -= b <= values[q];
+    }
+    for (int q = 0; q < G; ++q) {
+        const Group taken_first = not_above[q] >= first ? values[q] : none;
+        const Group taken_second = not_above[q] >= second ? values[q] : none;
+        counted.least_first = taken_first < counted.least_first ? taken_first : counted.least_first;
+        counted.least_second =
+            taken_second < counted.least_second ? taken_second : counted.least_second;
+        const Lanes place = Lanes{0, 1, 2, 3} + 4 * (g + q);
+        counted.unordered |= (place < count) & (not_above[q] == 0);
+        const Lanes bits = (Lanes)values[q];
+        counted.positive_zero |= bits == 0;
+        counted.negative_zero |= bits == sign_bit;
+    }
+}
+
+[[gnu::always_inline]] inline bool any_lane(const Lanes& lanes)
+{
+    return (lanes[0] | lanes[1] | lanes[2] | lanes[3]) != 0;
+}
+
+[[gnu::always_inline]] inline Real least_lane(const Group& g)
+{
+    return std::min(std::min(g[0], g[1]), std::min(g[2], g[3]));
+}
+
+// The values of ranks first and second (each 1..count) among a[1..count],
+// count <= COUNTED_RANKS_LIMIT values; false when the values do not have
+// one order (see one_order), and nothing is found. The places a value
+// takes in the sorted order end at the number of values not above it, so
+// the value of rank r is the least of those with r or more values not
+// above them.
+__attribute__((target_clones("avx2", "default"))) bool
+ranks_by_counting(const Real* a, int count, int first, int second, Real& at_first, Real& at_second)
+{
+    // The values in whole groups of four; a NaN past them is neither below
+    // nor above anything, and is never taken (no value is not above it).
+    // They are counted sixteen at a time, and the rest eight or four.
+    const int groups = (count + 3) / 4;
+    Group v[COUNTED_RANKS_LIMIT / 4];
+    for (int g = 0; g < COUNTED_RANKS_LIMIT / 4; ++g) {
+        Real lane[4];
+        for (int q = 0; q < 4; ++q) {
+            const int i = 4 * g + q;
+            lane[q] = i < count ? a[i + 1] : std::numeric_limits<Real>::quiet_NaN();
+        }
+        v[g] = Group{lane[0], lane[1], lane[2], lane[3]};
+    }
+    const Lanes rank_first = Lanes{} + first;
+    const Lanes rank_second = Lanes{} + second;
+    Counted counted;
+    counted.least_first = Group{} + std::numeric_limits<Real>::infinity();
+    counted.least_second = counted.least_first;
+    counted.unordered = counted.positive_zero = counted.negative_zero = Lanes{};
+    int g = 0;
+    for (; g + 4 <= groups; g += 4) {
+        count_groups<4>(a, count, v + g, g, rank_first, rank_second, counted);
+    }
+    if (g + 2 <= groups) {
+        count_groups<2>(a, count, v + g, g, rank_first, rank_second, counted);
+        g += 2;
+    }
+    if (g < groups) count_groups<1>(a, count, v + g, g, rank_first, rank_second, counted);
+    if (any_lane(counted.unordered) ||
+        (any_lane(counted.positive_zero) && any_lane(counted.negative_zero))) {
+        return false;
+    }
+    at_first = least_lane(counted.least_first);
+    at_second = least_lane(counted.least_second);
+    return true;
+}
+
+// The median of a[1..count] by counting, when there are 1 to
+// COUNTED_RANKS_LIMIT values with one order; false otherwise. The values are
+// left as they are.
+bool counted_median(const Real* a, int count, Real& median)
+{
+    if (count < 1 || count > COUNTED_RANKS_LIMIT) return false;
+    const int h = count / 2;
+    Real lower = 0;
+    Real upper = 0;
+    if (!ranks_by_counting(a, count, count % 2 != 0 ? h + 1 : h, h + 1, lower, upper)) return false;
+    median = count % 2 != 0 ? upper : (upper + lower) / 2;
+    return true;
 }
 
 }  // namespace
 
 Real median_by_selection(int count, Real* a)
 {
+    Real median = 0;
+    if (counted_median(a, count, median)) return median;
     if (count < 1 || !one_order(a, count)) {
         sort_ascending(1, count, a);
         return median_of_sorted(count, a);
@@ -179,7 +311,12 @@ Real median_by_selection(int count, Real* a)
 
 void order_statistics(Real* a, int count, int low, int high, Real& at_low, Real& at_high)
 {
-    if (low >= 1 && low < high && high <= count && one_order(a, count)) {
+    const bool ranks = low >= 1 && low < high && high <= count;
+    if (ranks && count <= COUNTED_RANKS_LIMIT &&
+        ranks_by_counting(a, count, low, high, at_low, at_high)) {
+        return;
+    }
+    if (ranks && one_order(a, count)) {
         std::nth_element(a + 1, a + high, a + count + 1);
         std::nth_element(a + 1, a + low, a + high);
     } else {
@@ -189,36 +326,37 @@ void order_statistics(Real* a, int count, int low, int high, Real& at_low, Real&
     at_high = a[high];
 }
 
-namespace {
-
-void clear_sort_work(LadWork& work)
-{
-    for (int i = 1; i <= OBSERVATION_SLOTS; ++i) work.sort_work[i] = 0;
-}
-
-}  // namespace
-
 void compute_medians(const DataMatrix& data, const ModelSpec& model, LadWork& work,
                      LadResult& result)
 {
     const int used_count = model.explaining_count + 1;
+    const int n = data.observation_count;
+    int incomplete = 0;
+    for (int i = 1; i <= n; ++i) incomplete += model.incomplete[i] != 0 ? 1 : 0;
+    // Without incomplete observations a column is its own list of values,
+    // which the counting leaves as it is; otherwise the complete values are
+    // copied into the work area, and it is cleared afterwards.
     Real* values = work.sort_work;
+    int written = 0;
     for (int v = 1; v <= used_count; ++v) {
-        clear_sort_work(work);
         const Real* x = data_column(data, model.used_variables[v]);
+        if (incomplete == 0 && counted_median(x, n, result.medians[v])) continue;
         int c = 0;
-        for (int i = 1; i <= data.observation_count; ++i) {
+        for (int i = 1; i <= n; ++i) {
             if (model.incomplete[i] == 0) values[++c] = x[i];
         }
         result.medians[v] = median_by_selection(c, values);
+        written = c;
     }
-    clear_sort_work(work);
+    for (int i = 1; i <= written; ++i) values[i] = 0;
 }
 
 void compute_fit(const DataMatrix& data, const ModelSpec& model, LadResult& result)
 {
     const int k = model.explaining_count;
     const Real* y = data_column(data, model.used_variables[k + 1]);
+    const Real* x[MAX_VARIABLES + 1];
+    for (int j = 1; j <= k; ++j) x[j] = data_column(data, model.used_variables[j]);
     const Real median_y = result.medians[k + 1];
     Real dispersion = 0;
     Real relative_sum = 0;
@@ -240,7 +378,7 @@ void compute_fit(const DataMatrix& data, const ModelSpec& model, LadResult& resu
         Real fitted = result.intercept;
         Real terms = std::fabs(y[i]) + std::fabs(result.intercept);
         for (int j = 1; j <= k; ++j) {
-            const Real term = data_value(data, model.used_variables[j], i) * result.coefficients[j];
+            const Real term = x[j][i] * result.coefficients[j];
             fitted = term + fitted;
             terms += std::fabs(term);
         }

@@ -202,6 +202,104 @@ TEST(Estimates, SelectionsEqualTheSort)
     EXPECT_GT(selected, 1500);
 }
 
+// A value of one of the kinds the ranks must keep apart or together: many
+// equal ones, zeros of one sign or of both, infinities, NaN, the smallest
+// and the largest magnitudes.
+Real awkward_value(std::mt19937& rng, int kind)
+{
+    constexpr Real inf = std::numeric_limits<Real>::infinity();
+    const Real few = static_cast<Real>(static_cast<int>(rng() % 7) - 3);
+    switch (kind) {
+    case 0: return few;                                             // ties, and zeros of one sign
+    case 1: return few == 0 ? -0.0 : few * 2.385;                   // only negative zeros
+    case 2: return few == 0 ? (rng() % 2 == 0 ? 0.0 : -0.0) : few;  // both zeros: the sort's way
+    case 3: {
+        const Real special[] = {inf,
+                                -inf,
+                                std::numeric_limits<Real>::denorm_min(),
+                                -std::numeric_limits<Real>::max(),
+                                1e-300,
+                                few};
+        return special[rng() % 6];
+    }
+    case 4: return rng() % 9 == 0 ? std::numeric_limits<Real>::quiet_NaN() : few;
+    default: return std::uniform_real_distribution<Real>(-100, 100)(rng);
+    }
+}
+
+bool same_bits(Real a, Real b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The medians and every pair of order statistics of up to 80 values of
+// every kind give the sort's bits: the counting of a few values, the
+// selection of more, and the sort where the order is not one.
+TEST(Estimates, CountedRanksEqualTheSortBitForBit)
+{
+    std::mt19937 rng(9337);
+    for (int trial = 0; trial < 1200; ++trial) {
+        const int count = 1 + trial % 80;
+        const int kind = (trial / 80) % 6;
+        SCOPED_TRACE(::testing::Message() << "trial " << trial << " count " << count);
+        std::vector<Real> values(static_cast<std::size_t>(count) + 1, 0);
+        for (int i = 1; i <= count; ++i)
+            values[static_cast<std::size_t>(i)] = awkward_value(rng, kind);
+        std::vector<Real> sorted = values;
+        sort_ascending(1, count, sorted.data());
+        std::vector<Real> work = values;
+        ASSERT_TRUE(same_bits(median_by_selection(count, work.data()),
+                              median_of_sorted(count, sorted.data())));
+        // Every pair up to 32 values (as many as are counted), some pairs above.
+        std::vector<std::pair<int, int>> pairs;
+        for (int low = 1; low < count && count <= 32; ++low) {
+            for (int high = low + 1; high <= count; ++high) pairs.emplace_back(low, high);
+        }
+        for (int pair = 0; pair < 60 && count > 32; ++pair) {
+            const int low = 1 + static_cast<int>(rng() % static_cast<unsigned>(count - 1));
+            pairs.emplace_back(low, low + 1 + static_cast<int>(rng() % (count - low)));
+        }
+        for (const auto& [low, high] : pairs) {
+            work = values;
+            Real at_low = 0;
+            Real at_high = 0;
+            order_statistics(work.data(), count, low, high, at_low, at_high);
+            ASSERT_TRUE(same_bits(at_low, sorted[static_cast<std::size_t>(low)])) << low;
+            ASSERT_TRUE(same_bits(at_high, sorted[static_cast<std::size_t>(high)])) << high;
+        }
+    }
+}
+
+// The medians of whole columns, with incomplete observations and without
+// (a column is then counted in place), give the sort's bits and leave the
+// work area clear.
+TEST(Estimates, MediansOfColumnsEqualTheSortBitForBit)
+{
+    std::mt19937 rng(5821);
+    for (int trial = 0; trial < 300; ++trial) {
+        const int n = 1 + trial % 80;
+        const int kind = (trial / 7) % 6;
+        const bool gaps = trial % 3 == 0;
+        std::string text = "X1 X2 Y\n";
+        for (int i = 1; i <= n; ++i) text += gaps && rng() % 4 == 0 ? "1 # 2\n" : "1 1 1\n";
+        SCOPED_TRACE(text);
+        Engine e;
+        load(e, text, "Y", {"X1", "X2"});
+        for (int v = 1; v <= 3; ++v) {
+            for (int i = 1; i <= n; ++i) data_value(e.data, v, i) = awkward_value(rng, kind);
+        }
+        compute_medians(e.data, e.model(), e.lad(), e.result());
+        for (int v = 1; v <= 3; ++v) {
+            std::vector<Real> complete(1, 0);
+            for (int i = 1; i <= n; ++i) {
+                if (e.model().incomplete[i] == 0) complete.push_back(data_value(e.data, v, i));
+            }
+            const int count = static_cast<int>(complete.size()) - 1;
+            sort_ascending(1, count, complete.data());
+            EXPECT_TRUE(same_bits(e.result().medians[v], median_of_sorted(count, complete.data())))
+                << v;
+        }
+        for (int i = 1; i <= OBSERVATION_SLOTS; ++i) ASSERT_EQ(e.work.lad.sort_work[i], 0) << i;
+    }
+}
+
 // The accuracy check bit for bit as plainly written (each recomputed value
 // the sum of its terms in the order of the starting basis), on random
 // tableaux of every height, the rows that do not fill a group of four too.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "lad/lad.h"
 
@@ -16,13 +17,10 @@ constexpr int SPREAD_FRACTION = 6;  // the half-width is a sixth of the residual
 typedef Real Group __attribute__((vector_size(4 * sizeof(Real))));
 // The centred values of an observation, [1..k], then zeros to a whole group past k.
 constexpr int CENTRED_STRIDE = MAX_VARIABLES + 4;
+// The values of a variable past the last one of a group.
+constexpr Real ZERO_COLUMN[DATA_COLUMN_STRIDE] = {};
 
 Real& cross(Real* s, int row, int column) { return s[row * CROSS_PRODUCT_STRIDE + column]; }
-
-void clear_sort_work(LadWork& work)
-{
-    for (int i = 1; i <= OBSERVATION_SLOTS; ++i) work.sort_work[i] = 0;
-}
 
 // The cross products of the explaining variables about their means, in
 // indices 0..k-1 of the matrix (the rest is left as it was): the slopes'
@@ -38,31 +36,70 @@ fill_centred_cross_products(const DataMatrix& data, const ModelSpec& model, cons
 {
     const int k = model.explaining_count;
     const int n = model.complete_count;
-    const Real* x[MAX_VARIABLES + 1];
-    Real shift[MAX_VARIABLES + 1] = {};
-    for (int j = 1; j <= k; ++j) x[j] = data_column(data, model.used_variables[j]);
-    // Rows of the centred values, padded with zeros to whole groups of four.
-    alignas(32) Real d[OBSERVATION_SLOTS][CENTRED_STRIDE];
+    int complete[OBSERVATION_SLOTS];
     int count = 0;
     for (int i = 1; i <= data.observation_count && count < OBSERVATION_SLOTS; ++i) {
-        if (model.incomplete[i] != 0) continue;
-        Real* centred = d[count++];
-        for (int j = 1; j <= k; ++j) {
-            centred[j] = x[j][i] - result.means[j];
-            shift[j] += centred[j];
-        }
-        for (int j = k + 1; j < CENTRED_STRIDE; ++j) centred[j] = 0;
+        if (model.incomplete[i] == 0) complete[count++] = i;
     }
-    // Four sums of a row of the matrix at a time, each lane its own sum.
+    // The columns in whole groups of four: past k a column of zeros with a
+    // mean of zero.
+    const Real* x[CENTRED_STRIDE];
+    Real mean[CENTRED_STRIDE];
+    for (int j = 1; j < CENTRED_STRIDE; ++j) {
+        x[j] = j <= k ? data_column(data, model.used_variables[j]) : ZERO_COLUMN;
+        mean[j] = j <= k ? result.means[j] : 0;
+    }
+    // Rows of the centred values, with zeros past k to the last group that
+    // starts at k; each variable's shift is the sum of its column in the
+    // order of the observations, four variables side by side.
+    alignas(32) Real d[OBSERVATION_SLOTS][CENTRED_STRIDE];
+    Real shift[CENTRED_STRIDE];
+    for (int j = 1; j <= k; j += 4) {
+        Group means;
+        std::memcpy(&means, &mean[j], sizeof means);
+        Group sum = {};
+        for (int c = 0; c < count; ++c) {
+            const int i = complete[c];
+            const Group centred = Group{x[j][i], x[j + 1][i], x[j + 2][i], x[j + 3][i]} - means;
+            std::memcpy(&d[c][j], &centred, sizeof centred);
+            sum = sum + centred;
+        }
+        std::memcpy(&shift[j], &sum, sizeof sum);
+    }
+    const Group zeros = {};
+    for (int c = 0; c < count; ++c) std::memcpy(&d[c][k + 1], &zeros, sizeof zeros);
+
+    // The sums of a row of the matrix, four at a time (each lane its own
+    // sum), four such groups side by side so that their additions overlap
+    // (a slot left over repeats the first group, and is not stored).
+    constexpr int TOGETHER = 4;
+    int row[TOGETHER];
+    int first[TOGETHER];
+    int taken = 0;
     for (int j = 1; j <= k; ++j) {
         for (int l = j; l <= k; l += 4) {
-            Group sum = {};
-            for (int c = 0; c < count; ++c) {
-                Group dl;
-                std::memcpy(&dl, &d[c][l], sizeof dl);
-                sum = sum + dl * d[c][j];
+            row[taken] = j;
+            first[taken++] = l;
+            const bool last = j == k && l + 4 > k;
+            if (taken < TOGETHER && !last) continue;
+            for (int q = taken; q < TOGETHER; ++q) {
+                row[q] = row[0];
+                first[q] = first[0];
             }
-            for (int q = 0; q < 4 && l + q <= k; ++q) cross(s, j - 1, l + q - 1) = sum[q];
+            Group sum[TOGETHER] = {};
+            for (int c = 0; c < count; ++c) {
+                for (int q = 0; q < TOGETHER; ++q) {
+                    Group dl;
+                    std::memcpy(&dl, &d[c][first[q]], sizeof dl);
+                    sum[q] = sum[q] + dl * d[c][row[q]];
+                }
+            }
+            for (int q = 0; q < taken; ++q) {
+                for (int r = 0; r < 4 && first[q] + r <= k; ++r) {
+                    cross(s, row[q] - 1, first[q] + r - 1) = sum[q][r];
+                }
+            }
+            taken = 0;
         }
     }
     for (int j = 1; j <= k; ++j) shift[j] /= n;
@@ -91,6 +128,33 @@ Real residual_terms(const DataMatrix& data, const ModelSpec& model, const LadRes
     return total;
 }
 
+// The same terms, each observation's added apart and the observations'
+// sums kept in four running totals, so that no addition waits long for the
+// one before.
+Real residual_terms_regrouped(const DataMatrix& data, const ModelSpec& model,
+                              const LadResult& result)
+{
+    const int k = model.explaining_count;
+    const Real* y = data_column(data, model.used_variables[k + 1]);
+    const Real* x[MAX_VARIABLES + 1];
+    for (int j = 1; j <= k; ++j) x[j] = data_column(data, model.used_variables[j]);
+    const Real a = std::fabs(result.intercept);
+    Real total[4] = {};
+    int c = 0;
+    for (int i = 1; i <= data.observation_count; ++i) {
+        if (model.incomplete[i] != 0) continue;
+        Real terms = std::fabs(y[i]) + a;
+        for (int j = 1; j <= k; ++j) terms += std::fabs(x[j][i] * result.coefficients[j]);
+        total[c++ % 4] += terms;
+    }
+    return (total[0] + total[1]) + (total[2] + total[3]);
+}
+
+// A sum of at most 80 x 20 terms of one sign, rounded in any order, is
+// within 1600 x 2^-53 (below 2E-13) of the exact sum, so two orders differ
+// by less than 4E-13 of either: far within this share.
+constexpr Real TERMS_ORDER_MARGIN = 1e-11;
+
 // tau * sqrt(v) for a variance factor v of the inverse; false when v is not
 // positive (rounding in a nearly singular matrix) or the result not finite.
 bool standard_error(Real variance, Real scale, Real& error)
@@ -102,7 +166,8 @@ bool standard_error(Real variance, Real scale, Real& error)
 
 }  // namespace
 
-bool invert_cross_products(int last, Real* s)
+// Cloned for the wider divisions of its updates; the same bits in each.
+__attribute__((target_clones("avx2", "default"))) bool invert_cross_products(int last, Real* s)
 {
     Real w[CROSS_PRODUCT_STRIDE];
     Real diagonal[CROSS_PRODUCT_STRIDE];
@@ -133,13 +198,28 @@ bool invert_cross_products(int last, Real* s)
     return true;
 }
 
+bool spread_above_terms(Real spread, const DataMatrix& data, const ModelSpec& model,
+                        const LadResult& result)
+{
+    // Above the share of the regrouped sum enlarged by its margin, the
+    // spread is above that of the sum in the order of the observations too
+    // (a larger product is never rounded below a smaller one). Nearer, or
+    // where the regrouped sum is not a normal finite number, the sum is
+    // added in that order.
+    const Real regrouped = residual_terms_regrouped(data, model, result);
+    if (regrouped >= std::numeric_limits<Real>::min() && std::isfinite(regrouped) &&
+        spread > ZERO_SPREAD_SHARE * (regrouped * (1 + TERMS_ORDER_MARGIN))) {
+        return true;
+    }
+    return spread > ZERO_SPREAD_SHARE * residual_terms(data, model, result);
+}
+
 StdErrorsNote compute_standard_errors(const DataMatrix& data, const ModelSpec& model, LadWork& work,
                                       LadResult& result)
 {
     const int k = model.explaining_count;
     const int n = model.complete_count;
     Real* sorted = work.sort_work;
-    clear_sort_work(work);
 
     // The fit passes through at most k + 1 observations; only that many zero
     // residuals are left out of the order statistics. (compute_fit has set
@@ -159,17 +239,20 @@ StdErrorsNote compute_standard_errors(const DataMatrix& data, const ModelSpec& m
     const int h = kept % 2 != 0 ? (kept + 1) / 2 : kept / 2;
     const int f = std::max(1, kept / SPREAD_FRACTION);
     result.std_errors_available = false;
-    if (h - f < 1) return StdErrorsNote::NotEnoughObservations;
-    if (h + f > OBSERVATION_SLOTS) return StdErrorsNote::TooManyObservations;
+    const bool enough = h - f >= 1;
+    const bool within = h + f <= OBSERVATION_SLOTS;
     Real below = 0;
     Real above = 0;
-    order_statistics(sorted, kept, h - f, h + f, below, above);
+    if (enough && within) order_statistics(sorted, kept, h - f, h + f, below, above);
+    // The work area is left clear, as it was found.
+    for (int i = 1; i <= kept; ++i) sorted[i] = 0;
+    if (!enough) return StdErrorsNote::NotEnoughObservations;
+    if (!within) return StdErrorsNote::TooManyObservations;
     // The spread is scaled by the number of observations in the fit. It is
     // judged against the terms the residuals are computed from, so that in
     // any units only a perfect fit has none.
     const Real spread = n * (above - below);
-    if (!(spread > ZERO_SPREAD_SHARE * residual_terms(data, model, result)) ||
-        !std::isfinite(spread)) {
+    if (!spread_above_terms(spread, data, model, result) || !std::isfinite(spread)) {
         return StdErrorsNote::None;
     }
     const Real density = (2 * f) / spread;
@@ -200,7 +283,6 @@ StdErrorsNote compute_standard_errors(const DataMatrix& data, const ModelSpec& m
     }
     result.intercept_t = result.intercept / result.intercept_std_error;
     result.std_errors_available = true;
-    clear_sort_work(work);
     return StdErrorsNote::None;
 }
 

@@ -296,6 +296,126 @@ void reference_cross_products(const Engine& e, Real* s)
 
 bool same_bits(Real a, Real b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// The same with incomplete observations, the explaining variables in any
+// order of the columns, columns of one value and far from their origin:
+// the cross products see only the complete observations, in their order.
+TEST(StandardErrors, WithIncompleteObservationsEqualThoseOfThePlainCrossProducts)
+{
+    std::mt19937 rng(2385);
+    std::uniform_real_distribution<Real> value(-20, 20);
+    int compared = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        const int k = 1 + trial % 19;
+        const int n = std::min(80, k + 6 + static_cast<int>(rng() % 70));
+        std::string text;
+        for (int j = k; j >= 1; --j) text += "X" + std::to_string(j) + " ";
+        text += "Y\n";
+        char number[40];
+        for (int i = 1; i <= n; ++i) {
+            Real y = value(rng);
+            for (int j = k; j >= 1; --j) {
+                Real x = value(rng) + (j % 4 == 0 ? 1e5 : 0);
+                if (j == 2 && trial % 5 == 0) x = 7;  // one value, but for a few
+                if (j == 2 && trial % 5 == 0 && i % 9 == 0) x = 8;
+                y += x * (j % 3 - 1);
+                if (rng() % 11 == 0) {
+                    text += "# ";
+                } else {
+                    std::snprintf(number, sizeof number, "%.6f ", x);
+                    text += number;
+                }
+            }
+            std::snprintf(number, sizeof number, "%.6f\n", y);
+            text += number;
+        }
+        std::vector<std::string> explaining;
+        for (int j = 1; j <= k; ++j) explaining.push_back("X" + std::to_string(j));
+        SCOPED_TRACE(text);
+        Engine e;
+        lad_test::load(e, text, "Y", explaining);
+        if (e.model().complete_count < k + 3) continue;
+        ASSERT_EQ(lad_test::run_regression(e), LpStatus::Ok);
+        const LadResult& r = e.result();
+        Real s[CROSS_PRODUCT_STRIDE * CROSS_PRODUCT_STRIDE];
+        reference_cross_products(e, s);
+        if (!r.std_errors_available || !invert_cross_products(k - 1, s)) continue;
+        ++compared;
+        for (int j = 1; j <= k; ++j) {
+            EXPECT_TRUE(
+                same_bits(r.std_errors[j], std::sqrt(cross(s, j - 1, j - 1)) * r.residual_scale))
+                << j;
+        }
+    }
+    EXPECT_GT(compared, 30);
+}
+
+// The test of the spread against the terms of the residuals, at its
+// boundary and around it, is the plain one: the terms added in the order of
+// the observations, at every scale (down to the subnormal numbers, up to
+// an infinite sum), with incomplete observations.
+TEST(StandardErrors, SpreadAgainstTheTermsAsThePlainSumAtItsBoundary)
+{
+    std::mt19937 rng(6011);
+    const Real scales[] = {1, 1e-3, 2.385e7, 1e-160, 1e-300, 1e-320, 1e150, 1e306};
+    for (int trial = 0; trial < 400; ++trial) {
+        const int k = 1 + trial % 19;
+        const int n = 1 + static_cast<int>(rng() % 80);
+        const Real scale = scales[trial % 8];
+        std::string text;
+        for (int j = 1; j <= k + 1; ++j) text += "V" + std::to_string(j) + " ";
+        text += "\n";
+        for (int i = 1; i <= n; ++i) {
+            for (int j = 1; j <= k + 1; ++j) text += rng() % 13 == 0 ? "# " : "1 ";
+            text += "\n";
+        }
+        std::vector<std::string> explaining;
+        for (int j = 1; j <= k; ++j) explaining.push_back("V" + std::to_string(j + 1));
+        SCOPED_TRACE(::testing::Message() << "trial " << trial << " k " << k << " n " << n);
+        Engine e;
+        lad_test::load(e, text, "V1", explaining);
+        std::uniform_real_distribution<Real> value(-9, 9);
+        for (int v = 1; v <= k + 1; ++v) {
+            for (int i = 1; i <= n; ++i) data_value(e.data, v, i) = value(rng) * scale;
+        }
+        LadResult& r = e.result();
+        r.intercept = value(rng) * scale;
+        for (int j = 1; j <= k; ++j) r.coefficients[j] = trial % 5 == 0 ? 0 : value(rng);
+        // The plain sum, as the standard errors always judged the spread.
+        const ModelSpec& m = e.model();
+        Real terms = 0;
+        for (int i = 1; i <= n; ++i) {
+            if (m.incomplete[i] != 0) continue;
+            terms +=
+                std::fabs(data_value(e.data, m.used_variables[k + 1], i)) + std::fabs(r.intercept);
+            for (int j = 1; j <= k; ++j)
+                terms += std::fabs(data_value(e.data, m.used_variables[j], i) * r.coefficients[j]);
+        }
+        const Real boundary = ZERO_SPREAD_SHARE * terms;
+        std::vector<Real> spreads = {boundary,
+                                     0.0,
+                                     -0.0,
+                                     boundary * (1 + 1e-12),
+                                     boundary * (1 - 1e-12),
+                                     boundary * 1.5,
+                                     boundary * 1e6,
+                                     std::numeric_limits<Real>::infinity(),
+                                     std::numeric_limits<Real>::quiet_NaN(),
+                                     std::numeric_limits<Real>::denorm_min()};
+        Real up = boundary;
+        Real down = boundary;
+        for (int step = 0; step < 4; ++step) {
+            up = std::nextafter(up, std::numeric_limits<Real>::infinity());
+            down = std::nextafter(down, -std::numeric_limits<Real>::infinity());
+            spreads.push_back(up);
+            spreads.push_back(down);
+        }
+        for (Real spread : spreads) {
+            ASSERT_EQ(spread_above_terms(spread, e.data, m, r), spread > boundary)
+                << spread << " " << boundary;
+        }
+    }
+}
+
 }  // namespace
 
 // The standard errors of whole regressions on random data sets of every
