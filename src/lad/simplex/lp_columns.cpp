@@ -326,17 +326,27 @@ __attribute__((always_inline)) inline bool mark_unit_columns(const LpTableau& t,
 {
     const SecondHalf h = second_half(t);
     const int height = store.height;
+    const Group zero = {};
+    const GroupMask step = {0, 1, 2, 3};
     bool units = true;
-    for (int k = 1; k <= t.row_count && units; ++k) {
+    for (int k = 1; k <= t.row_count; ++k) {
         const int j = t.basis[k];
         if (j < 1 || j > t.column_count) return false;
         const int s = stored_column(t, j);
-        units = store.unit_row[s] == 0;
+        units &= store.unit_row[s] == 0;
         store.unit_row[s] = k;
         const Real* a = static_cast<const Real*>(__builtin_assume_aligned(column_of(store, s), 64));
-        int non_zero = 0;
-        for (int i = 0; i < height; ++i) non_zero += a[i] != 0 ? 1 : 0;
-        units &= non_zero == 1 && a[k] == (stale(h, j) ? -1.0 : 1.0);
+        // Every entry 0 (a NaN is not) but entry k, a group at a time.
+        const GroupMask own = {k, k, k, k};
+        GroupMask zeros = ~GroupMask{};
+        for (int i = 0; i < height; i += GROUP) {
+            Group x;
+            std::memcpy(&x, a + i, sizeof x);
+            zeros &= (x == zero) | (GroupMask{i, i, i, i} + step == own);
+        }
+        bool rest_zero = true;
+        for (int lane = 0; lane < GROUP; ++lane) rest_zero &= zeros[lane] != 0;
+        units &= rest_zero && a[k] == (stale(h, j) ? -1.0 : 1.0);
     }
     if (!units) return false;
     store.free_count = 0;
