@@ -42,7 +42,7 @@ printf '%s\n' "$ours" | awk '{ print "K", $1, $2 }' >>"$table"
 awk '$1 == "R" { r[$2] = $3 } $1 == "K" { k[$2] = $3 }
      END {
        printf "%-12s %14s %14s %8s\n", "regression", "kovramel (us)", "rq.fit (us)", "ratio"
-       for (name in k) if (name in r) printf "%-12s %14.1f %14.1f %8.2f\n", name, k[name], r[name], k[name] / r[name]
+       for (name in k) if (name in r) printf "%-12s %14.1f %14.1f %8.3f\n", name, k[name], r[name], k[name] / r[name]
      }' "$table"
 
 # Whole processes: the program as built, in a folder of its own.
@@ -62,4 +62,4 @@ session_times=$(cd "$work" && "$process_cpu" 400 "exec $session < keys > /dev/nu
 echo
 printf '%-20s %14s %14s %8s\n' "process" "kovramel (us)" "/bin/true (us)" "ratio"
 printf '%s\n' "help-screen $help_times" "stack-loss-session $session_times" |
-  awk '{ printf "%-20s %14.0f %14.0f %8.2f\n", $1, $2, $3, $4 }'
+  awk '{ printf "%-20s %14.0f %14.0f %8.3f\n", $1, $2, $3, $4 }'
